@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+namespace cxycg {
+
+// The settings file `sjkrd/kz.ini`: a Windows INI file in GBK, read and written one key at a
+// time with the semantics of the Windows profile routines. Several workstations share the file,
+// so nothing is cached: every read looks at the file as it is now.
+class SettingsFile {
+public:
+    explicit SettingsFile(const QString &path);
+
+    // The settings file under a run directory.
+    static SettingsFile inRunDirectory(const QString &runDirectory);
+
+    const QString &path() const { return m_path; }
+
+    // The value of the key, or defaultValue when the file, the section or the key is missing.
+    QString read(const QString &section, const QString &key,
+                 const QString &defaultValue = QString()) const;
+
+    // Creates the file, section or key as needed and keeps every other line as it was. The file
+    // is replaced atomically. False when the text cannot be written in GBK or the file cannot be
+    // written.
+    bool write(const QString &section, const QString &key, const QString &value);
+
+private:
+    QString m_path;
+};
+
+} // namespace cxycg
