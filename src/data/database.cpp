@@ -1,0 +1,333 @@
+#include "data/database.h"
+
+#include "data/credential_file.h"
+#include "data/settings_catalogue.h"
+#include "data/settings_file.h"
+#include "data/text_forms.h"
+
+#include <QAtomicInt>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <sqlite3.h>
+
+namespace cxycg {
+namespace {
+
+QString nextConnectionName()
+{
+    static QAtomicInt counter;
+    return QStringLiteral("cxycg-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+// num(text): the ledger's amounts are texts, and sums over them must read each text exactly as
+// the program does everywhere else.
+void sqliteNum(sqlite3_context *context, int, sqlite3_value **arguments)
+{
+    sqlite3_value *argument = arguments[0];
+    switch (sqlite3_value_type(argument)) {
+    case SQLITE_NULL:
+        sqlite3_result_double(context, 0);
+        return;
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        sqlite3_result_double(context, sqlite3_value_double(argument));
+        return;
+    default: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argument));
+        const int bytes = sqlite3_value_bytes(argument);
+        sqlite3_result_double(context, numberFromText(QString::fromUtf8(text, bytes)));
+    }
+    }
+}
+
+} // namespace
+
+// Statements without values run as they are: PostgreSQL prepares only queries and data
+// changes, not BEGIN, LOCK or SET.
+bool run(QSqlQuery &query, const QString &sql, const QVariantList &values)
+{
+    if (values.isEmpty())
+        return query.exec(sql);
+    if (!query.prepare(sql))
+        return false;
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    return query.exec();
+}
+
+QString errorText(const QSqlError &error)
+{
+    QString text = error.databaseText();
+    if (text.isEmpty())
+        text = error.text();
+    return text.trimmed();
+}
+
+namespace {
+
+// Indexes that keep the listings of one site and one period fast on a million lines.
+QStringList indexStatements()
+{
+    QStringList statements;
+    for (LedgerTable table : {LedgerTable::PendingLines, LedgerTable::ApprovedLines}) {
+        const QString name = tableName(table);
+        statements << QStringLiteral("CREATE INDEX %1 ON %2 (\"仓库名称\", \"入库日期\")")
+                          .arg(SqlDialect::quoted(name + QStringLiteral("_仓库_日期")),
+                               SqlDialect::quoted(name));
+    }
+    return statements;
+}
+
+} // namespace
+
+DatabaseConfig DatabaseConfig::sqlite(const QString &file)
+{
+    DatabaseConfig config;
+    config.sqliteFile = file;
+    return config;
+}
+
+DatabaseConfig DatabaseConfig::forRunDirectory(const QString &runDirectory)
+{
+    const SettingsFile settings = SettingsFile::inRunDirectory(runDirectory);
+    DatabaseConfig config = sqlite(databaseFilePath(runDirectory));
+    if (settings::read(settings, settings::databaseBackend()) != QLatin1String("PostgreSQL"))
+        return config;
+    config.backend = Backend::PostgreSql;
+    config.host = settings::read(settings, settings::databaseHost());
+    config.port = settings::read(settings, settings::databasePort()).toInt();
+    config.databaseName = settings::read(settings, settings::databaseName());
+    config.user = settings::read(settings, settings::databaseUser());
+    config.password = CredentialFile().read(
+        databasePasswordName(config.user, config.host, config.port, config.databaseName));
+    return config;
+}
+
+QString DatabaseConfig::description() const
+{
+    if (backend == Backend::Sqlite)
+        return sqliteFile;
+    return QStringLiteral("PostgreSQL %1@%2:%3/%4").arg(user, host).arg(port).arg(databaseName);
+}
+
+QString databaseFilePath(const QString &runDirectory)
+{
+    return runDirectory + QStringLiteral("/sjkrd/cxycg.mdb");
+}
+
+Database::Database() : m_connectionName(nextConnectionName()) {}
+
+Database::~Database()
+{
+    close();
+}
+
+bool Database::open(const DatabaseConfig &config, bool createIfMissing)
+{
+    close();
+    m_config = config;
+    m_dialect = SqlDialect(config.backend);
+    QSqlDatabase db;
+    if (config.backend == Backend::Sqlite) {
+        if (!createIfMissing && !QFileInfo::exists(config.sqliteFile)) {
+            m_lastError = QStringLiteral("数据库文件不存在：%1").arg(config.sqliteFile);
+            return false;
+        }
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+        db.setDatabaseName(config.sqliteFile);
+        // Other workstations may hold a write lock for a moment; wait for it instead of failing.
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    } else {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connectionName);
+        db.setHostName(config.host);
+        db.setPort(config.port);
+        db.setDatabaseName(config.databaseName);
+        db.setUserName(config.user);
+        db.setPassword(config.password);
+    }
+    if (!db.isValid()) {
+        m_lastError = QStringLiteral("数据库驱动不可用：%1").arg(db.driverName());
+        close();
+        return false;
+    }
+    if (!db.open()) {
+        m_lastError = errorText(db.lastError());
+        close();
+        return false;
+    }
+    if (!prepareConnection()) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+bool Database::prepareConnection()
+{
+    if (m_config.backend == Backend::Sqlite)
+        return registerSqliteFunctions() && execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    // Dates are bound as texts in one fixed form and texts compared byte for byte.
+    return execute(QStringLiteral("SET datestyle TO ISO, YMD")) &&
+           execute(QStringLiteral("SET client_encoding TO 'UTF8'"));
+}
+
+bool Database::registerSqliteFunctions()
+{
+    const QVariant handle = connection().driver()->handle();
+    auto *sqlite = handle.isValid() ? *static_cast<sqlite3 *const *>(handle.constData()) : nullptr;
+    if (!sqlite) {
+        m_lastError = QStringLiteral("无法取得 SQLite 连接");
+        return false;
+    }
+    const int result = sqlite3_create_function_v2(sqlite, "num", 1,
+                                                  SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                                  sqliteNum, nullptr, nullptr, nullptr);
+    if (result != SQLITE_OK) {
+        m_lastError = QString::fromUtf8(sqlite3_errmsg(sqlite));
+        return false;
+    }
+    return true;
+}
+
+void Database::close()
+{
+    if (QSqlDatabase::contains(m_connectionName)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_connectionName);
+    }
+}
+
+bool Database::isOpen() const
+{
+    return QSqlDatabase::contains(m_connectionName) && connection().isOpen();
+}
+
+QSqlDatabase Database::connection() const
+{
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+bool Database::execute(const QString &sql, const QVariantList &values)
+{
+    if (!isOpen()) {
+        m_lastError = QStringLiteral("数据库未连接");
+        return false;
+    }
+    QSqlQuery query(connection());
+    if (!run(query, sql, values)) {
+        m_lastError = errorText(query.lastError());
+        return false;
+    }
+    return true;
+}
+
+QVariant Database::scalar(const QString &sql, const QVariantList &values)
+{
+    if (!isOpen()) {
+        m_lastError = QStringLiteral("数据库未连接");
+        return {};
+    }
+    QSqlQuery query(connection());
+    query.setForwardOnly(true);
+    if (!run(query, sql, values)) {
+        m_lastError = errorText(query.lastError());
+        return {};
+    }
+    if (!query.next()) {
+        m_lastError = QStringLiteral("查询没有结果");
+        return {};
+    }
+    return query.value(0);
+}
+
+bool Database::createLedgerSchema()
+{
+    Transaction transaction(*this);
+    if (!transaction.isActive())
+        return false;
+    QStringList statements;
+    for (const TableDefinition &table : ledgerTables())
+        statements << m_dialect.createTableStatement(table);
+    statements << indexStatements() << m_dialect.numFunctionStatements();
+    for (const QString &statement : std::as_const(statements)) {
+        if (!execute(statement))
+            return false;
+    }
+    return transaction.commit();
+}
+
+bool Database::createTemplate(const QString &adminPasswordStoredForm)
+{
+    if (!createLedgerSchema())
+        return false;
+    const QVariant password =
+        adminPasswordStoredForm.isEmpty() ? QVariant(QString()) : QVariant(adminPasswordStoredForm);
+    return execute(QStringLiteral("INSERT INTO \"操作员\" (\"登录账号\", \"密码\", \"登录次数\") "
+                                  "VALUES (?, ?, 0)"),
+                   {QStringLiteral("admin"), password});
+}
+
+bool Database::createTable(const TableDefinition &table)
+{
+    if (!execute(m_dialect.createTableStatement(table)))
+        return false;
+    m_extraTables.removeIf([&](const TableDefinition &known) { return known.name == table.name; });
+    m_extraTables.append(table);
+    return true;
+}
+
+const TableDefinition *Database::tableDefinition(const QString &name) const
+{
+    if (const TableDefinition *table = findLedgerTable(name))
+        return table;
+    for (const TableDefinition &table : m_extraTables) {
+        if (table.name == name)
+            return &table;
+    }
+    return nullptr;
+}
+
+QStringList Database::tableNames() const
+{
+    return connection().tables(QSql::Tables);
+}
+
+Transaction::Transaction(Database &database) : m_database(database)
+{
+    m_active = m_database.execute(m_database.dialect().beginTransactionStatement());
+}
+
+Transaction::~Transaction()
+{
+    rollback();
+}
+
+bool Transaction::commit()
+{
+    if (!m_active)
+        return false;
+    m_active = false;
+    if (m_database.execute(QStringLiteral("COMMIT")))
+        return true;
+    const QString error = m_database.lastError();
+    m_database.execute(QStringLiteral("ROLLBACK"));
+    m_database.setLastError(error);
+    return false;
+}
+
+void Transaction::rollback()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    const QString error = m_database.lastError();
+    m_database.execute(QStringLiteral("ROLLBACK"));
+    m_database.setLastError(error); // the reason for rolling back is the error worth reporting
+}
+
+} // namespace cxycg

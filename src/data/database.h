@@ -1,0 +1,120 @@
+#pragma once
+
+#include "data/schema.h"
+#include "data/sql_dialect.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+
+class QSqlError;
+class QSqlQuery;
+
+namespace cxycg {
+
+class SettingsFile;
+
+// Runs an SQL text on the query, preparing and binding only when there are values.
+bool run(QSqlQuery &query, const QString &sql, const QVariantList &values);
+
+// The store's own words for an error, for messages.
+QString errorText(const QSqlError &error);
+
+// Where the ledger's data lives: the embedded SQLite file of the run directory, or a PostgreSQL
+// database that several workstations share.
+struct DatabaseConfig {
+    Backend backend = Backend::Sqlite;
+    QString sqliteFile;
+    QString host;
+    int port = 5432;
+    QString databaseName;
+    QString user;
+    QString password;
+
+    static DatabaseConfig sqlite(const QString &file);
+
+    // The store a run directory's settings name: `sjkrd/cxycg.mdb` unless the settings file
+    // chooses PostgreSQL, whose password comes from the workstation's credential file.
+    static DatabaseConfig forRunDirectory(const QString &runDirectory);
+
+    // What the configuration points at, for messages; never includes the password.
+    QString description() const;
+};
+
+// The database file of a run directory.
+QString databaseFilePath(const QString &runDirectory);
+
+// One connection to the ledger's store. Errors never escape as exceptions: operations answer
+// true or false and keep the store's error text in lastError().
+class Database {
+public:
+    Database();
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    // Opens the store. An SQLite file that does not exist is only created when createIfMissing
+    // is set, so a missing database is reported instead of silently replaced by an empty one.
+    bool open(const DatabaseConfig &config, bool createIfMissing = false);
+    void close();
+    bool isOpen() const;
+
+    const DatabaseConfig &config() const { return m_config; }
+    const SqlDialect &dialect() const { return m_dialect; }
+    QSqlDatabase connection() const;
+    QString lastError() const { return m_lastError; }
+    void setLastError(const QString &error) { m_lastError = error; }
+
+    // Runs one statement with bound values; true when it ran.
+    bool execute(const QString &sql, const QVariantList &values = {});
+
+    // The first column of the first row of a query, or an invalid QVariant when it failed.
+    QVariant scalar(const QString &sql, const QVariantList &values = {});
+
+    // Creates the nine tables, their indexes and the functions the queries use, in one
+    // transaction. Tables that already exist are an error.
+    bool createLedgerSchema();
+
+    // A new database as installed: every table empty but `操作员`, which holds "admin" with the
+    // given stored password form (empty when the administrator is to choose it on first start).
+    bool createTemplate(const QString &adminPasswordStoredForm);
+
+    // A table that is not one of the ledger's, known to the record access by its definition
+    // (an import's scratch table, a test's table of every field type).
+    bool createTable(const TableDefinition &table);
+
+    const TableDefinition *tableDefinition(const QString &name) const;
+
+    // The names of the tables the store holds.
+    QStringList tableNames() const;
+
+private:
+    bool prepareConnection();
+    bool registerSqliteFunctions();
+
+    QString m_connectionName;
+    DatabaseConfig m_config;
+    SqlDialect m_dialect{Backend::Sqlite};
+    QString m_lastError;
+    QList<TableDefinition> m_extraTables;
+};
+
+// A unit of work: begun on construction, rolled back on destruction unless committed. Every
+// change that touches more than one row runs inside one.
+class Transaction {
+public:
+    explicit Transaction(Database &database);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    bool isActive() const { return m_active; }
+    bool commit();
+    void rollback();
+
+private:
+    Database &m_database;
+    bool m_active = false;
+};
+
+} // namespace cxycg

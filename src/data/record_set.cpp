@@ -1,0 +1,917 @@
+#include "data/record_set.h"
+
+#include "data/text_forms.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <cmath>
+#include <limits>
+
+namespace cxycg {
+namespace {
+
+constexpr int pageSize = 256;
+
+bool isNumeric(FieldType type)
+{
+    return type == FieldType::SmallInt || type == FieldType::Long || type == FieldType::Single ||
+           type == FieldType::Double;
+}
+
+bool isText(FieldType type)
+{
+    return type == FieldType::Text || type == FieldType::Memo;
+}
+
+// The value a column holds, in one form per type whatever the backend gave back.
+QVariant canonicalValue(FieldType type, const QVariant &stored)
+{
+    if (stored.isNull())
+        return {};
+    switch (type) {
+    case FieldType::SmallInt:
+    case FieldType::Long:
+        return stored.toLongLong();
+    case FieldType::Single:
+        return static_cast<double>(stored.toFloat());
+    case FieldType::Double:
+        return stored.toDouble();
+    case FieldType::YesNo:
+        return stored.toBool();
+    case FieldType::Date:
+        return SqlDialect::dateFromStored(stored);
+    case FieldType::Text:
+    case FieldType::Memo:
+        return stored.toString();
+    }
+    return stored;
+}
+
+// What the field writer stores for a text typed into a field of the type.
+QVariant valueFromText(FieldType type, const QString &text)
+{
+    switch (type) {
+    case FieldType::SmallInt:
+    case FieldType::Long:
+        return std::trunc(numberFromText(text)); // range is checked when the row is saved
+    case FieldType::Single:
+        return static_cast<double>(static_cast<float>(numberFromText(text)));
+    case FieldType::Double:
+        return numberFromText(text);
+    case FieldType::YesNo:
+        return text == QStringLiteral("真");
+    case FieldType::Date:
+        return dateFromText(text);
+    case FieldType::Text:
+    case FieldType::Memo:
+        return text.isEmpty() ? QVariant() : QVariant(text);
+    }
+    return {};
+}
+
+QString textFromValue(FieldType type, const QVariant &value)
+{
+    if (value.isNull())
+        return {};
+    switch (type) {
+    case FieldType::SmallInt:
+    case FieldType::Long:
+        return QString::number(value.toLongLong());
+    case FieldType::Single:
+        return singleNumberText(value.toFloat());
+    case FieldType::Double:
+        return plainNumberText(value.toDouble());
+    case FieldType::YesNo:
+        return value.toBool() ? QStringLiteral("真") : QStringLiteral("假");
+    case FieldType::Date:
+        return dateText(value.toDateTime());
+    case FieldType::Text:
+    case FieldType::Memo:
+        return value.toString();
+    }
+    return {};
+}
+
+// A value for a column given as text (what the user typed) or already typed.
+QVariant typedValue(FieldType type, const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QString)
+        return valueFromText(type, value.toString());
+    return canonicalValue(type, value);
+}
+
+QString storedRangeError(const ColumnDefinition &column, const QVariant &value)
+{
+    if (!isNumeric(column.type) || value.isNull())
+        return {};
+    const double number = value.toDouble();
+    double limit = std::numeric_limits<double>::infinity();
+    if (column.type == FieldType::Long)
+        limit = 2147483648.0;
+    else if (column.type == FieldType::SmallInt)
+        limit = 32768.0;
+    else if (column.type == FieldType::Single)
+        limit = static_cast<double>(std::numeric_limits<float>::max());
+    if (std::isfinite(number) && number < limit && number >= -limit)
+        return {};
+    return QStringLiteral("字段“%1”的数值 %2 超出范围").arg(column.name, plainNumberText(number));
+}
+
+} // namespace
+
+Criterion Criterion::equals(const QString &column, const QVariant &value)
+{
+    return {column, Comparison::Equals, value};
+}
+
+Criterion Criterion::contains(const QString &column, const QString &text)
+{
+    return {column, Comparison::Contains, text};
+}
+
+Criterion Criterion::atLeast(const QString &column, const QVariant &value)
+{
+    return {column, Comparison::AtLeast, value};
+}
+
+Criterion Criterion::atMost(const QString &column, const QVariant &value)
+{
+    return {column, Comparison::AtMost, value};
+}
+
+RecordSet::RecordSet(Database *connection) : m_database(connection) {}
+
+void RecordSet::setConnection(Database *connection)
+{
+    close();
+    m_database = connection;
+}
+
+bool RecordSet::open(const QString &source, SourceKind kind, const QVariantList &values)
+{
+    return kind == SourceKind::Table ? openTable(source) : openQuery(source, values);
+}
+
+bool RecordSet::openTable(LedgerTable table)
+{
+    return openTable(cxycg::tableName(table));
+}
+
+bool RecordSet::openTable(const QString &table)
+{
+    close();
+    if (!m_database || !m_database->isOpen())
+        return fail(QStringLiteral("数据库未连接"));
+    const TableDefinition *definition = m_database->tableDefinition(table);
+    if (!definition)
+        return fail(QStringLiteral("找不到数据表“%1”").arg(table));
+    m_definition = *definition;
+    m_kind = SourceKind::Table;
+    m_open = true;
+    return moveFirst() || m_state == State::AfterLast;
+}
+
+bool RecordSet::openQuery(const QString &sql, const QVariantList &values)
+{
+    close();
+    if (!m_database || !m_database->isOpen())
+        return fail(QStringLiteral("数据库未连接"));
+    m_kind = SourceKind::Sql;
+    m_sql = sql;
+    m_sqlValues = values;
+    if (!reloadSqlSource())
+        return false;
+    m_open = true;
+    moveInMemory(0);
+    return true;
+}
+
+// Runs the SQL text (inside the filter when there is one) and keeps every row it gives.
+bool RecordSet::reloadSqlSource()
+{
+    QString sql = m_sql;
+    QVariantList values = m_sqlValues;
+    if (!m_filterSql.isEmpty()) {
+        sql = QStringLiteral("SELECT * FROM (%1) AS source WHERE %2").arg(m_sql, m_filterSql);
+        values += m_filterValues;
+    }
+    QSqlQuery query(m_database->connection());
+    query.setForwardOnly(true);
+    if (!run(query, sql, values))
+        return fail(errorText(query.lastError()));
+    const QSqlRecord record = query.record();
+    m_definition = TableDefinition{};
+    for (int i = 0; i < record.count(); ++i) {
+        m_definition.columns.append(
+            {record.fieldName(i), m_database->dialect().resultColumnType(query, i)});
+    }
+    m_rows.clear();
+    while (query.next())
+        m_rows.append(convertRow(query));
+    return true;
+}
+
+void RecordSet::close()
+{
+    m_open = false;
+    m_definition = TableDefinition{};
+    m_sql.clear();
+    m_sqlValues.clear();
+    m_filterSql.clear();
+    m_filterValues.clear();
+    m_state = State::BeforeFirst;
+    m_current.clear();
+    m_currentDeleted = false;
+    m_ahead.clear();
+    m_rows.clear();
+    m_index = -1;
+    m_countCache = -1;
+    m_lastFind.reset();
+    cancelChanges();
+}
+
+QString RecordSet::tableName() const
+{
+    return m_kind == SourceKind::Table ? m_definition.name : QString();
+}
+
+bool RecordSet::isEmptyAndOpen() const
+{
+    if (!m_open || m_state == State::OnRow)
+        return false;
+    return m_kind == SourceKind::Sql ? m_rows.isEmpty() : m_countCache == 0;
+}
+
+bool RecordSet::fail(const QString &error) const
+{
+    m_lastError = error;
+    return false;
+}
+
+bool RecordSet::requireOpen() const
+{
+    return m_open || fail(QStringLiteral("记录集未打开"));
+}
+
+bool RecordSet::requireTable() const
+{
+    if (!requireOpen())
+        return false;
+    return m_kind == SourceKind::Table || fail(QStringLiteral("查询结果是只读的"));
+}
+
+bool RecordSet::requireRow() const
+{
+    if (!requireOpen())
+        return false;
+    if (m_adding)
+        return true;
+    if (m_state != State::OnRow || m_currentDeleted)
+        return fail(QStringLiteral("当前没有记录"));
+    return true;
+}
+
+const ColumnDefinition *RecordSet::column(int index) const
+{
+    if (index < 0 || index >= m_definition.columns.size())
+        return nullptr;
+    return &m_definition.columns.at(index);
+}
+
+int RecordSet::resolve(const QString &name) const
+{
+    const int index = m_definition.columnIndex(name);
+    if (index < 0)
+        fail(QStringLiteral("找不到字段“%1”").arg(name));
+    return index;
+}
+
+RecordSet::Row RecordSet::convertRow(const QSqlQuery &query) const
+{
+    Row row;
+    row.reserve(m_definition.columns.size());
+    for (int i = 0; i < m_definition.columns.size(); ++i)
+        row.append(canonicalValue(m_definition.columns.at(i).type, query.value(i)));
+    return row;
+}
+
+QString RecordSet::whereClause(const QString &extra) const
+{
+    QStringList parts;
+    if (!m_filterSql.isEmpty())
+        parts << m_filterSql;
+    if (!extra.isEmpty())
+        parts << extra;
+    return parts.isEmpty() ? QString() : QStringLiteral(" WHERE ") + parts.join(u" AND ");
+}
+
+// Fetches rows of the table that meet the filter and the extra condition, in the order given.
+bool RecordSet::runQuery(const QString &whereExtra, const QVariantList &extraValues,
+                         const QString &orderAndLimit, QList<Row> *rows)
+{
+    QStringList columns;
+    for (const ColumnDefinition &column : std::as_const(m_definition.columns))
+        columns << SqlDialect::quoted(column.name);
+    const QString sql = QStringLiteral("SELECT %1 FROM %2%3 %4")
+                            .arg(columns.join(u", "), SqlDialect::quoted(m_definition.name),
+                                 whereClause(whereExtra), orderAndLimit);
+    QSqlQuery query(m_database->connection());
+    query.setForwardOnly(true);
+    if (!run(query, sql, m_filterValues + extraValues))
+        return fail(errorText(query.lastError()));
+    rows->clear();
+    while (query.next())
+        rows->append(convertRow(query));
+    return true;
+}
+
+void RecordSet::setCurrent(const Row &row)
+{
+    m_state = State::OnRow;
+    m_current = row;
+    m_currentDeleted = false;
+}
+
+void RecordSet::setAfterLast()
+{
+    m_state = State::AfterLast;
+    m_current.clear();
+    m_currentDeleted = false;
+    m_ahead.clear();
+}
+
+// Moves to the first row after the given ID (the first row of all without one), fetching a page
+// of the rows that follow it.
+bool RecordSet::fetchAfter(std::optional<qint64> id)
+{
+    QList<Row> rows;
+    const QString condition = id ? QStringLiteral("\"ID\" > ?") : QString();
+    const QVariantList values = id ? QVariantList{*id} : QVariantList{};
+    if (!runQuery(condition, values, QStringLiteral("ORDER BY \"ID\" LIMIT %1").arg(pageSize),
+                  &rows)) {
+        return false;
+    }
+    if (rows.isEmpty()) {
+        setAfterLast();
+        return false;
+    }
+    setCurrent(rows.takeFirst());
+    m_ahead = rows;
+    return true;
+}
+
+// Moves to the row that meets the condition, first in ID order (or last, descending), skipping
+// offset rows; after the last row when there is none.
+bool RecordSet::seekOne(const QString &condition, const QVariantList &values, bool descending,
+                        int offset)
+{
+    QList<Row> rows;
+    const QString order = QStringLiteral("ORDER BY \"ID\" %1 LIMIT 1 OFFSET %2")
+                              .arg(QLatin1String(descending ? "DESC" : "ASC"))
+                              .arg(offset);
+    if (!runQuery(condition, values, order, &rows))
+        return false;
+    m_ahead.clear();
+    if (rows.isEmpty()) {
+        setAfterLast();
+        return false;
+    }
+    setCurrent(rows.first());
+    return true;
+}
+
+bool RecordSet::moveInMemory(qsizetype index)
+{
+    m_ahead.clear();
+    if (index < 0) {
+        m_index = -1;
+        m_state = State::BeforeFirst;
+        m_current.clear();
+        return false;
+    }
+    if (index >= m_rows.size()) {
+        m_index = m_rows.size();
+        setAfterLast();
+        return false;
+    }
+    m_index = index;
+    setCurrent(m_rows.at(index));
+    return true;
+}
+
+bool RecordSet::moveFirst()
+{
+    if (!requireOpen())
+        return false;
+    cancelChanges();
+    if (m_kind == SourceKind::Sql)
+        return moveInMemory(0);
+    const bool moved = fetchAfter(std::nullopt);
+    if (!moved && m_state == State::AfterLast)
+        m_countCache = 0;
+    return moved;
+}
+
+bool RecordSet::moveLast()
+{
+    if (!requireOpen())
+        return false;
+    cancelChanges();
+    if (m_kind == SourceKind::Sql)
+        return moveInMemory(m_rows.size() - 1);
+    return seekOne(QString(), {}, true);
+}
+
+bool RecordSet::moveNext()
+{
+    if (!requireOpen())
+        return false;
+    cancelChanges();
+    if (m_state == State::AfterLast)
+        return fail(QStringLiteral("已经在最后一条记录之后"));
+    if (m_kind == SourceKind::Sql)
+        return moveInMemory(m_index + 1);
+    if (m_state == State::BeforeFirst)
+        return moveFirst();
+    if (!m_ahead.isEmpty()) {
+        setCurrent(m_ahead.takeFirst());
+        return true;
+    }
+    return fetchAfter(currentId());
+}
+
+bool RecordSet::movePrevious()
+{
+    if (!requireOpen())
+        return false;
+    cancelChanges();
+    if (m_state == State::BeforeFirst)
+        return fail(QStringLiteral("已经在第一条记录之前"));
+    if (m_kind == SourceKind::Sql)
+        return moveInMemory(m_state == State::AfterLast ? m_rows.size() - 1 : m_index - 1);
+    if (m_state == State::AfterLast)
+        return moveLast();
+    const qint64 id = currentId();
+    if (!seekOne(QStringLiteral("\"ID\" < ?"), {id}, true)) {
+        if (m_state == State::AfterLast) {
+            m_state = State::BeforeFirst;
+        }
+        return false;
+    }
+    return true;
+}
+
+bool RecordSet::move(int rows)
+{
+    if (!requireOpen())
+        return false;
+    if (rows == 0)
+        return requireRow();
+    cancelChanges();
+    if (m_kind == SourceKind::Sql) {
+        const qsizetype from = m_state == State::AfterLast ? m_rows.size() : m_index;
+        return moveInMemory(from + rows);
+    }
+    if (rows > 0) {
+        if (m_state == State::AfterLast)
+            return fail(QStringLiteral("已经在最后一条记录之后"));
+        if (m_state == State::BeforeFirst)
+            return seekOne(QString(), {}, false, rows - 1);
+        if (rows <= m_ahead.size()) {
+            setCurrent(m_ahead.at(rows - 1));
+            m_ahead.remove(0, rows);
+            return true;
+        }
+        return seekOne(QStringLiteral("\"ID\" > ?"), {currentId()}, false, rows - 1);
+    }
+    if (m_state == State::BeforeFirst)
+        return fail(QStringLiteral("已经在第一条记录之前"));
+    if (m_state == State::AfterLast)
+        return seekOne(QString(), {}, true, -rows - 1);
+    if (!seekOne(QStringLiteral("\"ID\" < ?"), {currentId()}, true, -rows - 1)) {
+        if (m_state == State::AfterLast)
+            m_state = State::BeforeFirst;
+        return false;
+    }
+    return true;
+}
+
+int RecordSet::recordCount()
+{
+    if (!requireOpen())
+        return -1;
+    if (m_kind == SourceKind::Sql)
+        return static_cast<int>(m_rows.size());
+    if (m_countCache >= 0)
+        return m_countCache;
+    const QVariant count = m_database->scalar(
+        QStringLiteral("SELECT COUNT(*) FROM %1%2")
+            .arg(SqlDialect::quoted(m_definition.name), whereClause(QString())),
+        m_filterValues);
+    if (!count.isValid()) {
+        fail(m_database->lastError());
+        return -1;
+    }
+    m_countCache = count.toInt();
+    return m_countCache;
+}
+
+int RecordSet::position()
+{
+    if (!m_open || m_state != State::OnRow)
+        return -1;
+    if (m_kind == SourceKind::Sql)
+        return static_cast<int>(m_index);
+    const QVariant before = m_database->scalar(
+        QStringLiteral("SELECT COUNT(*) FROM %1%2")
+            .arg(SqlDialect::quoted(m_definition.name), whereClause(QStringLiteral("\"ID\" < ?"))),
+        m_filterValues + QVariantList{currentId()});
+    if (!before.isValid()) {
+        fail(m_database->lastError());
+        return -1;
+    }
+    return before.toInt();
+}
+
+int RecordSet::fieldCount() const
+{
+    return static_cast<int>(m_definition.columns.size());
+}
+
+QString RecordSet::fieldName(int index) const
+{
+    const ColumnDefinition *definition = column(index);
+    return definition ? definition->name : QString();
+}
+
+int RecordSet::fieldIndex(const QString &name) const
+{
+    return m_definition.columnIndex(name);
+}
+
+int RecordSet::fieldType(const QString &name) const
+{
+    return fieldType(fieldIndex(name));
+}
+
+int RecordSet::fieldType(int index) const
+{
+    const ColumnDefinition *definition = column(index);
+    return definition ? static_cast<int>(definition->type) : 0;
+}
+
+qint64 RecordSet::currentId() const
+{
+    if (m_state != State::OnRow || m_kind != SourceKind::Table || m_current.isEmpty())
+        return -1;
+    return m_current.first().toLongLong();
+}
+
+QVariant RecordSet::value(const QString &name) const
+{
+    return value(resolve(name));
+}
+
+QVariant RecordSet::value(int index) const
+{
+    if (!column(index)) {
+        fail(QStringLiteral("字段序号 %1 超出范围").arg(index));
+        return {};
+    }
+    if (m_changes.contains(index))
+        return m_changes.value(index);
+    if (m_adding || m_state != State::OnRow || m_currentDeleted)
+        return {};
+    return m_current.at(index);
+}
+
+QString RecordSet::readField(const QString &name) const
+{
+    return readField(resolve(name));
+}
+
+QString RecordSet::readField(int index) const
+{
+    const ColumnDefinition *definition = column(index);
+    if (!definition)
+        return {};
+    return textFromValue(definition->type, value(index));
+}
+
+bool RecordSet::writeField(const QString &name, const QString &text)
+{
+    return writeField(resolve(name), text);
+}
+
+bool RecordSet::writeField(int index, const QString &text)
+{
+    const ColumnDefinition *definition = column(index);
+    if (!definition)
+        return fail(QStringLiteral("字段序号 %1 超出范围").arg(index));
+    return setValue(index, valueFromText(definition->type, text));
+}
+
+bool RecordSet::setValue(const QString &name, const QVariant &value)
+{
+    return setValue(resolve(name), value);
+}
+
+bool RecordSet::setValue(int index, const QVariant &value)
+{
+    const ColumnDefinition *definition = column(index);
+    if (!definition)
+        return fail(QStringLiteral("字段序号 %1 超出范围").arg(index));
+    if (!requireTable() || !requireRow())
+        return false;
+    if (definition->autoNumber)
+        return fail(QStringLiteral("字段“%1”由数据库编号，不能写入").arg(definition->name));
+    QVariant typed = typedValue(definition->type, value);
+    if (isText(definition->type) && typed.toString().isEmpty())
+        typed = QVariant();
+    m_changes.insert(index, typed);
+    return true;
+}
+
+bool RecordSet::writeDate(const QString &name, const QDateTime &value, DatePart part)
+{
+    QDateTime kept = value;
+    if (part == DatePart::DateOnly)
+        kept = QDateTime(value.date(), QTime(0, 0));
+    else if (part == DatePart::TimeOnly)
+        kept = QDateTime(QDate(1899, 12, 30), value.time()); // the day before every date
+    return setValue(name, kept);
+}
+
+bool RecordSet::addNew()
+{
+    if (!requireTable())
+        return false;
+    cancelChanges();
+    m_adding = true;
+    return true;
+}
+
+void RecordSet::cancelChanges()
+{
+    m_adding = false;
+    m_changes.clear();
+}
+
+bool RecordSet::validateChanges() const
+{
+    for (auto it = m_changes.cbegin(); it != m_changes.cend(); ++it) {
+        const ColumnDefinition &definition = m_definition.columns.at(it.key());
+        if (definition.type == FieldType::Text && it.value().toString().size() > maximumTextLength) {
+            return fail(QStringLiteral("字段“%1”的文本有 %2 个字符，超过了 %3 个字符的上限")
+                            .arg(definition.name)
+                            .arg(it.value().toString().size())
+                            .arg(maximumTextLength));
+        }
+        const QString rangeError = storedRangeError(definition, it.value());
+        if (!rangeError.isEmpty())
+            return fail(rangeError);
+    }
+    return true;
+}
+
+bool RecordSet::save()
+{
+    if (!requireTable())
+        return false;
+    if (!hasPendingChanges())
+        return true;
+    if (!m_adding && !requireRow())
+        return false;
+    if (!validateChanges())
+        return false;
+
+    const SqlDialect &dialect = m_database->dialect();
+    QStringList columns;
+    QVariantList values;
+    for (auto it = m_changes.cbegin(); it != m_changes.cend(); ++it) {
+        const ColumnDefinition &definition = m_definition.columns.at(it.key());
+        columns << SqlDialect::quoted(definition.name);
+        values << dialect.boundValue(definition.type, it.value());
+    }
+    const QString table = SqlDialect::quoted(m_definition.name);
+    QSqlQuery query(m_database->connection());
+    qint64 id = -1;
+    if (m_adding) {
+        QString sql = columns.isEmpty()
+                          ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
+                          : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                .arg(table, columns.join(u", "),
+                                     QStringList(columns.size(), QStringLiteral("?")).join(u", "));
+        sql += dialect.returningIdClause();
+        if (!run(query, sql, values))
+            return fail(errorText(query.lastError()));
+        id = query.next() ? query.value(0).toLongLong() : query.lastInsertId().toLongLong();
+    } else {
+        id = currentId();
+        const QString sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE \"ID\" = ?")
+                                .arg(table, columns.join(QStringLiteral(" = ?, ")));
+        if (!run(query, sql, values + QVariantList{id}))
+            return fail(errorText(query.lastError()));
+        if (query.numRowsAffected() == 0)
+            return fail(QStringLiteral("这条记录已被删除"));
+    }
+    query.finish();
+    cancelChanges();
+    m_countCache = -1;
+    // The saved row becomes the current one, read back as the store keeps it.
+    QList<Row> rows;
+    const QString savedFilter = m_filterSql;
+    const QVariantList savedValues = m_filterValues;
+    m_filterSql.clear();
+    m_filterValues.clear();
+    const bool reread = runQuery(QStringLiteral("\"ID\" = ?"), {id}, QString(), &rows);
+    m_filterSql = savedFilter;
+    m_filterValues = savedValues;
+    if (!reread || rows.isEmpty())
+        return true; // stored; only reading it back failed
+    setCurrent(rows.first());
+    m_ahead.clear();
+    return true;
+}
+
+bool RecordSet::deleteCurrent()
+{
+    if (!requireTable())
+        return false;
+    cancelChanges();
+    if (!requireRow())
+        return false;
+    QSqlQuery query(m_database->connection());
+    if (!run(query,
+             QStringLiteral("DELETE FROM %1 WHERE \"ID\" = ?")
+                 .arg(SqlDialect::quoted(m_definition.name)),
+             {currentId()})) {
+        return fail(errorText(query.lastError()));
+    }
+    m_currentDeleted = true;
+    m_countCache = -1;
+    return true;
+}
+
+bool RecordSet::deleteAll()
+{
+    if (!requireTable())
+        return false;
+    cancelChanges();
+    if (!m_database->execute(
+            QStringLiteral("DELETE FROM %1").arg(SqlDialect::quoted(m_definition.name)))) {
+        return fail(m_database->lastError());
+    }
+    m_countCache = -1;
+    moveFirst();
+    return true;
+}
+
+QVariant RecordSet::boundValueFor(const ColumnDefinition &column, const QVariant &value) const
+{
+    return m_database->dialect().boundValue(column.type, typedValue(column.type, value));
+}
+
+bool RecordSet::criterionSql(const Criterion &criterion, QString *sql, QVariantList *values) const
+{
+    const int index = resolve(criterion.column);
+    if (index < 0)
+        return false;
+    const ColumnDefinition &definition = m_definition.columns.at(index);
+    const QString name = SqlDialect::quoted(definition.name);
+    switch (criterion.comparison) {
+    case Criterion::Comparison::Contains:
+        *sql = m_database->dialect().containsCondition(name);
+        *values << criterion.value.toString();
+        return true;
+    case Criterion::Comparison::Equals:
+        if (isText(definition.type) && criterion.value.toString().isEmpty()) {
+            *sql = QStringLiteral("(%1 IS NULL OR %1 = '')").arg(name);
+            return true;
+        }
+        *sql = name + QStringLiteral(" = ?");
+        break;
+    case Criterion::Comparison::AtLeast:
+        *sql = name + QStringLiteral(" >= ?");
+        break;
+    case Criterion::Comparison::AtMost:
+        *sql = name + QStringLiteral(" <= ?");
+        break;
+    }
+    *values << boundValueFor(definition, criterion.value);
+    return true;
+}
+
+bool RecordSet::setFilter(const Criteria &criteria)
+{
+    if (!requireOpen())
+        return false;
+    QStringList parts;
+    QVariantList values;
+    for (const Criterion &criterion : criteria) {
+        QString part;
+        if (!criterionSql(criterion, &part, &values))
+            return false;
+        parts << part;
+    }
+    m_filterSql = parts.join(u" AND ");
+    m_filterValues = values;
+    m_countCache = -1;
+    m_lastFind.reset();
+    if (m_kind == SourceKind::Sql && !reloadSqlSource())
+        return false;
+    moveFirst();
+    return true;
+}
+
+bool RecordSet::rowMatches(const Row &row, int column, const QVariant &value) const
+{
+    const FieldType type = m_definition.columns.at(column).type;
+    const QVariant wanted = typedValue(type, value);
+    const QVariant stored = row.at(column);
+    if (isText(type))
+        return stored.toString() == wanted.toString();
+    if (stored.isNull() || wanted.isNull())
+        return stored.isNull() && wanted.isNull();
+    if (type == FieldType::Date)
+        return stored.toDateTime() == wanted.toDateTime();
+    if (type == FieldType::YesNo)
+        return stored.toBool() == wanted.toBool();
+    return stored.toDouble() == wanted.toDouble();
+}
+
+bool RecordSet::find(const QString &columnName, const QVariant &value)
+{
+    if (!requireOpen())
+        return false;
+    const int index = resolve(columnName);
+    if (index < 0)
+        return false;
+    if (m_state == State::AfterLast)
+        return fail(QStringLiteral("已经在最后一条记录之后"));
+    cancelChanges();
+    m_lastFind = qMakePair(index, value);
+    if (m_kind == SourceKind::Sql) {
+        for (qsizetype i = qMax<qsizetype>(m_index, 0); i < m_rows.size(); ++i) {
+            if (rowMatches(m_rows.at(i), index, value))
+                return moveInMemory(i);
+        }
+        moveInMemory(m_rows.size());
+        return false;
+    }
+    QString condition;
+    QVariantList values;
+    if (!criterionSql(Criterion::equals(columnName, value), &condition, &values))
+        return false;
+    if (m_state == State::OnRow) {
+        condition += QStringLiteral(" AND \"ID\" >= ?");
+        values << currentId();
+    }
+    return seekOne(condition, values, false);
+}
+
+bool RecordSet::findNext()
+{
+    if (!requireOpen())
+        return false;
+    if (!m_lastFind)
+        return fail(QStringLiteral("没有可以继续的查找"));
+    if (m_state == State::AfterLast)
+        return fail(QStringLiteral("已经在最后一条记录之后"));
+    const auto [index, value] = *m_lastFind;
+    if (m_state == State::OnRow && !move(1))
+        return false;
+    return find(fieldName(index), value);
+}
+
+QString DistinctFilter::pass(const QString &value)
+{
+    if (m_seen.contains(value))
+        return {};
+    m_seen.insert(value);
+    return value;
+}
+
+bool connectAndOpen(Database &connection, RecordSet &records, const DatabaseConfig &config,
+                    const QString &source, SourceKind kind, QString *message)
+{
+    records.setConnection(&connection);
+    if (!connection.open(config)) {
+        *message = QStringLiteral("数据库连接失败!") + connection.lastError();
+        return false;
+    }
+    if (!records.open(source, kind)) {
+        *message = QStringLiteral("查询失败!") + records.lastError();
+        return false;
+    }
+    return true;
+}
+
+void closeAndDisconnect(Database &connection, RecordSet &records)
+{
+    records.close();
+    connection.close();
+}
+
+} // namespace cxycg

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "data/schema.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+class QSqlQuery;
+
+// Everything that differs between the embedded SQLite store and a shared PostgreSQL store lives
+// here; the layers above speak through this class and never test the backend themselves.
+namespace cxycg {
+
+enum class Backend { Sqlite, PostgreSql };
+
+class SqlDialect {
+public:
+    explicit SqlDialect(Backend backend) : m_backend(backend) {}
+
+    Backend backend() const { return m_backend; }
+
+    static QString quoted(const QString &identifier);
+
+    QString createTableStatement(const TableDefinition &table) const;
+    QString columnDeclaration(const ColumnDefinition &column) const;
+
+    // Statements that set up the connection's session and the functions the ledger's queries use
+    // (`num`), run after every open; the PostgreSQL function is created once with the schema.
+    QStringList numFunctionStatements() const;
+
+    // Starts a transaction that already holds the write lock, so two workstations that both read
+    // the last running number cannot both go on to store the next one.
+    QString beginTransactionStatement() const;
+
+    // Serialises numbering on one table inside a transaction; empty where the transaction's write
+    // lock already does it.
+    QString lockTableStatement(const QString &table) const;
+
+    // "column contains the bound value" without building a pattern from the value.
+    QString containsCondition(const QString &quotedColumn) const;
+
+    // Appended to an INSERT so the statement yields the new row's ID.
+    QString returningIdClause() const;
+
+    // How a value of the given type is bound and how a stored one is read back.
+    QVariant boundValue(FieldType type, const QVariant &value) const;
+    static QDateTime dateFromStored(const QVariant &stored);
+
+    // The field type of a result column of an SQL text, from the driver's column type.
+    FieldType resultColumnType(const QSqlQuery &query, int column) const;
+
+    // The declared type of a column as the catalogue reports it, for the schema check.
+    QString catalogueTypeName(const ColumnDefinition &column) const;
+
+private:
+    Backend m_backend;
+};
+
+// Dates are bound and stored as this text form on both backends: it sorts and compares as a
+// date in SQLite and casts implicitly to a timestamp in PostgreSQL.
+QString storedDateText(const QDateTime &value);
+
+} // namespace cxycg
