@@ -81,6 +81,7 @@ private:
         cxycg::Database admin;
         if (!admin.open(postgresConfig(QStringLiteral("postgres"))))
             qFatal("cannot reach the test PostgreSQL: %s", qPrintable(admin.lastError()));
+        admin.execute(QStringLiteral("SET client_min_messages TO warning"));
         admin.execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
         if (!admin.execute(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0")
                                .arg(name))) {

@@ -1,0 +1,225 @@
+#include "data/password.h"
+#include "data/record_set.h"
+#include "data/running_number.h"
+#include "data/text_forms.h"
+#include "number_from_text_cases.h"
+#include "test_store.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTest>
+
+using namespace cxycg;
+using cxycg::testing::TestStore;
+
+namespace {
+
+bool appendNumber(Database &database, RunningNumber number, const QString &value)
+{
+    const RunningNumberRule &rule = runningNumberRule(number);
+    return database.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (?)")
+                                .arg(SqlDialect::quoted(tableName(rule.table)),
+                                     SqlDialect::quoted(rule.column)),
+                            {value});
+}
+
+} // namespace
+
+class StoreTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void templateHoldsTheNineTablesAndAdmin_data() { testing::addBackendRows(); }
+    void templateHoldsTheNineTablesAndAdmin();
+    void numReadsTextsAsTheProgramDoes_data() { testing::addBackendRows(); }
+    void numReadsTextsAsTheProgramDoes();
+    void nextRunningNumber_data();
+    void nextRunningNumber();
+    void takesTheNextNumberOfEachTable_data() { testing::addBackendRows(); }
+    void takesTheNextNumberOfEachTable();
+    void transactionRollsBackUnlessCommitted_data() { testing::addBackendRows(); }
+    void transactionRollsBackUnlessCommitted();
+    void storedPasswords();
+    void missingSqliteFileIsNotCreated();
+};
+
+void StoreTest::templateHoldsTheNineTablesAndAdmin()
+{
+    QFETCH(Backend, backend);
+    TestStore store(backend);
+    auto database = store.connect();
+    const QString stored = hashPassword(QStringLiteral("初始密码"));
+    QVERIFY2(database->createTemplate(stored), qPrintable(database->lastError()));
+
+    for (const TableDefinition &table : ledgerTables()) {
+        QSqlQuery query(database->connection());
+        QVERIFY2(query.exec(QStringLiteral("SELECT * FROM %1").arg(SqlDialect::quoted(table.name))),
+                 qPrintable(table.name));
+        const QSqlRecord record = query.record();
+        QCOMPARE(record.count(), table.columns.size());
+        for (int i = 0; i < table.columns.size(); ++i)
+            QCOMPARE(record.fieldName(i), table.columns.at(i).name);
+    }
+    QCOMPARE(ledgerTables().size(), 9);
+    QCOMPARE(ledgerTable(LedgerTable::PendingLines).columns.size(), 22);
+
+    RecordSet records(database.get());
+    QVERIFY(records.openTable(LedgerTable::Operators));
+    QCOMPARE(records.recordCount(), 1);
+    QCOMPARE(records.readField(QStringLiteral("登录账号")), QStringLiteral("admin"));
+    QVERIFY(verifyPassword(records.readField(QStringLiteral("密码")), QStringLiteral("初始密码")));
+    QCOMPARE(records.readField(QStringLiteral("登录次数")), QStringLiteral("0"));
+    for (LedgerTable table : {LedgerTable::PendingLines, LedgerTable::ApprovedLines,
+                              LedgerTable::Sites, LedgerTable::IssueNumbers}) {
+        QVERIFY(records.openTable(table));
+        QCOMPARE(records.recordCount(), 0);
+    }
+}
+
+void StoreTest::numReadsTextsAsTheProgramDoes()
+{
+    QFETCH(Backend, backend);
+    TestStore store(backend);
+    auto database = store.connect();
+    QVERIFY(database->createLedgerSchema());
+
+    for (const auto &c : testing::numberFromTextCases) {
+        const QString text = QString::fromUtf8(c.text);
+        const QVariant value = database->scalar(QStringLiteral("SELECT num(?)"), {text});
+        QVERIFY2(value.isValid(), qPrintable(text + QLatin1Char(' ') + database->lastError()));
+        QCOMPARE(numberFromText(text), c.expected);
+        QVERIFY2(value.toDouble() == c.expected,
+                 qPrintable(QStringLiteral("num(%1) gave %2").arg(text, value.toString())));
+    }
+    // NULL, as an empty text column holds it, reads as 0; sums go through the same reading.
+    QCOMPARE(database->scalar(QStringLiteral("SELECT num(NULL)")).toDouble(), 0.0);
+    QVERIFY(database->execute(QStringLiteral("INSERT INTO \"采购出入库\" (\"采购金额\") VALUES "
+                                             "('１２.５元'), (NULL), ('-2.5'), ('abc')")));
+    QCOMPARE(database->scalar(QStringLiteral("SELECT SUM(num(\"采购金额\")) FROM \"采购出入库\""))
+                 .toDouble(),
+             10.0);
+}
+
+void StoreTest::nextRunningNumber_data()
+{
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<int>("prefixLength");
+    QTest::addColumn<int>("digits");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("next");
+    const QString cd = QStringLiteral("CD000001");
+    QTest::newRow("empty gives the first") << QString() << 2 << 6 << cd << cd;
+    QTest::newRow("CD") << QStringLiteral("CD000041") << 2 << 6 << cd << QStringLiteral("CD000042");
+    QTest::newRow("carry") << QStringLiteral("D009") << 1 << 3 << QStringLiteral("D001")
+                           << QStringLiteral("D010");
+    QTest::newRow("wraps") << QStringLiteral("RD999999") << 2 << 6 << QStringLiteral("RD000001")
+                           << QStringLiteral("RD000000");
+    QTest::newRow("RMB") << QStringLiteral("RMB00099") << 3 << 5 << QStringLiteral("RMB00001")
+                         << QStringLiteral("RMB00100");
+    QTest::newRow("short number reads prefix letters as 0")
+        << QStringLiteral("D1") << 1 << 3 << QStringLiteral("D001") << QStringLiteral("D001");
+    QTest::newRow("typed prefix carries on")
+        << QStringLiteral("XY000007") << 2 << 6 << cd << QStringLiteral("XY000008");
+}
+
+void StoreTest::nextRunningNumber()
+{
+    QFETCH(QString, last);
+    QFETCH(int, prefixLength);
+    QFETCH(int, digits);
+    QFETCH(QString, first);
+    QFETCH(QString, next);
+    QCOMPARE(cxycg::nextRunningNumber(last, prefixLength, digits, first), next);
+}
+
+void StoreTest::takesTheNextNumberOfEachTable()
+{
+    QFETCH(Backend, backend);
+    TestStore store(backend);
+    auto database = store.connect();
+    QVERIFY(database->createLedgerSchema());
+
+    const QList<QPair<RunningNumber, QStringList>> expected = {
+        {RunningNumber::IssueNumber, {QStringLiteral("CD000001"), QStringLiteral("CD000002")}},
+        {RunningNumber::SiteNumber, {QStringLiteral("RD000001"), QStringLiteral("RD000002")}},
+        {RunningNumber::RemittanceNumber, {QStringLiteral("RMB00001"), QStringLiteral("RMB00002")}},
+        {RunningNumber::RemitterNumber, {QStringLiteral("D001"), QStringLiteral("D002")}},
+    };
+    for (const auto &[number, numbers] : expected) {
+        for (const QString &wanted : numbers) {
+            Transaction transaction(*database);
+            QVERIFY(transaction.isActive());
+            const QString taken = takeNextRunningNumber(*database, number);
+            QCOMPARE(taken, wanted);
+            QVERIFY(appendNumber(*database, number, taken));
+            QVERIFY(transaction.commit());
+        }
+    }
+
+    // Deleting the last row gives its number again; an empty last value starts over.
+    QVERIFY(database->execute(QStringLiteral(
+        "DELETE FROM \"出库_记录\" WHERE \"ID\" = (SELECT MAX(\"ID\") FROM \"出库_记录\")")));
+    {
+        Transaction transaction(*database);
+        QCOMPARE(takeNextRunningNumber(*database, RunningNumber::IssueNumber),
+                 QStringLiteral("CD000002"));
+    }
+    QVERIFY(appendNumber(*database, RunningNumber::IssueNumber, QString()));
+    Transaction transaction(*database);
+    QCOMPARE(takeNextRunningNumber(*database, RunningNumber::IssueNumber),
+             QStringLiteral("CD000001"));
+}
+
+void StoreTest::transactionRollsBackUnlessCommitted()
+{
+    QFETCH(Backend, backend);
+    TestStore store(backend);
+    auto database = store.connect();
+    QVERIFY(database->createLedgerSchema());
+    const QString insert = QStringLiteral("INSERT INTO \"汇款姓名录入\" (\"姓名\") VALUES (?)");
+    const QString count = QStringLiteral("SELECT COUNT(*) FROM \"汇款姓名录入\"");
+    {
+        Transaction transaction(*database);
+        QVERIFY(database->execute(insert, {QStringLiteral("张三")}));
+        QVERIFY(!database->execute(QStringLiteral("INSERT INTO 无此表 VALUES (1)")));
+    }
+    QCOMPARE(database->scalar(count).toInt(), 0);
+    {
+        Transaction transaction(*database);
+        QVERIFY(database->execute(insert, {QStringLiteral("李四")}));
+        QVERIFY(transaction.commit());
+    }
+    QCOMPARE(database->scalar(count).toInt(), 1);
+}
+
+void StoreTest::storedPasswords()
+{
+    const QString stored = hashPassword(QStringLiteral("秘密 pass"));
+    QVERIFY(isHashedPassword(stored));
+    QVERIFY(stored.size() <= maximumTextLength);
+    QVERIFY(!stored.contains(QStringLiteral("秘密")));
+    QVERIFY(verifyPassword(stored, QStringLiteral("秘密 pass")));
+    QVERIFY(!verifyPassword(stored, QStringLiteral("秘密 Pass")));
+    QVERIFY(!verifyPassword(stored, QString()));
+    QVERIFY(hashPassword(QStringLiteral("秘密 pass")) != stored); // salted
+
+    // A password an older version kept as plain text.
+    QVERIFY(!isHashedPassword(QStringLiteral("123456")));
+    QVERIFY(verifyPassword(QStringLiteral("123456"), QStringLiteral("123456")));
+    QVERIFY(!verifyPassword(QStringLiteral("123456"), QStringLiteral("1234567")));
+    // No password stored yet lets nobody in.
+    QVERIFY(!verifyPassword(QString(), QString()));
+}
+
+void StoreTest::missingSqliteFileIsNotCreated()
+{
+    QTemporaryDir directory;
+    const QString file = directory.filePath(QStringLiteral("sjkrd/cxycg.mdb"));
+    Database database;
+    QVERIFY(!database.open(DatabaseConfig::sqlite(file)));
+    QVERIFY(database.lastError().contains(file));
+    QVERIFY(!QFileInfo::exists(file));
+}
+
+QTEST_GUILESS_MAIN(StoreTest)
+#include "tst_store.moc"
