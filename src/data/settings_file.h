@@ -17,12 +17,14 @@ public:
     const QString &path() const { return m_path; }
 
     // The value of the key, or defaultValue when the file, the section or the key is missing.
+    // Names match without regard to the case of ASCII letters and to blanks around them.
     QString read(const QString &section, const QString &key,
                  const QString &defaultValue = QString()) const;
 
     // Creates the file, section or key as needed and keeps every other line as it was. The file
-    // is replaced atomically. False when the text cannot be written in GBK or the file cannot be
-    // written.
+    // is replaced atomically. False, with the file as it was, when the entry would not read back
+    // (an empty name, a line break, a character without a GBK form, a key with "=") or the file
+    // cannot be written; the directory must exist.
     bool write(const QString &section, const QString &key, const QString &value);
 
 private:

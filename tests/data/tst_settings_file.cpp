@@ -1,0 +1,317 @@
+#include "data/settings_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace cxycg;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray gbk(const QString &text)
+{
+    QStringEncoder encoder("GBK");
+    return encoder(text);
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QStringList entriesOf(const QTemporaryDir &dir)
+{
+    return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+const QString defaultValue = u"默认"_s;
+
+} // namespace
+
+class TestSettingsFile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void writesNewFileInGbkWithWindowsLineBreaks();
+    void writeKeepsEveryOtherByte_data();
+    void writeKeepsEveryOtherByte();
+    void reads_data();
+    void reads();
+    void readsAtMost10240Bytes_data();
+    void readsAtMost10240Bytes();
+    void valuesReadBackAsWritten_data();
+    void valuesReadBackAsWritten();
+    void refusesWhatCannotBeReadBack_data();
+    void refusesWhatCannotBeReadBack();
+    void replacesFileWithoutTemporariesLeft();
+    void runDirectoryFileNeedsItsDirectory();
+};
+
+void TestSettingsFile::writesNewFileInGbkWithWindowsLineBreaks()
+{
+    QTemporaryDir dir;
+    SettingsFile settings(dir.filePath(u"kz.ini"_s));
+
+    QVERIFY(settings.write(u"发票"_s, u"发票打印抬头："_s, u"甲"_s));
+    QVERIFY(settings.write(u"日历"_s, u"显示："_s, u"真"_s));
+    QVERIFY(settings.write(u"发票"_s, u"备注"_s, u"a=b"_s));
+    QVERIFY(settings.write(u"发票"_s, u"发票打印抬头："_s, u"安徽五金"_s));
+
+    QCOMPARE(fileBytes(settings.path()), gbk(u"[发票]\r\n"
+                                             u"发票打印抬头：=安徽五金\r\n"
+                                             u"备注=a=b\r\n"
+                                             u"[日历]\r\n"
+                                             u"显示：=真\r\n"_s));
+    QCOMPARE(settings.read(u"发票"_s, u"发票打印抬头："_s), u"安徽五金"_s);
+    QCOMPARE(settings.read(u"发票"_s, u"备注"_s), u"a=b"_s);
+    QCOMPARE(settings.read(u"日历"_s, u"显示："_s), u"真"_s);
+}
+
+void TestSettingsFile::writeKeepsEveryOtherByte_data()
+{
+    QTest::addColumn<QByteArray>("original");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QByteArray handMade = gbk(u"; 澄溪苑的设置\n"
+                                    u"[Main]\n"
+                                    u"Key = old\n"
+                                    u"\n"
+                                    u"; 下一节\n"
+                                    u"  [ 发票 ]  \n"
+                                    u"发票打印抬头：= 甲 \n"
+                                    u"\n"_s);
+    QTest::newRow("key in another case keeps its spelling")
+        << handMade << u"MAIN"_s << u"kEY"_s << u"new"_s
+        << gbk(u"; 澄溪苑的设置\n[Main]\nKey = new\n\n; 下一节\n  [ 发票 ]  \n"
+               u"发票打印抬头：= 甲 \n\n"_s);
+    QTest::newRow("chinese key")
+        << handMade << u"发票"_s << u"发票打印抬头："_s << u"乙"_s
+        << gbk(u"; 澄溪苑的设置\n[Main]\nKey = old\n\n; 下一节\n  [ 发票 ]  \n"
+               u"发票打印抬头：= 乙\n\n"_s);
+    QTest::newRow("new key after the last key, before blank lines")
+        << handMade << u"main"_s << u"Other"_s << u"1"_s
+        << gbk(u"; 澄溪苑的设置\n[Main]\nKey = old\nOther=1\n\n; 下一节\n  [ 发票 ]  \n"
+               u"发票打印抬头：= 甲 \n\n"_s);
+    QTest::newRow("new section at the end")
+        << handMade << u"壁纸"_s << u"启动"_s << u"2"_s
+        << gbk(u"; 澄溪苑的设置\n[Main]\nKey = old\n\n; 下一节\n  [ 发票 ]  \n"
+               u"发票打印抬头：= 甲 \n\n[壁纸]\n启动=2\n"_s);
+    QTest::newRow("first of two sections of one name")
+        << gbk(u"[a]\nx=1\n[A]\nx=2\n"_s) << u"A"_s << u"x"_s << u"3"_s
+        << gbk(u"[a]\nx=3\n[A]\nx=2\n"_s);
+    QTest::newRow("comment that looks like the key")
+        << gbk(u"[a]\n;x=1\n[b]\n"_s) << u"a"_s << u"x"_s << u"2"_s
+        << gbk(u"[a]\nx=2\n;x=1\n[b]\n"_s);
+    QTest::newRow("no line break at the end, new key")
+        << gbk(u"[a]\nx=1"_s) << u"a"_s << u"y"_s << u"2"_s << gbk(u"[a]\nx=1\ny=2"_s);
+    QTest::newRow("no line break at the end, new section")
+        << gbk(u"[a]\nx=1"_s) << u"b"_s << u"y"_s << u"2"_s << gbk(u"[a]\nx=1\n[b]\ny=2\n"_s);
+    QTest::newRow("windows line breaks stay")
+        << gbk(u"[a]\r\nx=1\r\n\r\n[b]\r\n"_s) << u"a"_s << u"y"_s << u"2"_s
+        << gbk(u"[a]\r\nx=1\r\ny=2\r\n\r\n[b]\r\n"_s);
+    QTest::newRow("bytes that are not GBK stay")
+        << "[a]\n; \xFF\x80\x81\nx=1\n"_ba << u"a"_s << u"x"_s << u"2"_s
+        << "[a]\n; \xFF\x80\x81\nx=2\n"_ba;
+}
+
+void TestSettingsFile::writeKeepsEveryOtherByte()
+{
+    QFETCH(QByteArray, original);
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QByteArray, expected);
+    QTemporaryDir dir;
+    SettingsFile settings(dir.filePath(u"kz.ini"_s));
+    QVERIFY(writeBytes(settings.path(), original));
+
+    QVERIFY(settings.write(section, key, value));
+
+    QCOMPARE(fileBytes(settings.path()), expected);
+    QCOMPARE(settings.read(section, key), value);
+}
+
+void TestSettingsFile::reads_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("ascii case ignored") << u"[Main]\nKey=v\n"_s << u"mAIN"_s << u"kEY"_s << u"v"_s;
+    QTest::newRow("full-width letters keep their case")
+        << u"[Ａ]\nk=v\n"_s << u"ａ"_s << u"k"_s << defaultValue;
+    QTest::newRow("blanks around names and value")
+        << u"  [ a ]  \n \t k  =  v w \t\n"_s << u"a"_s << u"k"_s << u"v w"_s;
+    QTest::newRow("blanks around the names asked for")
+        << u"[a]\nk=v\n"_s << u" a "_s << u"\tk"_s << u"v"_s;
+    QTest::newRow("full-width blanks are text")
+        << u"[　a]\nk=　v　\n"_s << u"　a"_s << u"k"_s << u"　v　"_s;
+    QTest::newRow("double quotes") << u"[a]\nk= \" v \" \n"_s << u"a"_s << u"k"_s << u" v "_s;
+    QTest::newRow("single quotes") << u"[a]\nk='v'\n"_s << u"a"_s << u"k"_s << u"v"_s;
+    QTest::newRow("unmatched quotes") << u"[a]\nk=\"v'\n"_s << u"a"_s << u"k"_s << u"\"v'"_s;
+    QTest::newRow("empty value") << u"[a]\nk=\n"_s << u"a"_s << u"k"_s << QString();
+    QTest::newRow("equals sign in value") << u"[a]\nk=x=y\n"_s << u"a"_s << u"k"_s << u"x=y"_s;
+    QTest::newRow("windows line breaks") << u"[a]\r\nk=v\r\n"_s << u"a"_s << u"k"_s << u"v"_s;
+    QTest::newRow("no line break at the end") << u"[a]\nk=v"_s << u"a"_s << u"k"_s << u"v"_s;
+    QTest::newRow("chinese names")
+        << u"[管理员：高度]\n%C6%F4%B6%AF%CE%BB%D6%C3=700\n"_s << u"管理员：高度"_s
+        << u"%C6%F4%B6%AF%CE%BB%D6%C3"_s << u"700"_s;
+    QTest::newRow("missing section") << u"[b]\nk=v\n"_s << u"a"_s << u"k"_s << defaultValue;
+    QTest::newRow("missing key") << u"[a]\nj=v\n"_s << u"a"_s << u"k"_s << defaultValue;
+    QTest::newRow("key of the next section")
+        << u"[a]\n[b]\nk=v\n"_s << u"a"_s << u"k"_s << defaultValue;
+    QTest::newRow("key before any section") << u"k=v\n[a]\n"_s << u"a"_s << u"k"_s << defaultValue;
+    QTest::newRow("commented out") << u"[a]\n ;k=v\n"_s << u"a"_s << u"k"_s << defaultValue;
+    QTest::newRow("first of two sections")
+        << u"[a]\nk=1\n[A]\nk=2\n"_s << u"a"_s << u"k"_s << u"1"_s;
+    QTest::newRow("only the first of two sections")
+        << u"[a]\nk=1\n[A]\nj=2\n"_s << u"a"_s << u"j"_s << defaultValue;
+    QTest::newRow("first of two keys") << u"[a]\nk=1\nK=2\n"_s << u"a"_s << u"k"_s << u"1"_s;
+}
+
+void TestSettingsFile::reads()
+{
+    QFETCH(QString, content);
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    const SettingsFile settings(dir.filePath(u"kz.ini"_s));
+    QVERIFY(writeBytes(settings.path(), gbk(content)));
+
+    QCOMPARE(settings.read(section, key, defaultValue), expected);
+}
+
+void TestSettingsFile::readsAtMost10240Bytes_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("expected");
+
+    const QString ascii = QString(10240, u'a');
+    QTest::newRow("exactly the limit") << ascii << ascii;
+    QTest::newRow("one byte over") << ascii + u'b' << ascii;
+    QTest::newRow("two-byte characters at the limit")
+        << QString(5120, u'中') << QString(5120, u'中');
+    QTest::newRow("never half a character")
+        << u'a' + QString(5120, u'中') << u'a' + QString(5119, u'中');
+    QTest::newRow("quotes do not count") << u'"' + ascii + u'"' << ascii;
+}
+
+void TestSettingsFile::readsAtMost10240Bytes()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    const SettingsFile settings(dir.filePath(u"kz.ini"_s));
+    QVERIFY(writeBytes(settings.path(), gbk(u"[a]\r\nk="_s + stored + u"\r\n"_s)));
+
+    QCOMPARE(settings.read(u"a"_s, u"k"_s), expected);
+}
+
+void TestSettingsFile::valuesReadBackAsWritten_data()
+{
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("empty") << QString();
+    QTest::newRow("blanks around") << u"  两边有空格 "_s;
+    QTest::newRow("own double quotes") << u"\"引号\""_s;
+    QTest::newRow("own single quotes") << u"'引号'"_s;
+    QTest::newRow("one quote") << u"\""_s;
+    QTest::newRow("semicolon first") << u";不是注释"_s;
+    QTest::newRow("brackets") << u"[x]"_s;
+}
+
+void TestSettingsFile::valuesReadBackAsWritten()
+{
+    QFETCH(QString, value);
+    QTemporaryDir dir;
+    SettingsFile settings(dir.filePath(u"kz.ini"_s));
+
+    QVERIFY(settings.write(u"a"_s, u"k"_s, value));
+
+    QCOMPARE(settings.read(u"a"_s, u"k"_s, defaultValue), value);
+}
+
+void TestSettingsFile::refusesWhatCannotBeReadBack_data()
+{
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("emoji in value") << u"a"_s << u"k"_s << u"笑😀"_s;
+    QTest::newRow("emoji in key") << u"a"_s << u"😀"_s << u"v"_s;
+    QTest::newRow("emoji in section") << u"😀"_s << u"k"_s << u"v"_s;
+    QTest::newRow("empty section") << QString() << u"k"_s << u"v"_s;
+    QTest::newRow("blank key") << u"a"_s << u" \t"_s << u"v"_s;
+    QTest::newRow("line feed in value") << u"a"_s << u"k"_s << u"x\ny"_s;
+    QTest::newRow("carriage return in value") << u"a"_s << u"k"_s << u"x\ry"_s;
+    QTest::newRow("line break in section") << u"a\nb"_s << u"k"_s << u"v"_s;
+    QTest::newRow("equals sign in key") << u"a"_s << u"k=1"_s << u"v"_s;
+    QTest::newRow("key like a comment") << u"a"_s << u";k"_s << u"v"_s;
+}
+
+void TestSettingsFile::refusesWhatCannotBeReadBack()
+{
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QTemporaryDir dir;
+    SettingsFile settings(dir.filePath(u"kz.ini"_s));
+    const QByteArray original = gbk(u"[a]\r\nk=旧\r\n"_s);
+    QVERIFY(writeBytes(settings.path(), original));
+
+    QVERIFY(!settings.write(section, key, value));
+
+    QCOMPARE(fileBytes(settings.path()), original);
+    QCOMPARE(entriesOf(dir), QStringList{u"kz.ini"_s});
+}
+
+void TestSettingsFile::replacesFileWithoutTemporariesLeft()
+{
+    QTemporaryDir dir;
+    SettingsFile settings(dir.filePath(u"kz.ini"_s));
+    QVERIFY(settings.write(u"a"_s, u"k"_s, u"旧"_s));
+    const QByteArray before = fileBytes(settings.path());
+    QFile reader(settings.path());
+    QVERIFY(reader.open(QIODevice::ReadOnly));
+
+    QVERIFY(settings.write(u"a"_s, u"k"_s, u"新"_s));
+    QVERIFY(settings.write(u"b"_s, u"k"_s, u"新"_s));
+
+    // A reader that opened the file before the write still sees the whole old file.
+    QCOMPARE(reader.readAll(), before);
+    QCOMPARE(settings.read(u"a"_s, u"k"_s), u"新"_s);
+    QCOMPARE(entriesOf(dir), QStringList{u"kz.ini"_s});
+}
+
+void TestSettingsFile::runDirectoryFileNeedsItsDirectory()
+{
+    QTemporaryDir runDirectory;
+    SettingsFile settings = SettingsFile::inRunDirectory(runDirectory.path());
+    QCOMPARE(settings.path(), runDirectory.filePath(u"sjkrd/kz.ini"_s));
+
+    QCOMPARE(settings.read(u"壁纸"_s, u"启动"_s, u"1"_s), u"1"_s);
+    QVERIFY(!settings.write(u"壁纸"_s, u"启动"_s, u"2"_s));
+    QVERIFY(entriesOf(runDirectory).isEmpty());
+
+    QVERIFY(QDir(runDirectory.path()).mkdir(u"sjkrd"_s));
+    QVERIFY(settings.write(u"壁纸"_s, u"启动"_s, u"2"_s));
+    QCOMPARE(settings.read(u"壁纸"_s, u"启动"_s, u"1"_s), u"2"_s);
+}
+
+QTEST_GUILESS_MAIN(TestSettingsFile)
+#include "tst_settings_file.moc"
