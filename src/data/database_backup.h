@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+
+namespace cxycg {
+
+// The directory of the database's backups under a run directory. It belongs to the
+// installation: the program never creates it, and without it no backup is made.
+QString backupDirectory(const QString &runDirectory);
+
+// The name of the backup made at `now`, such as "2024年05月06日 14时03分09秒 - 星期一.mdb"; the
+// hours are in 12-hour form, without a marker, when the locale does not use a 24-hour clock.
+QString backupFileName(const QDateTime &now, bool twentyFourHourClock);
+
+bool localeUsesTwentyFourHourClock(const QLocale &locale = QLocale::system());
+
+enum class BackupOutcome { Written, NoBackupDirectory, Failed };
+
+// Copies the SQLite database file into the backup directory under the name for `now`, with
+// SQLite's online backup, so the copy is consistent even while other connections use the file.
+// The copy is written under a temporary name and renamed once complete: a crash leaves no
+// half-written backup under a backup's name.
+BackupOutcome backupDatabase(const QString &databaseFile, const QString &directory,
+                             const QDateTime &now, QString *writtenPath, QString *error);
+
+// Copies a database file to the target with SQLite's online backup (temporary name, then
+// rename). False with the reason when it fails; the target is then untouched.
+bool copyDatabaseFile(const QString &source, const QString &target, QString *error);
+
+} // namespace cxycg
