@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -24,10 +25,14 @@ public:
     QString lastError() const { return m_lastError; }
 
 private:
+    QString statement(int rows) const;
+
     Database &m_database;
     QString m_table;
     QStringList m_columns;
     int m_rowsPerStatement;
+    QSqlQuery m_fullBatch;
+    bool m_fullBatchPrepared = false;
     QVariantList m_pending;
     int m_pendingRows = 0;
     QString m_lastError;

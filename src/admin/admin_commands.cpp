@@ -1,0 +1,246 @@
+#include "admin/admin_commands.h"
+
+#include "admin/demo_data.h"
+#include "data/database.h"
+#include "data/database_backup.h"
+#include "data/password.h"
+#include "data/settings_catalogue.h"
+#include "data/settings_file.h"
+#include "data/store_check.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+namespace cxycg {
+namespace {
+
+QString padded(const QString &text, int width)
+{
+    // Chinese characters take two columns in a terminal.
+    int columns = 0;
+    for (QChar c : text)
+        columns += c.unicode() >= 0x1100 ? 2 : 1;
+    return text + QString(qMax(1, width - columns), QLatin1Char(' '));
+}
+
+bool isSqlite(const DatabaseConfig &config)
+{
+    return config.backend == Backend::Sqlite;
+}
+
+// Creates the installation's directories: the data directory, the backup directory and the
+// directory of the export's scratch database.
+bool makeRunDirectory(const QString &runDirectory, QTextStream &err)
+{
+    for (const QString &directory :
+         {runDirectory + QStringLiteral("/sjkrd"), backupDirectory(runDirectory),
+          runDirectory + QStringLiteral("/Data")}) {
+        if (!QDir().mkpath(directory)) {
+            err << QStringLiteral("无法创建目录：%1\n").arg(directory);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Opens the run directory's store, creating the template (with the administrator's password
+// still to be chosen) when the SQLite file does not exist yet and createTemplate is set.
+bool openStore(const QString &runDirectory, Database &database, bool createTemplate,
+               QTextStream &err)
+{
+    const DatabaseConfig config = DatabaseConfig::forRunDirectory(runDirectory);
+    const bool missing = isSqlite(config) && !QFileInfo::exists(config.sqliteFile);
+    if (missing && !createTemplate) {
+        err << QStringLiteral("数据库不存在：%1（先运行 cxycg-admin init）\n").arg(config.sqliteFile);
+        return false;
+    }
+    if (missing && !makeRunDirectory(runDirectory, err))
+        return false;
+    if (!database.open(config, missing)) {
+        err << QStringLiteral("无法打开数据库 %1：%2\n").arg(config.description(), database.lastError());
+        return false;
+    }
+    if (missing && !database.createTemplate(QString())) {
+        err << QStringLiteral("无法建立数据库：%1\n").arg(database.lastError());
+        database.close();
+        QFile::remove(config.sqliteFile);
+        return false;
+    }
+    return true;
+}
+
+int initCommand(const QString &runDirectory, AdminIo &io)
+{
+    const DatabaseConfig config = DatabaseConfig::forRunDirectory(runDirectory);
+    if (isSqlite(config) && QFileInfo::exists(config.sqliteFile)) {
+        io.err << QStringLiteral("数据库已存在，未作改动：%1\n").arg(config.sqliteFile);
+        return ExitFailed;
+    }
+    const QString password = io.readSecret(QStringLiteral("管理员 admin 的初始密码："));
+    if (password.isEmpty()) {
+        io.err << QStringLiteral("初始密码不能为空\n");
+        return ExitUsage;
+    }
+    const QString stored = hashPassword(password);
+    if (stored.isEmpty()) {
+        io.err << QStringLiteral("无法生成密码的存储形式\n");
+        return ExitFailed;
+    }
+    if (!makeRunDirectory(runDirectory, io.err))
+        return ExitFailed;
+    SettingsFile settingsFile = SettingsFile::inRunDirectory(runDirectory);
+    if (!settings::write(settingsFile, settings::initialAdminPassword(), stored)) {
+        io.err << QStringLiteral("无法写入设置文件：%1\n").arg(settingsFile.path());
+        return ExitFailed;
+    }
+    Database database;
+    if (!database.open(config, true) || !database.createTemplate(stored)) {
+        io.err << QStringLiteral("无法建立数据库 %1：%2\n").arg(config.description(), database.lastError());
+        if (isSqlite(config)) {
+            database.close();
+            QFile::remove(config.sqliteFile);
+        }
+        return ExitFailed;
+    }
+    io.out << QStringLiteral("已建立数据库：%1\n").arg(config.description());
+    return ExitOk;
+}
+
+int checkCommand(const QString &runDirectory, AdminIo &io)
+{
+    Database database;
+    if (!openStore(runDirectory, database, false, io.err))
+        return ExitFailed;
+    const StoreCheckReport report = checkStore(database);
+    io.out << QStringLiteral("数据库：%1\n").arg(database.config().description());
+    io.out << QStringLiteral("检查：%1\n")
+                  .arg(report.isSound() ? QStringLiteral("正常") : QStringLiteral("有问题"));
+    for (const QString &problem : report.problems)
+        io.out << QStringLiteral("  问题：%1\n").arg(problem);
+    io.out << QStringLiteral("各表行数：\n");
+    for (const auto &[table, rows] : report.rowCounts)
+        io.out << QStringLiteral("  %1%2\n").arg(padded(table, 20)).arg(rows);
+    return report.isSound() ? ExitOk : ExitFailed;
+}
+
+int backupCommand(const QString &runDirectory, AdminIo &io)
+{
+    const DatabaseConfig config = DatabaseConfig::forRunDirectory(runDirectory);
+    if (!isSqlite(config)) {
+        io.err << QStringLiteral("共享的 PostgreSQL 数据库由其服务器备份（pg_dump）\n");
+        return ExitFailed;
+    }
+    QString written;
+    QString error;
+    switch (backupDatabase(config.sqliteFile, backupDirectory(runDirectory),
+                           QDateTime::currentDateTime(), &written, &error)) {
+    case BackupOutcome::Written:
+        io.out << QStringLiteral("已备份到：%1\n").arg(written);
+        return ExitOk;
+    case BackupOutcome::NoBackupDirectory:
+        io.err << QStringLiteral("备份目录不存在，未备份：%1\n").arg(backupDirectory(runDirectory));
+        return ExitFailed;
+    case BackupOutcome::Failed:
+        break;
+    }
+    io.err << QStringLiteral("备份失败：%1\n").arg(error);
+    return ExitFailed;
+}
+
+bool readCount(const QStringList &arguments, int index, qint64 minimum, qint64 *value,
+               QTextStream &err)
+{
+    bool ok = false;
+    const qint64 number = arguments.value(index).toLongLong(&ok);
+    if (!ok || number < minimum || number > 100'000'000) {
+        err << QStringLiteral("%1 需要 %2 到 100000000 之间的整数\n")
+                   .arg(arguments.value(index - 1))
+                   .arg(minimum);
+        return false;
+    }
+    *value = number;
+    return true;
+}
+
+int demoCommand(const QStringList &arguments, AdminIo &io)
+{
+    DemoOptions options;
+    for (int i = 2; i < arguments.size(); i += 2) {
+        const QString option = arguments.at(i);
+        qint64 value = 0;
+        const qint64 minimum = option == QLatin1String("--sites") ? 1 : 0;
+        if (!readCount(arguments, i + 1, minimum, &value, io.err))
+            return ExitUsage;
+        if (option == QLatin1String("--sites"))
+            options.sites = static_cast<int>(value);
+        else if (option == QLatin1String("--lines"))
+            options.lines = static_cast<int>(value);
+        else if (option == QLatin1String("--seed"))
+            options.seed = static_cast<quint64>(value);
+        else {
+            io.err << QStringLiteral("未知选项：%1\n").arg(option) << adminUsage();
+            return ExitUsage;
+        }
+    }
+    Database database;
+    if (!openStore(arguments.at(1), database, true, io.err))
+        return ExitFailed;
+    QElapsedTimer timer;
+    timer.start();
+    QString error;
+    const bool written = generateDemoData(database, options, &error, [&](int lines) {
+        io.out << QStringLiteral("\r已写入 %1 / %2 行").arg(lines).arg(options.lines);
+        io.out.flush();
+    });
+    io.out << '\n';
+    if (!written) {
+        io.err << QStringLiteral("生成演示数据失败：%1\n").arg(error);
+        return ExitFailed;
+    }
+    io.out << QStringLiteral("已生成演示数据：%1 个工地，%2 行，用时 %3 秒\n")
+                  .arg(options.sites)
+                  .arg(options.lines)
+                  .arg(static_cast<double>(timer.elapsed()) / 1000.0, 0, 'f', 1);
+    return ExitOk;
+}
+
+} // namespace
+
+QString adminUsage()
+{
+    return QStringLiteral(
+        "用法：cxycg-admin 命令 运行目录 [选项]\n"
+        "  init 运行目录        建立新的数据目录和数据库（询问管理员初始密码，或从标准输入读取）\n"
+        "  check 运行目录       检查数据库的完整性和表结构，列出各表行数\n"
+        "  backup 运行目录      把数据库备份到“数据库备份”目录（目录须已存在）\n"
+        "  demo 运行目录 [--sites 工地数] [--lines 行数] [--seed 种子]\n"
+        "                       生成演示数据（数据库不存在时先建立，管理员密码在首次启动时设置）\n");
+}
+
+int runAdminCommand(const QStringList &arguments, AdminIo &io)
+{
+    const QString command = arguments.value(0);
+    const bool isDemo = command == QLatin1String("demo");
+    if (arguments.size() < 2 || (!isDemo && arguments.size() != 2) ||
+        (isDemo && arguments.size() % 2 != 0)) {
+        io.err << adminUsage();
+        return ExitUsage;
+    }
+    const QString runDirectory = QDir(arguments.at(1)).absolutePath();
+    if (command == QLatin1String("init"))
+        return initCommand(runDirectory, io);
+    if (command == QLatin1String("check"))
+        return checkCommand(runDirectory, io);
+    if (command == QLatin1String("backup"))
+        return backupCommand(runDirectory, io);
+    if (isDemo) {
+        QStringList demoArguments = arguments;
+        demoArguments[1] = runDirectory;
+        return demoCommand(demoArguments, io);
+    }
+    io.err << QStringLiteral("未知命令：%1\n").arg(command) << adminUsage();
+    return ExitUsage;
+}
+
+} // namespace cxycg

@@ -1,0 +1,319 @@
+#include "admin/demo_data.h"
+
+#include "data/bulk_insert.h"
+#include "data/database.h"
+#include "data/running_number.h"
+#include "data/schema.h"
+#include "data/sql_dialect.h"
+#include "data/text_forms.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+namespace cxycg {
+namespace {
+
+// SplitMix64: small, fast and the same on every platform and library, unlike the standard
+// distributions, so a seed always gives the same data.
+class Random {
+public:
+    explicit Random(quint64 seed) : m_state(seed) {}
+
+    quint64 next()
+    {
+        quint64 z = (m_state += 0x9E3779B97F4A7C15ULL);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        return z ^ (z >> 31);
+    }
+    int below(int bound) { return static_cast<int>(next() % static_cast<quint64>(bound)); }
+    bool chance(int percent) { return below(100) < percent; }
+    template <typename T, std::size_t N> const T &pick(const T (&items)[N])
+    {
+        return items[below(static_cast<int>(N))];
+    }
+
+private:
+    quint64 m_state;
+};
+
+struct Goods {
+    const char16_t *name;
+    const char16_t *specification;
+    const char16_t *unit;
+    int priceFen; // typical purchase price
+};
+
+constexpr Goods goodsCatalogue[] = {
+    {u"镀锌钢管", u"DN20", u"根", 4850},      {u"镀锌钢管", u"DN25", u"根", 6320},
+    {u"PVC线管", u"Φ20", u"根", 620},         {u"PPR水管", u"Φ25", u"米", 780},
+    {u"普通硅酸盐水泥", u"P.O 42.5", u"袋", 2650}, {u"膨胀螺丝", u"M8×80", u"盒", 1800},
+    {u"自攻螺丝", u"4×25", u"盒", 950},       {u"铜芯电线", u"BV2.5", u"卷", 21500},
+    {u"铜芯电线", u"BV4", u"卷", 34500},      {u"开关插座", u"五孔86型", u"个", 1250},
+    {u"角磨机切割片", u"105×1.2", u"片", 180}, {u"防水涂料", u"JS复合 20kg", u"桶", 16800},
+    {u"石膏板", u"1200×2400×9.5", u"张", 2950}, {u"轻钢龙骨", u"50主龙骨", u"根", 1150},
+    {u"玻璃胶", u"中性透明", u"支", 850},     {u"安全帽", u"ABS 国标", u"顶", 2200},
+    {u"劳保手套", u"棉纱", u"打", 1500},      {u"扎丝", u"22号", u"公斤", 760},
+    {u"铁钉", u"2.5寸", u"公斤", 820},        {u"木工板", u"1220×2440×18", u"张", 11800},
+};
+
+constexpr const char16_t *siteParts[] = {u"澄溪苑", u"滨湖花园", u"翡翠湾", u"锦绣华庭",
+                                         u"书香门第", u"金色阳光", u"紫荆苑", u"东方明珠"};
+constexpr const char16_t *siteAreas[] = {u"一期", u"二期", u"三期", u"A区", u"B区", u"商业街"};
+constexpr const char16_t *remitterNames[] = {u"王建国", u"李秀英", u"张伟", u"刘洋", u"陈静",
+                                             u"O'Hara"};
+constexpr const char16_t *expenseItems[] = {u"伙食费", u"车辆加油", u"过路费", u"工地饮用水",
+                                            u"办公用品", u"电话费"};
+constexpr const char16_t *remarks[] = {u"", u"", u"", u"", u"急用", u"欠款", u"退货换新",
+                                       u"含运费", u"李's 工地自提"};
+
+QString text(const char16_t *value)
+{
+    return QString::fromUtf16(value);
+}
+
+QString money(qint64 fen)
+{
+    return twoDecimalText(static_cast<double>(fen) / 100.0);
+}
+
+QVariant dateValue(const QDateTime &value)
+{
+    return storedDateText(value);
+}
+
+QVariant textOrNull(const QString &value)
+{
+    return value.isEmpty() ? QVariant(QString()) : QVariant(value);
+}
+
+QStringList siteNames(Random &random, int count)
+{
+    QStringList names;
+    for (int i = 0; names.size() < count; ++i) {
+        QString name = text(random.pick(siteParts)) + text(random.pick(siteAreas));
+        if (i >= 40)
+            name += QString::number(i);
+        if (!names.contains(name))
+            names << name;
+    }
+    return names;
+}
+
+QStringList lineColumns()
+{
+    QStringList columns;
+    for (const ColumnDefinition &column : ledgerTable(LedgerTable::PendingLines).columns) {
+        if (!column.autoNumber)
+            columns << column.name;
+    }
+    return columns;
+}
+
+class DemoWriter {
+public:
+    DemoWriter(Database &database, const DemoOptions &options)
+        : m_database(database), m_options(options), m_random(options.seed),
+          m_end(QDate(2026, 12, 1).startOfDay())
+    {
+    }
+
+    bool write(QString *error, const std::function<void(int)> &progress);
+
+private:
+    bool writeSites();
+    bool writeLines(const std::function<void(int)> &progress);
+    bool writeRemittances();
+    bool writeExpenses();
+    bool writeHeaders();
+    QVariantList lineRow(const QString &site, const QDateTime &day, int order, bool approved,
+                         const QString &issueNumber);
+    bool fail(const QString &error)
+    {
+        m_error = error;
+        return false;
+    }
+
+    Database &m_database;
+    DemoOptions m_options;
+    Random m_random;
+    QDateTime m_end;
+    QStringList m_sites;
+    QString m_issueNumber;
+    QString m_error;
+};
+
+bool DemoWriter::write(QString *error, const std::function<void(int)> &progress)
+{
+    Transaction transaction(m_database);
+    const bool written = transaction.isActive() && writeSites() && writeLines(progress) &&
+                         writeRemittances() && writeExpenses() && writeHeaders() &&
+                         transaction.commit();
+    if (!written)
+        *error = m_error.isEmpty() ? m_database.lastError() : m_error;
+    return written;
+}
+
+bool DemoWriter::writeSites()
+{
+    m_sites = siteNames(m_random, m_options.sites);
+    BulkInsert sites(m_database, tableName(LedgerTable::Sites),
+                     {QStringLiteral("仓库名称B"), QStringLiteral("RD单号")});
+    QString number;
+    for (const QString &site : std::as_const(m_sites)) {
+        number = nextRunningNumber(number, 2, 6, QStringLiteral("RD000001"));
+        if (!sites.add({site, number}))
+            return fail(sites.lastError());
+    }
+    return sites.flush() || fail(sites.lastError());
+}
+
+QVariantList DemoWriter::lineRow(const QString &site, const QDateTime &day, int order,
+                                 bool approved, const QString &issueNumber)
+{
+    const Goods &goods = m_random.pick(goodsCatalogue);
+    const int quantity = 1 + m_random.below(m_random.chance(20) ? 200 : 20);
+    const qint64 purchaseFen = goods.priceFen * (90 + m_random.below(21)) / 100;
+    const qint64 saleFen = purchaseFen * (110 + m_random.below(31)) / 100;
+    const QDateTime issued = day.addDays(m_random.below(10));
+    const QDateTime paid = issued.addDays(30 + m_random.below(60));
+    return {
+        site,
+        dateValue(day),
+        approved ? dateValue(issued) : QVariant(QString()),
+        QStringLiteral("CD%1").arg(10000 + order / 6 % 90000),
+        approved ? QVariant(issueNumber) : QVariant(QString()),
+        text(goods.name),
+        text(goods.specification),
+        text(goods.unit),
+        QString::number(quantity),
+        money(purchaseFen),
+        money(saleFen),
+        money(purchaseFen * quantity),
+        money(saleFen * quantity),
+        textOrNull(text(m_random.pick(remarks))),
+        approved ? QStringLiteral("已审批") : QStringLiteral("未审批"),
+        QVariant(QString()),
+        approved ? QVariant(QStringLiteral("第%1批付款").arg(1 + m_random.below(6)))
+                 : QVariant(QString()),
+        approved ? dateValue(paid) : QVariant(QString()),
+        dateValue(day.addSecs(8 * 3600 + m_random.below(10 * 3600))),
+        approved ? QVariant(m_random.chance(15) ? QStringLiteral("固定资产")
+                                                : QStringLiteral("耗材资产"))
+                 : QVariant(QString()),
+        approved ? QVariant(m_random.chance(60) ? QStringLiteral("已收款")
+                                                : QStringLiteral("未收款"))
+                 : QVariant(QString()),
+    };
+}
+
+// Lines come in delivery orders of a few lines for one site on one day. The older two thirds
+// are approved, an approval run at a time (one issue number per run); the newest stay pending.
+bool DemoWriter::writeLines(const std::function<void(int)> &progress)
+{
+    const QStringList columns = lineColumns();
+    BulkInsert pending(m_database, tableName(LedgerTable::PendingLines), columns);
+    BulkInsert approved(m_database, tableName(LedgerTable::ApprovedLines), columns);
+    BulkInsert issues(m_database, tableName(LedgerTable::IssueNumbers),
+                      {QStringLiteral("CD编号")});
+    const int approvedLines = m_options.lines * 2 / 3;
+    const int spanDays = 730;
+    int written = 0;
+    while (written < m_options.lines) {
+        const QString site = m_sites.at(m_random.below(static_cast<int>(m_sites.size())));
+        const QDateTime day =
+            m_end.addDays(-spanDays + static_cast<qint64>(written) * spanDays / m_options.lines);
+        const bool isApproved = written < approvedLines;
+        if (isApproved) {
+            m_issueNumber = nextRunningNumber(m_issueNumber, 2, 6, QStringLiteral("CD000001"));
+            if (!issues.add({m_issueNumber}))
+                return fail(issues.lastError());
+        }
+        const int orderLines = 1 + m_random.below(8);
+        for (int i = 0; i < orderLines && written < m_options.lines; ++i, ++written) {
+            BulkInsert &target = written < approvedLines ? approved : pending;
+            if (!target.add(lineRow(site, day, written, written < approvedLines, m_issueNumber)))
+                return fail(target.lastError());
+            if (progress && written % 10000 == 0)
+                progress(written);
+        }
+    }
+    if (progress)
+        progress(written);
+    return (pending.flush() && approved.flush() && issues.flush()) ||
+           fail(m_database.lastError());
+}
+
+bool DemoWriter::writeRemittances()
+{
+    BulkInsert remitters(m_database, tableName(LedgerTable::Remitters),
+                         {QStringLiteral("序号"), QStringLiteral("姓名")});
+    QString number;
+    for (const char16_t *name : remitterNames) {
+        number = nextRunningNumber(number, 1, 3, QStringLiteral("D001"));
+        if (!remitters.add({number, text(name)}))
+            return fail(remitters.lastError());
+    }
+    BulkInsert remittances(m_database, tableName(LedgerTable::Remittances),
+                           {QStringLiteral("人民币编号"), QStringLiteral("汇款日期"),
+                            QStringLiteral("汇款人"), QStringLiteral("现金"),
+                            QStringLiteral("备注")});
+    number.clear();
+    const int count = qMax(3, m_options.lines / 200);
+    for (int i = 0; i < count; ++i) {
+        number = nextRunningNumber(number, 3, 5, QStringLiteral("RMB00001"));
+        const QDateTime day = m_end.addDays(-730 + static_cast<qint64>(i) * 730 / count);
+        const qint64 fen = (50 + m_random.below(950)) * 10000LL;
+        if (!remittances.add({number, dateValue(day), text(m_random.pick(remitterNames)),
+                              money(fen), QStringLiteral("工程备用金")})) {
+            return fail(remittances.lastError());
+        }
+    }
+    return (remitters.flush() && remittances.flush()) || fail(m_database.lastError());
+}
+
+bool DemoWriter::writeExpenses()
+{
+    BulkInsert expenses(m_database, tableName(LedgerTable::LivingExpenses),
+                        {QStringLiteral("生活开支日期"), QStringLiteral("开支事项"),
+                         QStringLiteral("生活开支现金"), QStringLiteral("生活备注")});
+    const int count = qMax(3, m_options.lines / 100);
+    for (int i = 0; i < count; ++i) {
+        const QDateTime day = m_end.addDays(-730 + static_cast<qint64>(i) * 730 / count);
+        if (!expenses.add({dateValue(day), text(m_random.pick(expenseItems)),
+                           money(1000 + m_random.below(50000)), QVariant(QString())})) {
+            return fail(expenses.lastError());
+        }
+    }
+    return expenses.flush() || fail(expenses.lastError());
+}
+
+bool DemoWriter::writeHeaders()
+{
+    const QString sql = QStringLiteral(
+        "INSERT INTO \"打印文本抬头添加\" (\"抬头选项\", \"收货单位\", \"送货单位\", \"联系人\", "
+        "\"电话\", \"购买方名称\", \"销售方名称\", \"发票代码\", \"税备注\", \"号码\", "
+        "\"抬头选项B\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    return m_database.execute(
+               sql, {QStringLiteral("澄溪苑送货单"), QStringLiteral("澄溪苑置业有限公司"),
+                     QStringLiteral("合肥五金建材经营部"), QStringLiteral("王建国"),
+                     QStringLiteral("0551-65550000"), QStringLiteral("澄溪苑置业有限公司"),
+                     QStringLiteral("合肥五金建材经营部"), QStringLiteral("034001900111"),
+                     QStringLiteral("工程材料"), QStringLiteral("00123456"),
+                     QStringLiteral("澄溪苑发票")}) ||
+           fail(m_database.lastError());
+}
+
+} // namespace
+
+bool generateDemoData(Database &database, const DemoOptions &options, QString *error,
+                      const std::function<void(int)> &progress)
+{
+    if (options.sites < 1 || options.lines < 0) {
+        *error = QStringLiteral("工地数至少为 1，行数不能为负");
+        return false;
+    }
+    return DemoWriter(database, options).write(error, progress);
+}
+
+} // namespace cxycg

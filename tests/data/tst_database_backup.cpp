@@ -1,0 +1,136 @@
+#include "data/database.h"
+#include "data/database_backup.h"
+#include "data/store_check.h"
+#include "test_store.h"
+
+#include <QDir>
+#include <QTest>
+
+using namespace cxycg;
+
+class DatabaseBackupTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void backupFileName_data();
+    void backupFileName();
+    void clockRuleFollowsTheLocale_data();
+    void clockRuleFollowsTheLocale();
+    void backsUpAConsistentCopyWhileInUse();
+    void missingBackupDirectoryIsNotCreated();
+    void failedCopyLeavesTheTargetAlone();
+};
+
+void DatabaseBackupTest::backupFileName_data()
+{
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<bool>("twentyFourHour");
+    QTest::addColumn<QString>("name");
+    const QDateTime afternoon(QDate(2024, 5, 6), QTime(14, 3, 9));
+    QTest::newRow("24-hour") << afternoon << true
+                             << QStringLiteral("2024年05月06日 14时03分09秒 - 星期一.mdb");
+    QTest::newRow("12-hour has no marker")
+        << afternoon << false << QStringLiteral("2024年05月06日 02时03分09秒 - 星期一.mdb");
+    QTest::newRow("midnight on a 12-hour clock")
+        << QDateTime(QDate(2024, 5, 5), QTime(0, 0, 0)) << false
+        << QStringLiteral("2024年05月05日 12时00分00秒 - 星期日.mdb");
+    QTest::newRow("noon on a 12-hour clock")
+        << QDateTime(QDate(2024, 5, 11), QTime(12, 30, 0)) << false
+        << QStringLiteral("2024年05月11日 12时30分00秒 - 星期六.mdb");
+    QTest::newRow("midnight on a 24-hour clock")
+        << QDateTime(QDate(2024, 12, 31), QTime(0, 0, 5)) << true
+        << QStringLiteral("2024年12月31日 00时00分05秒 - 星期二.mdb");
+}
+
+void DatabaseBackupTest::backupFileName()
+{
+    QFETCH(QDateTime, now);
+    QFETCH(bool, twentyFourHour);
+    QFETCH(QString, name);
+    QCOMPARE(cxycg::backupFileName(now, twentyFourHour), name);
+}
+
+void DatabaseBackupTest::clockRuleFollowsTheLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<bool>("twentyFourHour");
+    QTest::newRow("zh_CN") << QStringLiteral("zh_CN") << true;
+    QTest::newRow("de_DE") << QStringLiteral("de_DE") << true;
+    QTest::newRow("en_US") << QStringLiteral("en_US") << false;
+}
+
+void DatabaseBackupTest::clockRuleFollowsTheLocale()
+{
+    QFETCH(QString, locale);
+    QFETCH(bool, twentyFourHour);
+    QCOMPARE(localeUsesTwentyFourHourClock(QLocale(locale)), twentyFourHour);
+}
+
+void DatabaseBackupTest::backsUpAConsistentCopyWhileInUse()
+{
+    QTemporaryDir runDirectory;
+    QVERIFY(QDir().mkpath(runDirectory.filePath(QStringLiteral("sjkrd"))));
+    QVERIFY(QDir().mkpath(backupDirectory(runDirectory.path())));
+    const QString file = databaseFilePath(runDirectory.path());
+    Database database;
+    QVERIFY(database.open(DatabaseConfig::sqlite(file), true));
+    QVERIFY(database.createTemplate(QString()));
+    // A transaction holds the write lock while the backup runs: the copy has the committed
+    // state, without the uncommitted row.
+    QVERIFY(database.execute(QStringLiteral("INSERT INTO \"仓库添加名称\" (\"仓库名称B\") VALUES ('甲')")));
+    Transaction open(database);
+    QVERIFY(database.execute(QStringLiteral("INSERT INTO \"仓库添加名称\" (\"仓库名称B\") VALUES ('乙')")));
+
+    QString written;
+    QString error;
+    const QDateTime now(QDate(2024, 5, 6), QTime(14, 3, 9));
+    QCOMPARE(backupDatabase(file, backupDirectory(runDirectory.path()), now, &written, &error),
+             BackupOutcome::Written);
+    QCOMPARE(QFileInfo(written).fileName(), cxycg::backupFileName(now, localeUsesTwentyFourHourClock()));
+    QCOMPARE(QDir(backupDirectory(runDirectory.path())).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QFileInfo(written).fileName()}); // no temporary file left behind
+
+    Database copy;
+    QVERIFY(copy.open(DatabaseConfig::sqlite(written)));
+    QVERIFY(checkStore(copy).isSound());
+    QCOMPARE(copy.scalar(QStringLiteral("SELECT COUNT(*) FROM \"仓库添加名称\"")).toInt(), 1);
+}
+
+void DatabaseBackupTest::missingBackupDirectoryIsNotCreated()
+{
+    QTemporaryDir runDirectory;
+    QVERIFY(QDir().mkpath(runDirectory.filePath(QStringLiteral("sjkrd"))));
+    const QString file = databaseFilePath(runDirectory.path());
+    {
+        Database database;
+        QVERIFY(database.open(DatabaseConfig::sqlite(file), true));
+        QVERIFY(database.createTemplate(QString()));
+    }
+    QString written;
+    QString error;
+    QCOMPARE(backupDatabase(file, backupDirectory(runDirectory.path()), QDateTime::currentDateTime(),
+                            &written, &error),
+             BackupOutcome::NoBackupDirectory);
+    QVERIFY(!QFileInfo::exists(backupDirectory(runDirectory.path())));
+}
+
+void DatabaseBackupTest::failedCopyLeavesTheTargetAlone()
+{
+    QTemporaryDir directory;
+    const QString target = directory.filePath(QStringLiteral("cxycg.mdb"));
+    QFile existing(target);
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.write("the database in use");
+    existing.close();
+
+    QString error;
+    QVERIFY(!copyDatabaseFile(directory.filePath(QStringLiteral("没有这个备份.mdb")), target, &error));
+    QVERIFY(!error.isEmpty());
+    QFile kept(target);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("the database in use"));
+    QCOMPARE(QDir(directory.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+QTEST_GUILESS_MAIN(DatabaseBackupTest)
+#include "tst_database_backup.moc"
