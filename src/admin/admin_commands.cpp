@@ -52,13 +52,15 @@ bool openStore(const QString &runDirectory, Database &database, bool createTempl
     const DatabaseConfig config = DatabaseConfig::forRunDirectory(runDirectory);
     const bool missing = isSqlite(config) && !QFileInfo::exists(config.sqliteFile);
     if (missing && !createTemplate) {
-        err << QStringLiteral("数据库不存在：%1（先运行 cxycg-admin init）\n").arg(config.sqliteFile);
+        err << QStringLiteral("数据库不存在：%1（先运行 cxycg-admin init）\n")
+                   .arg(config.sqliteFile);
         return false;
     }
     if (missing && !makeRunDirectory(runDirectory, err))
         return false;
     if (!database.open(config, missing)) {
-        err << QStringLiteral("无法打开数据库 %1：%2\n").arg(config.description(), database.lastError());
+        err << QStringLiteral("无法打开数据库 %1：%2\n")
+                   .arg(config.description(), database.lastError());
         return false;
     }
     if (missing && !database.createTemplate(QString())) {
@@ -96,7 +98,8 @@ int initCommand(const QString &runDirectory, AdminIo &io)
     }
     Database database;
     if (!database.open(config, true) || !database.createTemplate(stored)) {
-        io.err << QStringLiteral("无法建立数据库 %1：%2\n").arg(config.description(), database.lastError());
+        io.err << QStringLiteral("无法建立数据库 %1：%2\n")
+                      .arg(config.description(), database.lastError());
         if (isSqlite(config)) {
             database.close();
             QFile::remove(config.sqliteFile);
@@ -215,7 +218,8 @@ QString adminUsage()
         "  check 运行目录       检查数据库的完整性和表结构，列出各表行数\n"
         "  backup 运行目录      把数据库备份到“数据库备份”目录（目录须已存在）\n"
         "  demo 运行目录 [--sites 工地数] [--lines 行数] [--seed 种子]\n"
-        "                       生成演示数据（数据库不存在时先建立，管理员密码在首次启动时设置）\n");
+        "                       "
+        "生成演示数据（数据库不存在时先建立，管理员密码在首次启动时设置）\n");
 }
 
 int runAdminCommand(const QStringList &arguments, AdminIo &io)

@@ -45,27 +45,37 @@ struct Goods {
 };
 
 constexpr Goods goodsCatalogue[] = {
-    {u"镀锌钢管", u"DN20", u"根", 4850},      {u"镀锌钢管", u"DN25", u"根", 6320},
-    {u"PVC线管", u"Φ20", u"根", 620},         {u"PPR水管", u"Φ25", u"米", 780},
-    {u"普通硅酸盐水泥", u"P.O 42.5", u"袋", 2650}, {u"膨胀螺丝", u"M8×80", u"盒", 1800},
-    {u"自攻螺丝", u"4×25", u"盒", 950},       {u"铜芯电线", u"BV2.5", u"卷", 21500},
-    {u"铜芯电线", u"BV4", u"卷", 34500},      {u"开关插座", u"五孔86型", u"个", 1250},
-    {u"角磨机切割片", u"105×1.2", u"片", 180}, {u"防水涂料", u"JS复合 20kg", u"桶", 16800},
-    {u"石膏板", u"1200×2400×9.5", u"张", 2950}, {u"轻钢龙骨", u"50主龙骨", u"根", 1150},
-    {u"玻璃胶", u"中性透明", u"支", 850},     {u"安全帽", u"ABS 国标", u"顶", 2200},
-    {u"劳保手套", u"棉纱", u"打", 1500},      {u"扎丝", u"22号", u"公斤", 760},
-    {u"铁钉", u"2.5寸", u"公斤", 820},        {u"木工板", u"1220×2440×18", u"张", 11800},
+    {u"镀锌钢管", u"DN20", u"根", 4850},
+    {u"镀锌钢管", u"DN25", u"根", 6320},
+    {u"PVC线管", u"Φ20", u"根", 620},
+    {u"PPR水管", u"Φ25", u"米", 780},
+    {u"普通硅酸盐水泥", u"P.O 42.5", u"袋", 2650},
+    {u"膨胀螺丝", u"M8×80", u"盒", 1800},
+    {u"自攻螺丝", u"4×25", u"盒", 950},
+    {u"铜芯电线", u"BV2.5", u"卷", 21500},
+    {u"铜芯电线", u"BV4", u"卷", 34500},
+    {u"开关插座", u"五孔86型", u"个", 1250},
+    {u"角磨机切割片", u"105×1.2", u"片", 180},
+    {u"防水涂料", u"JS复合 20kg", u"桶", 16800},
+    {u"石膏板", u"1200×2400×9.5", u"张", 2950},
+    {u"轻钢龙骨", u"50主龙骨", u"根", 1150},
+    {u"玻璃胶", u"中性透明", u"支", 850},
+    {u"安全帽", u"ABS 国标", u"顶", 2200},
+    {u"劳保手套", u"棉纱", u"打", 1500},
+    {u"扎丝", u"22号", u"公斤", 760},
+    {u"铁钉", u"2.5寸", u"公斤", 820},
+    {u"木工板", u"1220×2440×18", u"张", 11800},
 };
 
-constexpr const char16_t *siteParts[] = {u"澄溪苑", u"滨湖花园", u"翡翠湾", u"锦绣华庭",
+constexpr const char16_t *siteParts[] = {u"澄溪苑",   u"滨湖花园", u"翡翠湾", u"锦绣华庭",
                                          u"书香门第", u"金色阳光", u"紫荆苑", u"东方明珠"};
 constexpr const char16_t *siteAreas[] = {u"一期", u"二期", u"三期", u"A区", u"B区", u"商业街"};
-constexpr const char16_t *remitterNames[] = {u"王建国", u"李秀英", u"张伟", u"刘洋", u"陈静",
-                                             u"O'Hara"};
-constexpr const char16_t *expenseItems[] = {u"伙食费", u"车辆加油", u"过路费", u"工地饮用水",
-                                            u"办公用品", u"电话费"};
-constexpr const char16_t *remarks[] = {u"", u"", u"", u"", u"急用", u"欠款", u"退货换新",
-                                       u"含运费", u"李's 工地自提"};
+constexpr const char16_t *remitterNames[] = {u"王建国", u"李秀英", u"张伟",
+                                             u"刘洋",   u"陈静",   u"O'Hara"};
+constexpr const char16_t *expenseItems[] = {u"伙食费",     u"车辆加油", u"过路费",
+                                            u"工地饮用水", u"办公用品", u"电话费"};
+constexpr const char16_t *remarks[] = {
+    u"", u"", u"", u"", u"急用", u"欠款", u"退货换新", u"含运费", u"李's 工地自提"};
 
 QString text(const char16_t *value)
 {
@@ -115,8 +125,7 @@ public:
     DemoWriter(Database &database, const DemoOptions &options)
         : m_database(database), m_options(options), m_random(options.seed),
           m_end(QDate(2026, 12, 1).startOfDay())
-    {
-    }
+    {}
 
     bool write(QString *error, const std::function<void(int)> &progress);
 
@@ -201,9 +210,9 @@ QVariantList DemoWriter::lineRow(const QString &site, const QDateTime &day, int 
         approved ? QVariant(m_random.chance(15) ? QStringLiteral("固定资产")
                                                 : QStringLiteral("耗材资产"))
                  : QVariant(QString()),
-        approved ? QVariant(m_random.chance(60) ? QStringLiteral("已收款")
-                                                : QStringLiteral("未收款"))
-                 : QVariant(QString()),
+        approved
+            ? QVariant(m_random.chance(60) ? QStringLiteral("已收款") : QStringLiteral("未收款"))
+            : QVariant(QString()),
     };
 }
 
@@ -214,8 +223,7 @@ bool DemoWriter::writeLines(const std::function<void(int)> &progress)
     const QStringList columns = lineColumns();
     BulkInsert pending(m_database, tableName(LedgerTable::PendingLines), columns);
     BulkInsert approved(m_database, tableName(LedgerTable::ApprovedLines), columns);
-    BulkInsert issues(m_database, tableName(LedgerTable::IssueNumbers),
-                      {QStringLiteral("CD编号")});
+    BulkInsert issues(m_database, tableName(LedgerTable::IssueNumbers), {QStringLiteral("CD编号")});
     const int approvedLines = m_options.lines * 2 / 3;
     const int spanDays = 730;
     int written = 0;
@@ -240,8 +248,7 @@ bool DemoWriter::writeLines(const std::function<void(int)> &progress)
     }
     if (progress)
         progress(written);
-    return (pending.flush() && approved.flush() && issues.flush()) ||
-           fail(m_database.lastError());
+    return (pending.flush() && approved.flush() && issues.flush()) || fail(m_database.lastError());
 }
 
 bool DemoWriter::writeRemittances()

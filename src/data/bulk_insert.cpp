@@ -16,8 +16,7 @@ BulkInsert::BulkInsert(Database &database, const QString &table, const QStringLi
                              ? 1
                              : qMax(1, qMin(100, 30000 / qMax<int>(1, columns.size())))),
       m_fullBatch(database.connection())
-{
-}
+{}
 
 bool BulkInsert::add(const QVariantList &row)
 {
@@ -32,9 +31,9 @@ QString BulkInsert::statement(int rows) const
     QStringList quotedColumns;
     for (const QString &column : std::as_const(m_columns))
         quotedColumns << SqlDialect::quoted(column);
-    const QString oneRow =
-        QLatin1Char('(') + QStringList(m_columns.size(), QStringLiteral("?")).join(u", ") +
-        QLatin1Char(')');
+    const QString oneRow = QLatin1Char('(') +
+                           QStringList(m_columns.size(), QStringLiteral("?")).join(u", ") +
+                           QLatin1Char(')');
     return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
         .arg(SqlDialect::quoted(m_table), quotedColumns.join(u", "),
              QStringList(rows, oneRow).join(u", "));

@@ -181,9 +181,9 @@ bool Database::registerSqliteFunctions()
         m_lastError = QStringLiteral("无法取得 SQLite 连接");
         return false;
     }
-    const int result = sqlite3_create_function_v2(sqlite, "num", 1,
-                                                  SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                                  sqliteNum, nullptr, nullptr, nullptr);
+    const int result =
+        sqlite3_create_function_v2(sqlite, "num", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                   sqliteNum, nullptr, nullptr, nullptr);
     if (result != SQLITE_OK) {
         m_lastError = QString::fromUtf8(sqlite3_errmsg(sqlite));
         return false;

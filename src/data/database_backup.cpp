@@ -96,17 +96,16 @@ bool copyDatabaseFile(const QString &source, const QString &target, QString *err
         return false;
     }
     const QFileInfo targetInfo(target);
-    const QString partial =
-        targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName() +
-        QStringLiteral(".part");
+    const QString partial = targetInfo.absolutePath() + QStringLiteral("/.") +
+                            targetInfo.fileName() + QStringLiteral(".part");
     QFile::remove(partial);
     if (!onlineBackup(source, partial, error)) {
         QFile::remove(partial);
         return false;
     }
     // rename(2) replaces an existing target in one step.
-    if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) !=
-        0) {
+    if (std::rename(QFile::encodeName(partial).constData(),
+                    QFile::encodeName(target).constData()) != 0) {
         *error = QStringLiteral("无法把备份改名为 %1").arg(target);
         QFile::remove(partial);
         return false;

@@ -505,10 +505,10 @@ int RecordSet::recordCount()
         return static_cast<int>(m_rows.size());
     if (m_countCache >= 0)
         return m_countCache;
-    const QVariant count = m_database->scalar(
-        QStringLiteral("SELECT COUNT(*) FROM %1%2")
-            .arg(SqlDialect::quoted(m_definition.name), whereClause(QString())),
-        m_filterValues);
+    const QVariant count =
+        m_database->scalar(QStringLiteral("SELECT COUNT(*) FROM %1%2")
+                               .arg(SqlDialect::quoted(m_definition.name), whereClause(QString())),
+                           m_filterValues);
     if (!count.isValid()) {
         fail(m_database->lastError());
         return -1;
@@ -662,7 +662,8 @@ bool RecordSet::validateChanges() const
 {
     for (auto it = m_changes.cbegin(); it != m_changes.cend(); ++it) {
         const ColumnDefinition &definition = m_definition.columns.at(it.key());
-        if (definition.type == FieldType::Text && it.value().toString().size() > maximumTextLength) {
+        if (definition.type == FieldType::Text &&
+            it.value().toString().size() > maximumTextLength) {
             return fail(QStringLiteral("字段“%1”的文本有 %2 个字符，超过了 %3 个字符的上限")
                             .arg(definition.name)
                             .arg(it.value().toString().size())

@@ -168,8 +168,8 @@ private:
     State m_state = State::BeforeFirst;
     Row m_current;
     bool m_currentDeleted = false;
-    QList<Row> m_ahead;    // rows following the current one, fetched with it
-    QList<Row> m_rows;     // every row of an SQL text
+    QList<Row> m_ahead;     // rows following the current one, fetched with it
+    QList<Row> m_rows;      // every row of an SQL text
     qsizetype m_index = -1; // current index into m_rows
     int m_countCache = -1;
 

@@ -110,7 +110,8 @@ QString SqlDialect::columnDeclaration(const ColumnDefinition &column) const
     if (column.type == FieldType::Text && m_backend == Backend::PostgreSql)
         return declaration + QStringLiteral("varchar(%1)").arg(maximumTextLength);
     const TypeNames &names = namesOf(column.type);
-    return declaration + QLatin1String(m_backend == Backend::Sqlite ? names.sqlite : names.postgres);
+    return declaration +
+           QLatin1String(m_backend == Backend::Sqlite ? names.sqlite : names.postgres);
 }
 
 QString SqlDialect::createTableStatement(const TableDefinition &table) const
@@ -213,8 +214,8 @@ FieldType SqlDialect::resultColumnType(const QSqlQuery &query, int column) const
     if (m_backend == Backend::PostgreSql)
         return typeFromPostgresOid(query.record().field(column).typeID());
     const QVariant handle = query.result() ? query.result()->handle() : QVariant();
-    auto *statement = handle.isValid() ? *static_cast<sqlite3_stmt *const *>(handle.constData())
-                                       : nullptr;
+    auto *statement =
+        handle.isValid() ? *static_cast<sqlite3_stmt *const *>(handle.constData()) : nullptr;
     if (statement) {
         if (const char *declared = sqlite3_column_decltype(statement, column)) {
             const QByteArray name = QByteArray(declared).toUpper();

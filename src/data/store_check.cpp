@@ -17,9 +17,10 @@ ColumnList storedColumns(Database &database, const QString &table)
     if (database.dialect().backend() == Backend::Sqlite) {
         query.prepare(QStringLiteral("SELECT name, type FROM pragma_table_info(?) ORDER BY cid"));
     } else {
-        query.prepare(QStringLiteral("SELECT column_name, data_type FROM information_schema.columns "
-                                     "WHERE table_schema = current_schema() AND table_name = ? "
-                                     "ORDER BY ordinal_position"));
+        query.prepare(
+            QStringLiteral("SELECT column_name, data_type FROM information_schema.columns "
+                           "WHERE table_schema = current_schema() AND table_name = ? "
+                           "ORDER BY ordinal_position"));
     }
     query.addBindValue(table);
     if (query.exec()) {

@@ -10,8 +10,8 @@ namespace cxycg {
 class Database;
 
 struct StoreCheckReport {
-    QStringList problems;                      // empty when the store is sound
-    QList<QPair<QString, qint64>> rowCounts;   // per ledger table, in table order
+    QStringList problems;                    // empty when the store is sound
+    QList<QPair<QString, qint64>> rowCounts; // per ledger table, in table order
 
     bool isSound() const { return problems.isEmpty(); }
 };

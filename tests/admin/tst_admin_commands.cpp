@@ -28,7 +28,9 @@ Outcome runAdmin(const QStringList &arguments, const QString &secret = QString()
     QString err;
     QTextStream outStream(&out);
     QTextStream errStream(&err);
-    AdminIo io{outStream, errStream, [&](const QString &) { return secret; }};
+    AdminIo io{outStream, errStream, [&](const QString &) {
+                   return secret;
+               }};
     const int code = runAdminCommand(arguments, io);
     outStream.flush();
     errStream.flush();
@@ -44,7 +46,8 @@ QByteArray linesDigest(const QString &runDirectory)
     QCryptographicHash hash(QCryptographicHash::Sha256);
     for (const char *table : {"采购出入库", "采购出入库的副本", "出库_记录", "汇款明细库"}) {
         QSqlQuery query(database.connection());
-        query.exec(QStringLiteral("SELECT * FROM \"%1\" ORDER BY \"ID\"").arg(QString::fromUtf8(table)));
+        query.exec(
+            QStringLiteral("SELECT * FROM \"%1\" ORDER BY \"ID\"").arg(QString::fromUtf8(table)));
         while (query.next()) {
             for (int i = 0; i < query.record().count(); ++i)
                 hash.addData(query.value(i).toString().toUtf8() + '\x1f');
@@ -77,7 +80,8 @@ void AdminCommandsTest::initCreatesTheTemplateWithTheChosenPassword()
     QVERIFY(QFileInfo(run + QStringLiteral("/Data")).isDir());
 
     // The settings hold only the hashed form, which the restore of the template reuses.
-    const QString stored = settings::read(SettingsFile::inRunDirectory(run), settings::initialAdminPassword());
+    const QString stored =
+        settings::read(SettingsFile::inRunDirectory(run), settings::initialAdminPassword());
     QVERIFY(isHashedPassword(stored));
     Database database;
     QVERIFY(database.open(DatabaseConfig::sqlite(databaseFilePath(run))));
@@ -117,9 +121,18 @@ void AdminCommandsTest::demoIsDeterministicAndPassesTheCheck()
     const QString third = directory.filePath(QStringLiteral("三"));
     const QStringList options = {QStringLiteral("--sites"), QStringLiteral("5"),
                                  QStringLiteral("--lines"), QStringLiteral("900")};
-    QCOMPARE(runAdmin(QStringList{QStringLiteral("demo"), first} + options + QStringList{QStringLiteral("--seed"), QStringLiteral("3")}).code, int(ExitOk));
-    QCOMPARE(runAdmin(QStringList{QStringLiteral("demo"), second} + options + QStringList{QStringLiteral("--seed"), QStringLiteral("3")}).code, int(ExitOk));
-    QCOMPARE(runAdmin(QStringList{QStringLiteral("demo"), third} + options + QStringList{QStringLiteral("--seed"), QStringLiteral("4")}).code, int(ExitOk));
+    QCOMPARE(runAdmin(QStringList{QStringLiteral("demo"), first} + options +
+                      QStringList{QStringLiteral("--seed"), QStringLiteral("3")})
+                 .code,
+             int(ExitOk));
+    QCOMPARE(runAdmin(QStringList{QStringLiteral("demo"), second} + options +
+                      QStringList{QStringLiteral("--seed"), QStringLiteral("3")})
+                 .code,
+             int(ExitOk));
+    QCOMPARE(runAdmin(QStringList{QStringLiteral("demo"), third} + options +
+                      QStringList{QStringLiteral("--seed"), QStringLiteral("4")})
+                 .code,
+             int(ExitOk));
     QCOMPARE(linesDigest(first), linesDigest(second));
     QVERIFY(linesDigest(first) != linesDigest(third));
 
@@ -127,23 +140,28 @@ void AdminCommandsTest::demoIsDeterministicAndPassesTheCheck()
     QCOMPARE(check.code, int(ExitOk));
     Database database;
     QVERIFY(database.open(DatabaseConfig::sqlite(databaseFilePath(first))));
-    QCOMPARE(database.scalar(QStringLiteral("SELECT COUNT(*) FROM \"采购出入库\"")).toInt() +
-                 database.scalar(QStringLiteral("SELECT COUNT(*) FROM \"采购出入库的副本\"")).toInt(),
-             900);
+    QCOMPARE(
+        database.scalar(QStringLiteral("SELECT COUNT(*) FROM \"采购出入库\"")).toInt() +
+            database.scalar(QStringLiteral("SELECT COUNT(*) FROM \"采购出入库的副本\"")).toInt(),
+        900);
     QCOMPARE(database.scalar(QStringLiteral("SELECT COUNT(*) FROM \"仓库添加名称\"")).toInt(), 5);
     // Every approved line carries an issue number that was handed out; no pending line has one.
-    QCOMPARE(database.scalar(QStringLiteral("SELECT COUNT(*) FROM \"采购出入库的副本\" WHERE \"CD编号\" "
-                                            "NOT IN (SELECT \"CD编号\" FROM \"出库_记录\")"))
-                 .toInt(),
-             0);
-    QCOMPARE(database.scalar(QStringLiteral("SELECT COUNT(*) FROM \"采购出入库\" WHERE \"CD编号\" IS "
-                                            "NOT NULL OR \"审批签名\" <> '未审批'"))
+    QCOMPARE(
+        database
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM \"采购出入库的副本\" WHERE \"CD编号\" "
+                                   "NOT IN (SELECT \"CD编号\" FROM \"出库_记录\")"))
+            .toInt(),
+        0);
+    QCOMPARE(database
+                 .scalar(QStringLiteral("SELECT COUNT(*) FROM \"采购出入库\" WHERE \"CD编号\" IS "
+                                        "NOT NULL OR \"审批签名\" <> '未审批'"))
                  .toInt(),
              0);
     // Amounts are the two-decimal product of quantity and price.
-    QCOMPARE(database.scalar(QStringLiteral("SELECT COUNT(*) FROM \"采购出入库的副本\" WHERE "
-                                            "abs(num(\"商品数量\") * num(\"采购单价\") - "
-                                            "num(\"采购金额\")) > 0.005"))
+    QCOMPARE(database
+                 .scalar(QStringLiteral("SELECT COUNT(*) FROM \"采购出入库的副本\" WHERE "
+                                        "abs(num(\"商品数量\") * num(\"采购单价\") - "
+                                        "num(\"采购金额\")) > 0.005"))
                  .toInt(),
              0);
 }
@@ -157,7 +175,8 @@ void AdminCommandsTest::checkFindsAWrongSchema()
         Database database;
         QVERIFY(database.open(DatabaseConfig::sqlite(databaseFilePath(run))));
         QVERIFY(database.execute(QStringLiteral("DROP TABLE \"生活开支明细\"")));
-        QVERIFY(database.execute(QStringLiteral("ALTER TABLE \"汇款姓名录入\" ADD COLUMN 多余 TEXT")));
+        QVERIFY(
+            database.execute(QStringLiteral("ALTER TABLE \"汇款姓名录入\" ADD COLUMN 多余 TEXT")));
     }
     const Outcome check = runAdmin({QStringLiteral("check"), run});
     QCOMPARE(check.code, int(ExitFailed));
@@ -173,8 +192,9 @@ void AdminCommandsTest::badCommandLinesAreUsageErrors_data()
     QTest::newRow("missing run directory") << QStringList{QStringLiteral("check")};
     QTest::newRow("extra argument")
         << QStringList{QStringLiteral("backup"), QStringLiteral("x"), QStringLiteral("y")};
-    QTest::newRow("lines not a number") << QStringList{QStringLiteral("demo"), QStringLiteral("x"),
-                                                       QStringLiteral("--lines"), QStringLiteral("many")};
+    QTest::newRow("lines not a number")
+        << QStringList{QStringLiteral("demo"), QStringLiteral("x"), QStringLiteral("--lines"),
+                       QStringLiteral("many")};
     QTest::newRow("no sites") << QStringList{QStringLiteral("demo"), QStringLiteral("x"),
                                              QStringLiteral("--sites"), QStringLiteral("0")};
     QTest::newRow("option without value")

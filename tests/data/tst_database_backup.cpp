@@ -77,16 +77,19 @@ void DatabaseBackupTest::backsUpAConsistentCopyWhileInUse()
     QVERIFY(database.createTemplate(QString()));
     // A transaction holds the write lock while the backup runs: the copy has the committed
     // state, without the uncommitted row.
-    QVERIFY(database.execute(QStringLiteral("INSERT INTO \"仓库添加名称\" (\"仓库名称B\") VALUES ('甲')")));
+    QVERIFY(database.execute(
+        QStringLiteral("INSERT INTO \"仓库添加名称\" (\"仓库名称B\") VALUES ('甲')")));
     Transaction open(database);
-    QVERIFY(database.execute(QStringLiteral("INSERT INTO \"仓库添加名称\" (\"仓库名称B\") VALUES ('乙')")));
+    QVERIFY(database.execute(
+        QStringLiteral("INSERT INTO \"仓库添加名称\" (\"仓库名称B\") VALUES ('乙')")));
 
     QString written;
     QString error;
     const QDateTime now(QDate(2024, 5, 6), QTime(14, 3, 9));
     QCOMPARE(backupDatabase(file, backupDirectory(runDirectory.path()), now, &written, &error),
              BackupOutcome::Written);
-    QCOMPARE(QFileInfo(written).fileName(), cxycg::backupFileName(now, localeUsesTwentyFourHourClock()));
+    QCOMPARE(QFileInfo(written).fileName(),
+             cxycg::backupFileName(now, localeUsesTwentyFourHourClock()));
     QCOMPARE(QDir(backupDirectory(runDirectory.path())).entryList(QDir::Files | QDir::Hidden),
              QStringList{QFileInfo(written).fileName()}); // no temporary file left behind
 
@@ -108,8 +111,8 @@ void DatabaseBackupTest::missingBackupDirectoryIsNotCreated()
     }
     QString written;
     QString error;
-    QCOMPARE(backupDatabase(file, backupDirectory(runDirectory.path()), QDateTime::currentDateTime(),
-                            &written, &error),
+    QCOMPARE(backupDatabase(file, backupDirectory(runDirectory.path()),
+                            QDateTime::currentDateTime(), &written, &error),
              BackupOutcome::NoBackupDirectory);
     QVERIFY(!QFileInfo::exists(backupDirectory(runDirectory.path())));
 }
@@ -124,7 +127,8 @@ void DatabaseBackupTest::failedCopyLeavesTheTargetAlone()
     existing.close();
 
     QString error;
-    QVERIFY(!copyDatabaseFile(directory.filePath(QStringLiteral("没有这个备份.mdb")), target, &error));
+    QVERIFY(
+        !copyDatabaseFile(directory.filePath(QStringLiteral("没有这个备份.mdb")), target, &error));
     QVERIFY(!error.isEmpty());
     QFile kept(target);
     QVERIFY(kept.open(QIODevice::ReadOnly));

@@ -124,8 +124,8 @@ void RecordSetTest::fieldConversions_data()
             const QString written = c.written ? QString::fromUtf16(c.written) : longText;
             const QString read = c.read ? QString::fromUtf16(c.read) : longText;
             QTest::addRow("%s: %s", qPrintable(backend), c.name)
-                << (postgres ? Backend::PostgreSql : Backend::Sqlite)
-                << QString::fromUtf16(c.field) << written << read;
+                << (postgres ? Backend::PostgreSql : Backend::Sqlite) << QString::fromUtf16(c.field)
+                << written << read;
         }
     }
 }
@@ -150,8 +150,9 @@ void RecordSetTest::fieldConversions()
     // Read back through a fresh record set, so the value comes from the store.
     QVERIFY(records.openTable(everyTypeTable().name));
     QCOMPARE(records.readField(field), read);
-    QCOMPARE(records.fieldType(field), static_cast<int>(everyTypeTable().columns.at(
-                                           everyTypeTable().columnIndex(field)).type));
+    QCOMPARE(
+        records.fieldType(field),
+        static_cast<int>(everyTypeTable().columns.at(everyTypeTable().columnIndex(field)).type));
 }
 
 void RecordSetTest::emptyTextIsStoredAsNull()
@@ -163,8 +164,9 @@ void RecordSetTest::emptyTextIsStoredAsNull()
     RecordSet records(database.get());
     QVERIFY(addSite(records, QStringLiteral("一号工地"), QString()));
 
-    QCOMPARE(database->scalar(QStringLiteral("SELECT COUNT(*) FROM \"仓库添加名称\" WHERE "
-                                             "\"RD单号\" IS NULL"))
+    QCOMPARE(database
+                 ->scalar(QStringLiteral("SELECT COUNT(*) FROM \"仓库添加名称\" WHERE "
+                                         "\"RD单号\" IS NULL"))
                  .toInt(),
              1);
     QVERIFY(records.openTable(LedgerTable::Sites));
@@ -303,18 +305,23 @@ void RecordSetTest::filtersBySiteTextAndDateRange()
 
     RecordSet records(database.get());
     QVERIFY(records.openTable(LedgerTable::PendingLines));
-    QVERIFY(records.setFilter({Criterion::equals(QStringLiteral("仓库名称"), QStringLiteral("O'Hara"))}));
+    QVERIFY(records.setFilter(
+        {Criterion::equals(QStringLiteral("仓库名称"), QStringLiteral("O'Hara"))}));
     QCOMPARE(records.recordCount(), 31);
     QCOMPARE(records.readField(QStringLiteral("商品名称")), QStringLiteral("商品0"));
 
     // A contains-filter takes % and _ as the characters they are, not as wildcards.
-    QVERIFY(records.setFilter({Criterion::contains(QStringLiteral("仓库名称"), QStringLiteral("%_"))}));
+    QVERIFY(
+        records.setFilter({Criterion::contains(QStringLiteral("仓库名称"), QStringLiteral("%_"))}));
     QCOMPARE(records.recordCount(), 31);
-    QVERIFY(records.setFilter({Criterion::contains(QStringLiteral("仓库名称"), QStringLiteral("0%"))}));
+    QVERIFY(
+        records.setFilter({Criterion::contains(QStringLiteral("仓库名称"), QStringLiteral("0%"))}));
     QCOMPARE(records.recordCount(), 31);
-    QVERIFY(records.setFilter({Criterion::contains(QStringLiteral("仓库名称"), QStringLiteral("%"))}));
+    QVERIFY(
+        records.setFilter({Criterion::contains(QStringLiteral("仓库名称"), QStringLiteral("%"))}));
     QCOMPARE(records.readField(QStringLiteral("仓库名称")), QStringLiteral("50%_工地"));
-    QVERIFY(records.setFilter({Criterion::contains(QStringLiteral("仓库名称"), QStringLiteral("'%"))}));
+    QVERIFY(
+        records.setFilter({Criterion::contains(QStringLiteral("仓库名称"), QStringLiteral("'%"))}));
     QCOMPARE(records.recordCount(), 0);
     QVERIFY(records.isAfterLast());
 
@@ -416,7 +423,8 @@ void RecordSetTest::sqlTextListsTypedColumns()
     QCOMPARE(records.readField(QStringLiteral("入库日期")), QStringLiteral("2024年5月1日"));
     QVERIFY(!records.addNew());
 
-    QVERIFY(records.setFilter({Criterion::equals(QStringLiteral("仓库名称"), QStringLiteral("乙"))}));
+    QVERIFY(
+        records.setFilter({Criterion::equals(QStringLiteral("仓库名称"), QStringLiteral("乙"))}));
     QCOMPARE(records.recordCount(), 2);
     QVERIFY(records.find(QStringLiteral("商品名称"), QStringLiteral("商品3")));
     QCOMPARE(records.position(), 1);
@@ -442,7 +450,9 @@ void RecordSetTest::distinctFilterPassesFirstOccurrences()
 void RecordSetTest::connectAndOpenReportsWhatFailed()
 {
     TestStore store(Backend::Sqlite);
-    { store.connect()->createLedgerSchema(); }
+    {
+        store.connect()->createLedgerSchema();
+    }
     Database second;
     RecordSet records;
     QString message;
@@ -458,7 +468,8 @@ void RecordSetTest::connectAndOpenReportsWhatFailed()
              qPrintable(message));
     closeAndDisconnect(second, records);
 
-    const DatabaseConfig missing = DatabaseConfig::sqlite(store.directory() + QStringLiteral("/无.mdb"));
+    const DatabaseConfig missing =
+        DatabaseConfig::sqlite(store.directory() + QStringLiteral("/无.mdb"));
     QVERIFY(!connectAndOpen(second, records, missing, sites(), SourceKind::Table, &message));
     QVERIFY2(message.startsWith(QStringLiteral("数据库连接失败!")) && message.size() > 8,
              qPrintable(message));

@@ -17,10 +17,10 @@ namespace {
 bool appendNumber(Database &database, RunningNumber number, const QString &value)
 {
     const RunningNumberRule &rule = runningNumberRule(number);
-    return database.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (?)")
-                                .arg(SqlDialect::quoted(tableName(rule.table)),
-                                     SqlDialect::quoted(rule.column)),
-                            {value});
+    return database.execute(
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (?)")
+            .arg(SqlDialect::quoted(tableName(rule.table)), SqlDialect::quoted(rule.column)),
+        {value});
 }
 
 } // namespace

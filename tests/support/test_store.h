@@ -3,9 +3,9 @@
 #include "data/database.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -57,7 +57,7 @@ public:
         }
         const QString name =
             QStringLiteral("t_") + QCoreApplication::applicationName().toLower().remove(
-                                        QRegularExpression(QStringLiteral("[^a-z0-9_]")));
+                                       QRegularExpression(QStringLiteral("[^a-z0-9_]")));
         m_config = postgresConfig(name);
         recreatePostgresDatabase(name);
     }
