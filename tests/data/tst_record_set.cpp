@@ -81,6 +81,8 @@ private slots:
     void pendingChangesAreDroppedOnClose();
     void sqlTextListsTypedColumns_data() { testing::addBackendRows(); }
     void sqlTextListsTypedColumns();
+    void dateWriteKeepsTheChosenPart_data();
+    void dateWriteKeepsTheChosenPart();
     void distinctFilterPassesFirstOccurrences();
     void connectAndOpenReportsWhatFailed();
 };
@@ -433,6 +435,33 @@ void RecordSetTest::sqlTextListsTypedColumns()
                                              "\"采购出入库\" WHERE \"仓库名称\" = ?"),
                               {QStringLiteral("甲")}));
     QCOMPARE(records.readField(0), QStringLiteral("2"));
+}
+
+void RecordSetTest::dateWriteKeepsTheChosenPart_data()
+{
+    QTest::addColumn<int>("part");
+    QTest::addColumn<QString>("read");
+    QTest::newRow("full") << int(DatePart::Full) << QStringLiteral("2024年5月6日14时5分9秒");
+    QTest::newRow("date only") << int(DatePart::DateOnly) << QStringLiteral("2024年5月6日");
+    QTest::newRow("time only") << int(DatePart::TimeOnly)
+                               << QStringLiteral("1899年12月30日14时5分9秒");
+}
+
+void RecordSetTest::dateWriteKeepsTheChosenPart()
+{
+    QFETCH(int, part);
+    QFETCH(QString, read);
+    TestStore store(Backend::Sqlite);
+    auto database = store.connect();
+    QVERIFY(database->createLedgerSchema());
+    RecordSet records(database.get());
+    QVERIFY(records.openTable(LedgerTable::Operators));
+    QVERIFY(records.addNew());
+    QVERIFY(records.writeDate(QStringLiteral("登录日期"),
+                              QDateTime(QDate(2024, 5, 6), QTime(14, 5, 9)),
+                              static_cast<DatePart>(part)));
+    QVERIFY(records.save());
+    QCOMPARE(records.readField(QStringLiteral("登录日期")), read);
 }
 
 void RecordSetTest::distinctFilterPassesFirstOccurrences()
