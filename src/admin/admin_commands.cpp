@@ -3,6 +3,7 @@
 #include "admin/demo_data.h"
 #include "data/database.h"
 #include "data/database_backup.h"
+#include "data/database_lifecycle.h"
 #include "data/password.h"
 #include "data/settings_catalogue.h"
 #include "data/settings_file.h"
@@ -151,6 +152,50 @@ int backupCommand(const QString &runDirectory, AdminIo &io)
     return ExitFailed;
 }
 
+int restoreCommand(const QString &runDirectory, const QString &backupName, AdminIo &io)
+{
+    QString error;
+    if (restoreDatabase(runDirectory, backupName, &error) != RestoreOutcome::Restored) {
+        io.err << QStringLiteral("恢复失败：%1\n").arg(error);
+        return ExitFailed;
+    }
+    io.out << QStringLiteral("已用备份“%1”替换数据库\n").arg(backupName);
+    return ExitOk;
+}
+
+int initialiseCommand(const QString &runDirectory, AdminIo &io)
+{
+    QString error;
+    if (initialiseDatabase(runDirectory, &error) != InitialiseOutcome::Initialised) {
+        io.err << QStringLiteral("初始化失败：%1\n").arg(error);
+        return ExitFailed;
+    }
+    io.out << QStringLiteral("已把数据库换成新建的空数据库，只有管理员 admin\n");
+    return ExitOk;
+}
+
+// restore and initialise replace the whole database, so they run only when the command line
+// says --yes: a mistyped or accidental command changes nothing.
+int replacingCommand(const QStringList &arguments, AdminIo &io)
+{
+    const QString command = arguments.constFirst();
+    QStringList operands = arguments.mid(1);
+    const bool confirmed = operands.removeAll(QStringLiteral("--yes")) > 0;
+    const bool isRestore = command == QLatin1String("restore");
+    if (operands.size() != (isRestore ? 2 : 1)) {
+        io.err << adminUsage();
+        return ExitUsage;
+    }
+    if (!confirmed) {
+        io.err << QStringLiteral("%1 会替换整个数据库，无法回退；确认时加上 --yes。未作改动。\n")
+                      .arg(command);
+        return ExitUsage;
+    }
+    const QString runDirectory = QDir(operands.at(0)).absolutePath();
+    return isRestore ? restoreCommand(runDirectory, operands.at(1), io)
+                     : initialiseCommand(runDirectory, io);
+}
+
 bool readCount(const QStringList &arguments, int index, qint64 minimum, qint64 *value,
                QTextStream &err)
 {
@@ -219,12 +264,18 @@ QString adminUsage()
         "  backup 运行目录      把数据库备份到“数据库备份”目录（目录须已存在）\n"
         "  demo 运行目录 [--sites 工地数] [--lines 行数] [--seed 种子]\n"
         "                       "
-        "生成演示数据（数据库不存在时先建立，管理员密码在首次启动时设置）\n");
+        "生成演示数据（数据库不存在时先建立，管理员密码在首次启动时设置）\n"
+        "  restore 运行目录 备份文件名 --yes\n"
+        "                       用“数据库备份”目录中的一个备份替换数据库\n"
+        "  initialise 运行目录 --yes\n"
+        "                       换成新建的空数据库（只有 admin，用安装时的初始密码）\n");
 }
 
 int runAdminCommand(const QStringList &arguments, AdminIo &io)
 {
     const QString command = arguments.value(0);
+    if (command == QLatin1String("restore") || command == QLatin1String("initialise"))
+        return replacingCommand(arguments, io);
     const bool isDemo = command == QLatin1String("demo");
     if (arguments.size() < 2 || (!isDemo && arguments.size() != 2) ||
         (isDemo && arguments.size() % 2 != 0)) {

@@ -1,5 +1,6 @@
 #include "admin/admin_commands.h"
 #include "data/database.h"
+#include "data/database_lifecycle.h"
 #include "data/password.h"
 #include "data/record_set.h"
 #include "data/settings_catalogue.h"
@@ -56,6 +57,12 @@ QByteArray linesDigest(const QString &runDirectory)
     return hash.result();
 }
 
+QByteArray databaseBytes(const QString &runDirectory)
+{
+    QFile file(databaseFilePath(runDirectory));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace
 
 class AdminCommandsTest : public QObject {
@@ -66,6 +73,8 @@ private slots:
     void initRefusesAnExistingDatabaseAndAnEmptyPassword();
     void demoIsDeterministicAndPassesTheCheck();
     void checkFindsAWrongSchema();
+    void replacingCommandsRunOnlyWhenConfirmed_data();
+    void replacingCommandsRunOnlyWhenConfirmed();
     void badCommandLinesAreUsageErrors_data();
     void badCommandLinesAreUsageErrors();
 };
@@ -184,6 +193,49 @@ void AdminCommandsTest::checkFindsAWrongSchema()
     QVERIFY(check.out.contains(QStringLiteral("汇款姓名录入")));
 }
 
+void AdminCommandsTest::replacingCommandsRunOnlyWhenConfirmed_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("restore") << QStringLiteral("restore");
+    QTest::newRow("initialise") << QStringLiteral("initialise");
+}
+
+// Both commands, from a backup made right after init or from the template, give the ledger as
+// init made it: no site, and "admin" with the initial password.
+void AdminCommandsTest::replacingCommandsRunOnlyWhenConfirmed()
+{
+    QFETCH(QString, command);
+    QTemporaryDir directory;
+    const QString run = directory.path();
+    QCOMPARE(runAdmin({QStringLiteral("init"), run}, QStringLiteral("初始")).code, int(ExitOk));
+    QCOMPARE(runAdmin({QStringLiteral("backup"), run}).code, int(ExitOk));
+    {
+        Database database;
+        QVERIFY(database.open(DatabaseConfig::sqlite(databaseFilePath(run))));
+        QVERIFY(database.execute(
+            QStringLiteral("INSERT INTO \"仓库添加名称\" (\"仓库名称B\") VALUES ('新工地')")));
+    }
+    QStringList arguments{command, run};
+    if (command == QLatin1String("restore"))
+        arguments << listBackups(run).value(0);
+    const QByteArray before = databaseBytes(run);
+
+    const Outcome unconfirmed = runAdmin(arguments);
+    QCOMPARE(unconfirmed.code, int(ExitUsage));
+    QVERIFY(unconfirmed.err.contains(QStringLiteral("--yes")));
+    QCOMPARE(databaseBytes(run), before);
+
+    const Outcome confirmed = runAdmin(arguments << QStringLiteral("--yes"));
+    QCOMPARE(confirmed.code, int(ExitOk));
+    Database database;
+    QVERIFY(database.open(DatabaseConfig::sqlite(databaseFilePath(run))));
+    QCOMPARE(database.scalar(QStringLiteral("SELECT COUNT(*) FROM \"仓库添加名称\"")).toInt(), 0);
+    RecordSet records(&database);
+    QVERIFY(records.openTable(LedgerTable::Operators));
+    QCOMPARE(records.recordCount(), 1);
+    QVERIFY(verifyPassword(records.readField(QStringLiteral("密码")), QStringLiteral("初始")));
+}
+
 void AdminCommandsTest::badCommandLinesAreUsageErrors_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -199,6 +251,11 @@ void AdminCommandsTest::badCommandLinesAreUsageErrors_data()
                                              QStringLiteral("--sites"), QStringLiteral("0")};
     QTest::newRow("option without value")
         << QStringList{QStringLiteral("demo"), QStringLiteral("x"), QStringLiteral("--lines")};
+    QTest::newRow("restore without a backup name")
+        << QStringList{QStringLiteral("restore"), QStringLiteral("x"), QStringLiteral("--yes")};
+    QTest::newRow("initialise with an extra argument")
+        << QStringList{QStringLiteral("initialise"), QStringLiteral("x"), QStringLiteral("y"),
+                       QStringLiteral("--yes")};
     QTest::newRow("unknown option") << QStringList{QStringLiteral("demo"), QStringLiteral("x"),
                                                    QStringLiteral("--colour"), QStringLiteral("1")};
 }

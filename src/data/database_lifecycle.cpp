@@ -1,0 +1,265 @@
+#include "data/database_lifecycle.h"
+
+#include "data/database.h"
+#include "data/database_backup.h"
+#include "data/settings_catalogue.h"
+#include "data/settings_file.h"
+#include "data/store_check.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <sqlite3.h>
+
+namespace cxycg {
+namespace {
+
+// Builds a complete database in the file; false with the reason when it cannot.
+using BuildDatabase = std::function<bool(const QString &file, QString *error)>;
+
+QString rollbackJournalOf(const QString &databaseFile)
+{
+    return databaseFile + QStringLiteral("-journal");
+}
+
+QString writeAheadLogOf(const QString &databaseFile)
+{
+    return databaseFile + QStringLiteral("-wal");
+}
+
+// The new database is built under a hidden name in the database's own directory: the rename that
+// puts it in place must stay within one file system to replace the old file in one step.
+QString replacementFile(const QString &databaseFile)
+{
+    const QFileInfo info(databaseFile);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".new");
+}
+
+// Removes the replacement with everything made beside it under a name built from its own: its
+// journal, and the temporary file of the copy that fills it, also when a replacement that was
+// killed halfway left them.
+void removeReplacementFiles(const QString &replacement)
+{
+    const QFileInfo info(replacement);
+    QDir directory = info.dir();
+    const QStringList names = directory.entryList(
+        {QLatin1Char('*') + info.fileName() + QLatin1Char('*')}, QDir::Files | QDir::Hidden);
+    for (const QString &name : names)
+        directory.remove(name);
+}
+
+// Holds SQLite's exclusive lock on the database being replaced until the replacement is in place.
+//
+// A writer that crashed leaves its journal beside the database, and SQLite plays a journal back
+// into whatever file carries the database's name when it next opens it: left there, it would
+// corrupt the replacement. Taking the lock plays such a journal back into the file it belongs to
+// first. Holding it also means no other process is halfway through a write when the file goes.
+class ExclusiveHold {
+public:
+    ExclusiveHold() = default;
+    ~ExclusiveHold() { sqlite3_close_v2(m_handle); }
+    ExclusiveHold(const ExclusiveHold &) = delete;
+    ExclusiveHold &operator=(const ExclusiveHold &) = delete;
+
+    bool take(const QString &databaseFile, QString *error);
+
+private:
+    int lock(const QString &databaseFile);
+
+    sqlite3 *m_handle = nullptr;
+};
+
+int ExclusiveHold::lock(const QString &databaseFile)
+{
+    const QByteArray name = QFile::encodeName(databaseFile);
+    const int opened = sqlite3_open_v2(name.constData(), &m_handle, SQLITE_OPEN_READWRITE, nullptr);
+    if (opened != SQLITE_OK)
+        return opened;
+    sqlite3_busy_timeout(m_handle, 10000);
+    // The ledger never uses a write-ahead log, but a file someone switched to one gets its log
+    // folded back in, so that the log cannot outlive the file either.
+    return sqlite3_exec(m_handle, "PRAGMA journal_mode = DELETE; BEGIN EXCLUSIVE", nullptr, nullptr,
+                        nullptr);
+}
+
+bool ExclusiveHold::take(const QString &databaseFile, QString *error)
+{
+    const int locked = lock(databaseFile);
+    if (locked == SQLITE_OK && !QFileInfo::exists(writeAheadLogOf(databaseFile)))
+        return true;
+    if (locked == SQLITE_OK || locked == SQLITE_BUSY) {
+        *error = QStringLiteral("数据库正被其他程序使用：%1").arg(databaseFile);
+        return false;
+    }
+    // No database there, or a file SQLite cannot read as one: what it left beside it cannot
+    // bring it back and must not reach the replacement.
+    QFile::remove(rollbackJournalOf(databaseFile));
+    QFile::remove(writeAheadLogOf(databaseFile));
+    return true;
+}
+
+// rename(2) replaces the old file in one step: until it returns, the old database is whole.
+bool putInPlace(const QString &replacement, const QString &databaseFile, QString *error)
+{
+    ExclusiveHold hold;
+    if (!hold.take(databaseFile, error))
+        return false;
+    if (std::rename(QFile::encodeName(replacement).constData(),
+                    QFile::encodeName(databaseFile).constData()) != 0) {
+        *error = QStringLiteral("无法替换数据库文件 %1：%2")
+                     .arg(databaseFile, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    return true;
+}
+
+// Builds the new database beside the old one and puts it in place. On failure the old database
+// is as it was and nothing of the new one is left.
+bool replaceDatabase(const QString &databaseFile, const BuildDatabase &build, QString *error)
+{
+    const QString directory = QFileInfo(databaseFile).absolutePath();
+    if (!QFileInfo(directory).isDir()) {
+        *error = QStringLiteral("数据目录不存在：%1").arg(directory);
+        return false;
+    }
+    const QString replacement = replacementFile(databaseFile);
+    removeReplacementFiles(replacement);
+    if (build(replacement, error) && putInPlace(replacement, databaseFile, error))
+        return true;
+    removeReplacementFiles(replacement);
+    return false;
+}
+
+// Only the embedded store is a file of this installation that may be replaced.
+bool isEmbeddedStore(const QString &runDirectory, QString *error)
+{
+    if (DatabaseConfig::forRunDirectory(runDirectory).backend == Backend::Sqlite)
+        return true;
+    *error =
+        QStringLiteral("共享的 PostgreSQL 数据库不在本机替换，由其管理员用服务器的工具恢复或重建");
+    return false;
+}
+
+// Only a name the backup list offers chooses a backup, so a name from outside never reaches a
+// file elsewhere.
+bool findBackup(const QString &runDirectory, const QString &backupName, QString *backup,
+                QString *error)
+{
+    if (backupName.isEmpty()) {
+        *error = QStringLiteral("没有选择要恢复的备份");
+        return false;
+    }
+    if (backupName.contains(QLatin1Char('/')) || backupName.contains(QLatin1Char('\\')) ||
+        backupName.contains(QLatin1String(".."))) {
+        *error = QStringLiteral("“%1”不是备份目录中的文件名").arg(backupName);
+        return false;
+    }
+    if (!listBackups(runDirectory).contains(backupName)) {
+        *error = QStringLiteral("备份不存在：%1").arg(backupName);
+        return false;
+    }
+    *backup = QDir(backupDirectory(runDirectory)).filePath(backupName);
+    return true;
+}
+
+bool copyBackup(const QString &backup, const QString &file, QString *error)
+{
+    QString reason;
+    if (copyDatabaseFile(backup, file, &reason))
+        return true;
+    *error = QStringLiteral("无法复制备份：%1").arg(reason);
+    return false;
+}
+
+// A broken backup must not take the place of a database that works.
+bool isSoundLedger(const QString &file, QString *error)
+{
+    Database database;
+    if (!database.open(DatabaseConfig::sqlite(file))) {
+        *error = QStringLiteral("备份不是可读的数据库：%1").arg(database.lastError());
+        return false;
+    }
+    const StoreCheckReport report = checkStore(database);
+    if (report.isSound())
+        return true;
+    *error = QStringLiteral("备份不是完好的账本数据库：%1")
+                 .arg(report.problems.join(QStringLiteral("；")));
+    return false;
+}
+
+// The stored form of the installation's initial administrator password; empty when none is set.
+bool initialAdminPassword(const QString &runDirectory, QString *stored, QString *error)
+{
+    const SettingsFile settingsFile = SettingsFile::inRunDirectory(runDirectory);
+    const QFileInfo file(settingsFile.path());
+    // Settings that cannot be read would read as "no password" and leave the administrator's
+    // password to whoever starts the program next.
+    if (file.exists() && !file.isReadable()) {
+        *error = QStringLiteral("无法读取设置文件：%1").arg(settingsFile.path());
+        return false;
+    }
+    *stored = settings::read(settingsFile, settings::initialAdminPassword());
+    return true;
+}
+
+bool writeTemplate(const QString &file, const QString &adminPassword, QString *error)
+{
+    Database database;
+    if (database.open(DatabaseConfig::sqlite(file), true) &&
+        database.createTemplate(adminPassword)) {
+        return true;
+    }
+    *error = QStringLiteral("无法建立新数据库：%1").arg(database.lastError());
+    return false;
+}
+
+void sayTheOldDatabaseIsKept(QString *error)
+{
+    *error += QStringLiteral("；原数据库保持不变");
+}
+
+} // namespace
+
+QStringList listBackups(const QString &runDirectory)
+{
+    // Without QDir::Hidden the hidden temporary name of a backup being written is left out.
+    return QDir(backupDirectory(runDirectory))
+        .entryList({QStringLiteral("*.mdb")}, QDir::Files, QDir::Unsorted);
+}
+
+RestoreOutcome restoreDatabase(const QString &runDirectory, const QString &backupName,
+                               QString *error)
+{
+    QString backup;
+    const auto copyOfBackup = [&backup](const QString &file, QString *why) {
+        return copyBackup(backup, file, why) && isSoundLedger(file, why);
+    };
+    if (isEmbeddedStore(runDirectory, error) &&
+        findBackup(runDirectory, backupName, &backup, error) &&
+        replaceDatabase(databaseFilePath(runDirectory), copyOfBackup, error)) {
+        return RestoreOutcome::Restored;
+    }
+    sayTheOldDatabaseIsKept(error);
+    return RestoreOutcome::Failed;
+}
+
+InitialiseOutcome initialiseDatabase(const QString &runDirectory, QString *error)
+{
+    QString adminPassword;
+    const auto newDatabase = [&adminPassword](const QString &file, QString *why) {
+        return writeTemplate(file, adminPassword, why);
+    };
+    if (isEmbeddedStore(runDirectory, error) &&
+        initialAdminPassword(runDirectory, &adminPassword, error) &&
+        replaceDatabase(databaseFilePath(runDirectory), newDatabase, error)) {
+        return InitialiseOutcome::Initialised;
+    }
+    sayTheOldDatabaseIsKept(error);
+    return InitialiseOutcome::Failed;
+}
+
+} // namespace cxycg
