@@ -67,7 +67,8 @@ QString errorText(const QSqlError &error)
 
 namespace {
 
-// Indexes that keep the listings of one site and one period fast on a million lines.
+// Indexes that keep the lines of one site fast on a million lines: by period, and in table
+// order for a walk through one site's lines a page at a time.
 QStringList indexStatements()
 {
     QStringList statements;
@@ -75,6 +76,9 @@ QStringList indexStatements()
         const QString name = tableName(table);
         statements << QStringLiteral("CREATE INDEX %1 ON %2 (\"仓库名称\", \"入库日期\")")
                           .arg(SqlDialect::quoted(name + QStringLiteral("_仓库_日期")),
+                               SqlDialect::quoted(name))
+                   << QStringLiteral("CREATE INDEX %1 ON %2 (\"仓库名称\", \"ID\")")
+                          .arg(SqlDialect::quoted(name + QStringLiteral("_仓库_编号")),
                                SqlDialect::quoted(name));
     }
     return statements;

@@ -11,6 +11,9 @@
 namespace cxycg {
 namespace {
 
+// Rows fetched with the current one. A table is often opened only to append a row or to read
+// its first or last one, so the first fetch is small; a walk then goes on in larger pages.
+constexpr int firstPageSize = 16;
 constexpr int pageSize = 256;
 
 bool isNumeric(FieldType type)
@@ -287,12 +290,14 @@ int RecordSet::resolve(const QString &name) const
     return index;
 }
 
+// Rows keep the values as the store gave them; a value is converted when it is read, so a walk
+// pays only for the fields it reads.
 RecordSet::Row RecordSet::convertRow(const QSqlQuery &query) const
 {
     Row row;
     row.reserve(m_definition.columns.size());
     for (int i = 0; i < m_definition.columns.size(); ++i)
-        row.append(canonicalValue(m_definition.columns.at(i).type, query.value(i)));
+        row.append(query.value(i));
     return row;
 }
 
@@ -348,7 +353,8 @@ bool RecordSet::fetchAfter(std::optional<qint64> id)
     QList<Row> rows;
     const QString condition = id ? QStringLiteral("\"ID\" > ?") : QString();
     const QVariantList values = id ? QVariantList{*id} : QVariantList{};
-    if (!runQuery(condition, values, QStringLiteral("ORDER BY \"ID\" LIMIT %1").arg(pageSize),
+    const int limit = id ? pageSize : firstPageSize;
+    if (!runQuery(condition, values, QStringLiteral("ORDER BY \"ID\" LIMIT %1").arg(limit),
                   &rows)) {
         return false;
     }
@@ -583,7 +589,7 @@ QVariant RecordSet::value(int index) const
         return m_changes.value(index);
     if (m_adding || m_state != State::OnRow || m_currentDeleted)
         return {};
-    return m_current.at(index);
+    return canonicalValue(m_definition.columns.at(index).type, m_current.at(index));
 }
 
 QString RecordSet::readField(const QString &name) const
@@ -830,7 +836,7 @@ bool RecordSet::rowMatches(const Row &row, int column, const QVariant &value) co
 {
     const FieldType type = m_definition.columns.at(column).type;
     const QVariant wanted = typedValue(type, value);
-    const QVariant stored = row.at(column);
+    const QVariant stored = canonicalValue(type, row.at(column));
     if (isText(type))
         return stored.toString() == wanted.toString();
     if (stored.isNull() || wanted.isNull())

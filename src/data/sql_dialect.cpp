@@ -89,6 +89,33 @@ QString storedDateText(const QDateTime &value)
     return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+// Reads "yyyy-MM-dd HH:mm:ss" (or its date alone) by hand: a walk over a million lines reads
+// several dates a row, and the general date parser costs several microseconds each.
+QDateTime parseStoredDate(QStringView text)
+{
+    const auto number = [&](qsizetype from, qsizetype length, int *value) {
+        if (from + length > text.size())
+            return false;
+        int result = 0;
+        for (qsizetype i = from; i < from + length; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9')
+                return false;
+            result = result * 10 + (c - u'0');
+        }
+        *value = result;
+        return true;
+    };
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (!number(0, 4, &year) || !number(5, 2, &month) || !number(8, 2, &day))
+        return {};
+    if (text.size() >= 19 &&
+        !(number(11, 2, &hour) && number(14, 2, &minute) && number(17, 2, &second))) {
+        return {};
+    }
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second));
+}
+
 QString SqlDialect::quoted(const QString &identifier)
 {
     QString escaped = identifier;
@@ -202,11 +229,7 @@ QDateTime SqlDialect::dateFromStored(const QVariant &stored)
         return {};
     if (stored.typeId() == QMetaType::QDateTime)
         return stored.toDateTime();
-    QString text = stored.toString();
-    QDateTime parsed = QDateTime::fromString(text.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!parsed.isValid())
-        parsed = QDateTime::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
-    return parsed;
+    return parseStoredDate(stored.toString());
 }
 
 FieldType SqlDialect::resultColumnType(const QSqlQuery &query, int column) const

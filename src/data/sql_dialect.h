@@ -60,5 +60,6 @@ private:
 // Dates are bound and stored as this text form on both backends: it sorts and compares as a
 // date in SQLite and casts implicitly to a timestamp in PostgreSQL.
 QString storedDateText(const QDateTime &value);
+QDateTime parseStoredDate(QStringView text);
 
 } // namespace cxycg
