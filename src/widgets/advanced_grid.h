@@ -1,0 +1,90 @@
+#pragma once
+
+#include "widgets/grid_cell.h"
+#include "widgets/grid_print.h"
+
+#include <QWidget>
+#include <functional>
+
+class QTableView;
+
+namespace cxycg {
+
+class GridModel;
+
+// The grid the windows fill cell by cell. Row 0 is the header row: the program writes its texts
+// like any other row's, and it stays at the top, in header style, while the data rows scroll.
+// Rows and columns are counted from 0 with the header row included, so a grid emptied "down to
+// its header row" has one row. Cells take their own text and background colours, alignment and
+// a read-only flag; data cells can be merged. The grid prints itself, with the printer dialog,
+// in its own print preview, or into a PDF file.
+class AdvancedGrid : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit AdvancedGrid(QWidget *parent = nullptr);
+
+    int rowCount() const;
+    void setRowCount(int rows);
+    int columnCount() const;
+    void setColumnCount(int columns);
+    // Adds an empty row at the end and answers its number.
+    int appendRow();
+    void insertRow(int row);
+    void removeRow(int row);
+
+    const GridCell &cell(int row, int column) const;
+    QString text(int row, int column) const;
+    void setText(int row, int column, const QString &text);
+    // An invalid colour gives the cell the grid's own colour back.
+    void setTextColour(int row, int column, const QColor &colour);
+    void setBackground(int row, int column, const QColor &colour);
+    void setAlignment(int row, int column, Qt::Alignment alignment);
+    void setReadOnly(int row, int column, bool readOnly);
+
+    // Whether the user may edit the cells that are not read-only.
+    void setEditable(bool editable);
+    bool isEditable() const;
+
+    // Joins data cells (row 1 and below); the header row is not merged. A span of 1 x 1 undoes
+    // the merge that starts at the cell.
+    void setSpan(int row, int column, int rowSpan, int columnSpan);
+    int rowSpan(int row, int column) const;
+    int columnSpan(int row, int column) const;
+
+    // A width of 0 hides the column; the cells keep their texts.
+    void setColumnWidth(int column, int width);
+    int columnWidth(int column) const;
+
+    // The current data row and column, -1 when there is none.
+    int currentRow() const;
+    int currentColumn() const;
+    void setCurrentCell(int row, int column);
+
+    void print();
+    void printPreview();
+    bool printToPdf(const QString &path) const;
+    // What a printout of the grid shows.
+    PrintTable tableForPrinting() const;
+
+    QTableView *view() const { return m_view; }
+
+signals:
+    // The user changed a cell's text; texts the program sets do not count.
+    void cellEdited(int row, int column);
+    void currentCellChanged(int row, int column);
+    void cellDoubleClicked(int row, int column);
+    void mouseReleased(Qt::MouseButton button, const QPoint &globalPos);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void updateCell(int row, int column, const std::function<void(GridCell &)> &change);
+    void showMerges();
+
+    GridModel *m_model;
+    QTableView *m_view;
+};
+
+} // namespace cxycg

@@ -1,0 +1,218 @@
+#include "widgets/grid_model.h"
+
+#include <QBrush>
+#include <algorithm>
+
+namespace cxycg {
+
+void GridModel::setGridRowCount(int rows)
+{
+    rows = std::max(rows, 0);
+    const int old = gridRowCount();
+    if (rows == old)
+        return;
+
+    // The rows the view sees are the grid's rows after the header row.
+    const int firstViewRow = viewRow(std::max(std::min(rows, old), 1));
+    const int lastViewRow = viewRow(std::max(rows, old) - 1);
+    const bool viewRowsChange = lastViewRow >= firstViewRow;
+    if (rows > old) {
+        if (viewRowsChange)
+            beginInsertRows(QModelIndex(), firstViewRow, lastViewRow);
+        m_cells.resize(rows, QList<GridCell>(m_columns));
+        if (viewRowsChange)
+            endInsertRows();
+    } else {
+        if (viewRowsChange)
+            beginRemoveRows(QModelIndex(), firstViewRow, lastViewRow);
+        m_cells.resize(rows);
+        if (viewRowsChange)
+            endRemoveRows();
+        replaceMerges(m_merges);
+    }
+    if ((old == 0 || rows == 0) && m_columns > 0)
+        emit headerDataChanged(Qt::Horizontal, 0, m_columns - 1);
+}
+
+void GridModel::setGridColumnCount(int columns)
+{
+    columns = std::max(columns, 0);
+    const int old = m_columns;
+    if (columns == old)
+        return;
+    if (columns > old)
+        beginInsertColumns(QModelIndex(), old, columns - 1);
+    else
+        beginRemoveColumns(QModelIndex(), columns, old - 1);
+    m_columns = columns;
+    for (QList<GridCell> &row : m_cells)
+        row.resize(columns);
+    if (columns > old) {
+        endInsertColumns();
+    } else {
+        endRemoveColumns();
+        replaceMerges(m_merges);
+    }
+}
+
+void GridModel::insertGridRow(int row)
+{
+    Q_ASSERT(row >= 0 && row <= gridRowCount());
+    // A row put before the header row makes the old header row the first data row.
+    const bool viewRowAdded = row > 0 || gridRowCount() > 0;
+    if (viewRowAdded)
+        beginInsertRows(QModelIndex(), viewRow(std::max(row, 1)), viewRow(std::max(row, 1)));
+    m_cells.insert(row, QList<GridCell>(m_columns));
+    if (viewRowAdded)
+        endInsertRows();
+    adjustMerges([row](const QRect &merge) {
+        if (row <= merge.top())
+            return merge.translated(0, 1);
+        return row <= merge.bottom() ? merge.adjusted(0, 0, 0, 1) : merge;
+    });
+    if (row == 0 && m_columns > 0)
+        emit headerDataChanged(Qt::Horizontal, 0, m_columns - 1);
+}
+
+void GridModel::removeGridRow(int row)
+{
+    Q_ASSERT(row >= 0 && row < gridRowCount());
+    // Removing the header row makes the first data row the header row.
+    const bool viewRowRemoved = row > 0 || gridRowCount() > 1;
+    if (viewRowRemoved)
+        beginRemoveRows(QModelIndex(), viewRow(std::max(row, 1)), viewRow(std::max(row, 1)));
+    m_cells.removeAt(row);
+    if (viewRowRemoved)
+        endRemoveRows();
+    adjustMerges([row](const QRect &merge) {
+        if (row < merge.top())
+            return merge.translated(0, -1);
+        return row <= merge.bottom() ? merge.adjusted(0, 0, 0, -1) : merge;
+    });
+    if (row == 0 && m_columns > 0)
+        emit headerDataChanged(Qt::Horizontal, 0, m_columns - 1);
+}
+
+bool GridModel::contains(int row, int column) const
+{
+    return row >= 0 && row < gridRowCount() && column >= 0 && column < m_columns;
+}
+
+void GridModel::updateCell(int row, int column, const std::function<void(GridCell &)> &change)
+{
+    Q_ASSERT(contains(row, column));
+    change(m_cells[row][column]);
+    if (row == 0) {
+        emit headerDataChanged(Qt::Horizontal, column, column);
+    } else {
+        const QModelIndex changed = index(viewRow(row), column);
+        emit dataChanged(changed, changed);
+    }
+}
+
+void GridModel::setMerge(const QRect &cells)
+{
+    QList<QRect> merges = m_merges;
+    merges.removeIf([&cells](const QRect &merge) { return merge.intersects(cells); });
+    merges.append(cells);
+    replaceMerges(merges);
+}
+
+void GridModel::adjustMerges(const std::function<QRect(const QRect &)> &adjust)
+{
+    QList<QRect> merges;
+    for (const QRect &merge : std::as_const(m_merges))
+        merges.append(adjust(merge));
+    replaceMerges(merges);
+}
+
+// Cuts the merges to the grid, drops those left with fewer than two cells, and tells the view
+// when anything changed.
+void GridModel::replaceMerges(QList<QRect> merges)
+{
+    const QRect grid(0, 0, m_columns, gridRowCount());
+    for (QRect &merge : merges)
+        merge &= grid;
+    merges.removeIf([](const QRect &merge) {
+        return merge.isEmpty() || (merge.width() == 1 && merge.height() == 1);
+    });
+    if (merges == m_merges)
+        return;
+    m_merges = merges;
+    emit mergesChanged();
+}
+
+void GridModel::setEditable(bool editable)
+{
+    m_editable = editable;
+}
+
+int GridModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : std::max(gridRowCount() - 1, 0);
+}
+
+int GridModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_columns;
+}
+
+QVariant GridModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return QVariant();
+    return cellData(m_cells[gridRow(index.row())][index.column()], role,
+                    Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Vertical)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (m_cells.isEmpty() || section < 0 || section >= m_columns)
+        return QVariant();
+    return cellData(m_cells[0][section], role, Qt::AlignCenter);
+}
+
+Qt::ItemFlags GridModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    if (m_editable && !m_cells[gridRow(index.row())][index.column()].readOnly)
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool GridModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    GridCell &cell = m_cells[gridRow(index.row())][index.column()];
+    const QString text = value.toString();
+    if (cell.text == text)
+        return true;
+    cell.text = text;
+    emit dataChanged(index, index);
+    emit cellEdited(gridRow(index.row()), index.column());
+    return true;
+}
+
+QVariant GridModel::cellData(const GridCell &cell, int role, Qt::Alignment defaultAlignment)
+{
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return cell.text;
+    case Qt::ForegroundRole:
+        return cell.textColour.isValid() ? QVariant(QBrush(cell.textColour)) : QVariant();
+    case Qt::BackgroundRole:
+        return cell.background.isValid() ? QVariant(QBrush(cell.background)) : QVariant();
+    case Qt::TextAlignmentRole:
+        return (cell.alignment ? cell.alignment : defaultAlignment).toInt();
+    default:
+        return QVariant();
+    }
+}
+
+} // namespace cxycg

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "widgets/grid_cell.h"
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QRect>
+#include <functional>
+
+namespace cxycg {
+
+// The cells of the advanced grid, row 0 included. Row 0 is the header row: the program writes
+// its texts like any other row's, and the model hands it to the view as the horizontal header, so
+// it stays in place while the rows below scroll. Data row r (r >= 1) is the view's row r - 1.
+class GridModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    int gridRowCount() const { return int(m_cells.size()); }
+    int gridColumnCount() const { return m_columns; }
+    void setGridRowCount(int rows);
+    void setGridColumnCount(int columns);
+    // Inserts an empty data row before the given row (at the end when row is the row count).
+    void insertGridRow(int row);
+    void removeGridRow(int row);
+
+    const GridCell &cell(int row, int column) const { return m_cells[row][column]; }
+    const QList<QList<GridCell>> &cells() const { return m_cells; }
+    bool contains(int row, int column) const;
+    // Changes one cell and tells the view; the cell must exist.
+    void updateCell(int row, int column, const std::function<void(GridCell &)> &change);
+
+    // Merged cells as rectangles of cells (x = column, y = row). A new merge replaces those it
+    // overlaps; a single cell merges nothing. Merges move, grow and shrink with inserted and
+    // removed rows as the cells they cover do.
+    void setMerge(const QRect &cells);
+    const QList<QRect> &merges() const { return m_merges; }
+
+    // Whether the user may edit cells at all; read-only cells stay read-only either way.
+    void setEditable(bool editable);
+    bool isEditable() const { return m_editable; }
+
+    static int viewRow(int gridRow) { return gridRow - 1; }
+    static int gridRow(int viewRow) { return viewRow + 1; }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+
+signals:
+    // The user changed a cell's text by editing it (not when the program sets a text).
+    void cellEdited(int row, int column);
+    void mergesChanged();
+
+private:
+    void adjustMerges(const std::function<QRect(const QRect &)> &adjust);
+    void replaceMerges(QList<QRect> merges);
+    static QVariant cellData(const GridCell &cell, int role, Qt::Alignment defaultAlignment);
+
+    QList<QList<GridCell>> m_cells;
+    QList<QRect> m_merges;
+    int m_columns = 0;
+    bool m_editable = true;
+};
+
+} // namespace cxycg
