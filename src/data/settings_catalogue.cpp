@@ -155,6 +155,11 @@ SettingKey taxAuthorityAddress()
     return {u"税务"_s, u"地址"_s, u"https://etax.anhui.chinatax.gov.cn/"_s};
 }
 
+SettingKey supplierTelephone()
+{
+    return {u"供应商"_s, u"电话"_s, QString()};
+}
+
 QString read(const SettingsFile &file, const SettingKey &setting)
 {
     return file.read(setting.section, setting.key, setting.defaultValue);

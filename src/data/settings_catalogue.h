@@ -68,6 +68,9 @@ SettingKey initialAdminPassword();
 // The web address of the tax authority's online service.
 SettingKey taxAuthorityAddress();
 
+// The software supplier's telephone number, shown in the status bar.
+SettingKey supplierTelephone();
+
 QString read(const SettingsFile &file, const SettingKey &setting);
 bool write(SettingsFile &file, const SettingKey &setting, const QString &value);
 

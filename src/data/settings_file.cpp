@@ -282,4 +282,20 @@ bool SettingsFile::write(const QString &section, const QString &key, const QStri
     return updated == *content || replaceFile(m_path, updated);
 }
 
+bool SettingsFile::remove(const QString &section, const QString &key)
+{
+    if (!QFile::exists(m_path))
+        return true;
+    const std::optional<QByteArray> content = currentContent(m_path);
+    if (!content)
+        return false;
+    const QList<Line> lines = splitLines(*content);
+    const Location found = locate(lines, asciiTrimmed(section), asciiTrimmed(key));
+    if (found.key < 0)
+        return true;
+    const Line &line = lines[found.key];
+    QByteArray updated = *content;
+    return replaceFile(m_path, updated.remove(line.start, line.next - line.start));
+}
+
 } // namespace cxycg

@@ -27,6 +27,11 @@ public:
     // cannot be written; the directory must exist.
     bool write(const QString &section, const QString &key, const QString &value);
 
+    // Takes the key's line out of the file, keeping every other line as it was; a section left
+    // without keys stays. True when the key is not in the file afterwards (also when it never
+    // was); false, with the file as it was, when the file cannot be read or written.
+    bool remove(const QString &section, const QString &key);
+
 private:
     QString m_path;
 };

@@ -53,6 +53,9 @@ private slots:
     void valuesReadBackAsWritten();
     void refusesWhatCannotBeReadBack_data();
     void refusesWhatCannotBeReadBack();
+    void removeTakesOutOnlyTheKeyLine_data();
+    void removeTakesOutOnlyTheKeyLine();
+    void removeWithoutFileCreatesNone();
     void replacesFileWithoutTemporariesLeft();
     void runDirectoryFileNeedsItsDirectory();
 };
@@ -278,6 +281,55 @@ void TestSettingsFile::refusesWhatCannotBeReadBack()
 
     QCOMPARE(fileBytes(settings.path()), original);
     QCOMPARE(entriesOf(dir), QStringList{u"kz.ini"_s});
+}
+
+void TestSettingsFile::removeTakesOutOnlyTheKeyLine_data()
+{
+    QTest::addColumn<QByteArray>("original");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("key among others")
+        << gbk(u"[a]\r\nx=1\r\n登录密码=%C6%F4\r\ny=2\r\n[b]\r\n"_s) << u"a"_s << u"登录密码"_s
+        << gbk(u"[a]\r\nx=1\r\ny=2\r\n[b]\r\n"_s);
+    QTest::newRow("names matched as the reader matches them")
+        << gbk(u"[Main]\nKey = v\nk2=w\n"_s) << u" MAIN"_s << u"kEY "_s << gbk(u"[Main]\nk2=w\n"_s);
+    QTest::newRow("last line without a line break")
+        << gbk(u"[a]\nx=1"_s) << u"a"_s << u"x"_s << gbk(u"[a]\n"_s);
+    QTest::newRow("only the first section of a name")
+        << gbk(u"[a]\ny=1\n[A]\nx=2\n"_s) << u"a"_s << u"x"_s << gbk(u"[a]\ny=1\n[A]\nx=2\n"_s);
+    QTest::newRow("the same key in another section stays")
+        << gbk(u"[b]\nx=1\n[a]\nx=2\n"_s) << u"a"_s << u"x"_s << gbk(u"[b]\nx=1\n[a]\n"_s);
+    QTest::newRow("commented key stays")
+        << gbk(u"[a]\n;x=1\n"_s) << u"a"_s << u"x"_s << gbk(u"[a]\n;x=1\n"_s);
+}
+
+void TestSettingsFile::removeTakesOutOnlyTheKeyLine()
+{
+    QFETCH(QByteArray, original);
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QByteArray, expected);
+    QTemporaryDir dir;
+    SettingsFile settings(dir.filePath(u"kz.ini"_s));
+    QVERIFY(writeBytes(settings.path(), original));
+
+    QVERIFY(settings.remove(section, key));
+
+    QCOMPARE(fileBytes(settings.path()), expected);
+    QCOMPARE(settings.read(section, key, defaultValue), defaultValue);
+    QCOMPARE(entriesOf(dir), QStringList{u"kz.ini"_s});
+}
+
+void TestSettingsFile::removeWithoutFileCreatesNone()
+{
+    QTemporaryDir dir;
+    SettingsFile settings(dir.filePath(u"kz.ini"_s));
+
+    QVERIFY(settings.remove(u"a"_s, u"k"_s));
+
+    QVERIFY(entriesOf(dir).isEmpty());
 }
 
 void TestSettingsFile::replacesFileWithoutTemporariesLeft()

@@ -1,0 +1,73 @@
+#include "app/shell_wiring.h"
+
+#include "app/accounts_window.h"
+#include "app/login_rules.h"
+#include "app/main_window.h"
+#include "app/restart.h"
+#include "app/restore_window.h"
+#include "app/system_defaults_window.h"
+#include "data/data_components.h"
+#include "data/session.h"
+#include "widgets/prompter.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QPointer>
+
+namespace cxycg {
+
+bool openSharedStore(Session &session, DataComponents &data, Prompter &prompter, QWidget *window)
+{
+    const DatabaseConfig config = DatabaseConfig::forRunDirectory(session.runDirectory);
+    if (config.backend == Backend::Sqlite && !QFileInfo::exists(config.sqliteFile)) {
+        prompter.balloon(window, QStringLiteral("所需数据库不存在！"));
+        return false;
+    }
+    if (data.shared.open(config))
+        return true;
+    prompter.message(window, QStringLiteral("数据库连接失败!") + data.shared.lastError(),
+                     QStringLiteral("错误"), PromptIcon::Warning);
+    return false;
+}
+
+void restartProgram()
+{
+    if (scheduleRestart(QCoreApplication::applicationFilePath()))
+        endProcessNow(0);
+}
+
+void wireShellWindows(MainWindow &window, Session &session, DataComponents &data,
+                      Prompter &prompter, std::function<void()> restart)
+{
+    window.setRestartHandler(restart);
+    window.setCommand(ShellCommand::OperatorAccounts, [&window, &data, &prompter] {
+        AccountsWindow accounts(data, prompter, &window);
+        accounts.exec();
+    });
+    window.setCommand(ShellCommand::SystemDefaults, [&window, &session, &data, &prompter] {
+        SystemDefaultsWindow::Hooks hooks;
+        hooks.showCalendar = [&window](bool shown) {
+            window.setCalendarShown(shown);
+        };
+        hooks.openAddress = [](const QUrl &address) {
+            QDesktopServices::openUrl(address);
+        };
+        SystemDefaultsWindow defaults(session, data, prompter, hooks, &window);
+        defaults.exec();
+    });
+    // One restore window at a time; the bare view leaves it open.
+    auto restoreWindow = std::make_shared<QPointer<RestoreWindow>>();
+    window.setCommand(ShellCommand::DatabaseRestore, [&window, &session, &data, &prompter, restart,
+                                                      restoreWindow] {
+        if (!*restoreWindow) {
+            *restoreWindow = new RestoreWindow(session, data, prompter, restart, &window);
+            window.trackOwnedWindow(*restoreWindow, false);
+        }
+        (*restoreWindow)->show();
+        (*restoreWindow)->raise();
+        (*restoreWindow)->activateWindow();
+    });
+}
+
+} // namespace cxycg

@@ -1,0 +1,270 @@
+#include "app/system_defaults_window.h"
+
+#include "app/shell_rules.h"
+#include "data/data_components.h"
+#include "data/session.h"
+#include "data/settings_catalogue.h"
+#include "data/settings_file.h"
+#include "widgets/prompter.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace cxycg {
+namespace {
+
+QPushButton *button(const QString &name, const QString &text, QWidget *parent)
+{
+    auto *result = new QPushButton(text, parent);
+    result->setObjectName(name);
+    result->setAutoDefault(false);
+    return result;
+}
+
+QLineEdit *edit(const QString &name, QWidget *parent)
+{
+    auto *result = new QLineEdit(parent);
+    result->setObjectName(name);
+    return result;
+}
+
+// A caption over a group that explains the setting.
+QGroupBox *explainedGroup(QVBoxLayout *page, const QString &caption, const QString &explanation)
+{
+    auto *title = new QLabel(caption);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    page->addWidget(title);
+    auto *group = new QGroupBox;
+    auto *layout = new QVBoxLayout(group);
+    if (!explanation.isEmpty()) {
+        auto *text = new QLabel(explanation, group);
+        text->setWordWrap(true);
+        layout->addWidget(text);
+    }
+    page->addWidget(group);
+    return group;
+}
+
+} // namespace
+
+SystemDefaultsWindow::SystemDefaultsWindow(Session &session, DataComponents &data,
+                                           Prompter &prompter, Hooks hooks, QWidget *parent)
+    : QDialog(parent), m_session(session), m_data(data), m_prompter(prompter),
+      m_hooks(std::move(hooks))
+{
+    setObjectName(QStringLiteral("系统默认设置"));
+    setWindowTitle(QStringLiteral("系统默认设置"));
+    setModal(true);
+    resize(510, 374);
+    auto *tabs = new QTabWidget(this);
+    tabs->setObjectName(QStringLiteral("选择夹1"));
+    tabs->addTab(buildHeadersPage(), QStringLiteral("设置打印标题"));
+    tabs->addTab(buildTaxAndDebtPage(), QStringLiteral("设置税率及欠款"));
+    tabs->addTab(buildSystemPage(), QStringLiteral("系统设置"));
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(tabs);
+    load();
+}
+
+QWidget *SystemDefaultsWindow::buildHeadersPage()
+{
+    auto *page = new QWidget;
+    auto *form = new QFormLayout;
+    m_invoiceHeaders = new QComboBox(page);
+    m_invoiceHeaders->setObjectName(QStringLiteral("组合框1"));
+    m_statementHeaders = new QComboBox(page);
+    m_statementHeaders->setObjectName(QStringLiteral("组合框2"));
+    form->addRow(QStringLiteral("发票头设置："), m_invoiceHeaders);
+    form->addRow(QStringLiteral("对账头设置："), m_statementHeaders);
+    QPushButton *confirm = button(QStringLiteral("按钮1"), QStringLiteral("确定"), page);
+    connect(confirm, &QPushButton::clicked, this, &SystemDefaultsWindow::saveHeaders);
+    auto *layout = new QVBoxLayout(page);
+    layout->addLayout(form);
+    layout->addWidget(confirm, 0, Qt::AlignRight);
+    layout->addStretch();
+    return page;
+}
+
+QWidget *SystemDefaultsWindow::buildTaxAndDebtPage()
+{
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    QGroupBox *debt = explainedGroup(
+        layout, QStringLiteral("备注欠款公式"),
+        QStringLiteral("说明、\r\n\r\n例如，在系统入单时、备注栏只要同设置里输入\r\n\r\n"
+                       "相同关键‘字’系统讲自动加入欠款总金额。"));
+    auto *debtRow = new QHBoxLayout;
+    m_debtKeyword = edit(QStringLiteral("编辑框_欠款1"), debt);
+    QPushButton *saveDebt = button(QStringLiteral("按钮_欠款设置"), QStringLiteral("保存"), debt);
+    connect(saveDebt, &QPushButton::clicked, this, &SystemDefaultsWindow::saveDebtKeyword);
+    connect(m_debtKeyword, &QLineEdit::returnPressed, saveDebt, &QPushButton::click);
+    debtRow->addWidget(m_debtKeyword, 1);
+    debtRow->addWidget(saveDebt);
+    static_cast<QVBoxLayout *>(debt->layout())->addLayout(debtRow);
+
+    QGroupBox *tax = explainedGroup(
+        layout, QStringLiteral("税率计算公式"),
+        QStringLiteral("     税率设置\r\n\r\n（1） 3%=1.03x0.03\r\n（1）11%=1.11x0.11"));
+    auto *taxRow = new QHBoxLayout;
+    m_taxText = edit(QStringLiteral("编辑框_税文本"), tax);
+    m_taxFactor = edit(QStringLiteral("编辑框_税率前"), tax);
+    m_taxRate = edit(QStringLiteral("编辑框_税率"), tax);
+    QPushButton *saveTax = button(QStringLiteral("按钮_税率设置"), QStringLiteral("保存"), tax);
+    connect(saveTax, &QPushButton::clicked, this, &SystemDefaultsWindow::saveTaxRate);
+    taxRow->addWidget(m_taxText);
+    taxRow->addWidget(new QLabel(QStringLiteral("="), tax));
+    taxRow->addWidget(m_taxFactor);
+    taxRow->addWidget(new QLabel(QStringLiteral("x"), tax));
+    taxRow->addWidget(m_taxRate);
+    taxRow->addWidget(saveTax);
+    static_cast<QVBoxLayout *>(tax->layout())->addLayout(taxRow);
+    layout->addStretch();
+    return page;
+}
+
+QWidget *SystemDefaultsWindow::buildSystemPage()
+{
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    QGroupBox *group = explainedGroup(layout, QStringLiteral("启动窗口日历显示设置"), QString());
+    m_calendar = new QCheckBox(QStringLiteral("启动窗口日历显示"), group);
+    m_calendar->setObjectName(QStringLiteral("选择框1"));
+    connect(m_calendar, &QCheckBox::clicked, this, &SystemDefaultsWindow::saveCalendar);
+    QPushButton *address =
+        button(QStringLiteral("按钮_税务地址"), QStringLiteral("安徽税务局地址"), group);
+    connect(address, &QPushButton::clicked, this, [this] {
+        const SettingsFile settings = SettingsFile::inRunDirectory(m_session.runDirectory);
+        const QUrl url(settings::read(settings, settings::taxAuthorityAddress()));
+        // The address comes from the settings file: only a web address is opened.
+        if (url.isValid() &&
+            (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"))) {
+            m_hooks.openAddress(url);
+        }
+    });
+    auto *row = new QHBoxLayout;
+    row->addWidget(m_calendar);
+    row->addStretch();
+    row->addWidget(address);
+    static_cast<QVBoxLayout *>(group->layout())->addLayout(row);
+    layout->addStretch();
+    return page;
+}
+
+void SystemDefaultsWindow::load()
+{
+    const SettingsFile settings = SettingsFile::inRunDirectory(m_session.runDirectory);
+    m_debtKeyword->setText(settings::read(settings, settings::debtKeyword(1)));
+    m_taxRate->setText(settings::read(settings, settings::taxRate()));
+    m_taxFactor->setText(settings::read(settings, settings::taxFactor()));
+    m_taxText->setText(settings::read(settings, settings::taxRateText()));
+    m_calendar->setChecked(settings::read(settings, settings::calendarShown()) ==
+                           QStringLiteral("真"));
+    fillHeaderList(m_invoiceHeaders, QStringLiteral("抬头选项B"),
+                   settings::read(settings, settings::invoiceHeader()));
+    fillHeaderList(m_statementHeaders, QStringLiteral("抬头选项"),
+                   settings::read(settings, settings::statementHeader()));
+}
+
+void SystemDefaultsWindow::fillHeaderList(QComboBox *list, const QString &column,
+                                          const QString &chosen)
+{
+    list->clear();
+    RecordSet &records = m_data.records;
+    DistinctFilter &distinct = m_session.distinctFilters.listings;
+    distinct.reset();
+    if (records.openTable(LedgerTable::PrintHeaders)) {
+        for (; !records.isAfterLast(); records.moveNext()) {
+            const QString name = distinct.pass(records.readField(column));
+            if (!name.isEmpty())
+                list->addItem(name);
+        }
+    }
+    records.close();
+    // A remembered name that is no longer a header leaves the list without a selection.
+    list->setCurrentIndex(list->findText(chosen, Qt::MatchExactly | Qt::MatchCaseSensitive));
+}
+
+bool SystemDefaultsWindow::writeSetting(const SettingKey &key, const QString &value)
+{
+    SettingsFile settings = SettingsFile::inRunDirectory(m_session.runDirectory);
+    return settings::write(settings, key, value);
+}
+
+void SystemDefaultsWindow::reportSaved(bool saved)
+{
+    if (saved) {
+        m_prompter.message(this, QStringLiteral("设置成功"));
+        return;
+    }
+    m_prompter.message(this,
+                       QStringLiteral("设置未能保存：无法写入设置文件 %1")
+                           .arg(SettingsFile::inRunDirectory(m_session.runDirectory).path()),
+                       QStringLiteral("错误"), PromptIcon::Warning);
+}
+
+void SystemDefaultsWindow::saveHeaders()
+{
+    const bool saved = writeSetting(settings::invoiceHeader(), m_invoiceHeaders->currentText()) &&
+                       writeSetting(settings::statementHeader(), m_statementHeaders->currentText());
+    const SettingsFile settings = SettingsFile::inRunDirectory(m_session.runDirectory);
+    m_session.printTexts.invoiceHeader = settings::read(settings, settings::invoiceHeader());
+    m_session.printTexts.statementHeader = settings::read(settings, settings::statementHeader());
+    reportSaved(saved);
+}
+
+void SystemDefaultsWindow::saveDebtKeyword()
+{
+    const bool saved = writeSetting(settings::debtKeyword(1), m_debtKeyword->text().trimmed());
+    const SettingsFile settings = SettingsFile::inRunDirectory(m_session.runDirectory);
+    m_debtKeyword->setText(settings::read(settings, settings::debtKeyword(1)));
+    reportSaved(saved);
+}
+
+void SystemDefaultsWindow::saveTaxRate()
+{
+    // Saved as typed: a text without a leading number simply computes as 0 when printed.
+    const bool saved = writeSetting(settings::taxRate(), m_taxRate->text()) &&
+                       writeSetting(settings::taxFactor(), m_taxFactor->text()) &&
+                       writeSetting(settings::taxRateText(), m_taxText->text());
+    const SettingsFile settings = SettingsFile::inRunDirectory(m_session.runDirectory);
+    m_taxRate->setText(settings::read(settings, settings::taxRate()));
+    m_taxFactor->setText(settings::read(settings, settings::taxFactor()));
+    m_taxText->setText(settings::read(settings, settings::taxRateText()));
+    reportSaved(saved);
+}
+
+void SystemDefaultsWindow::saveCalendar(bool shown)
+{
+    if (!writeSetting(settings::calendarShown(),
+                      shown ? QStringLiteral("真") : QStringLiteral("假"))) {
+        reportSaved(false);
+    }
+    if (m_hooks.showCalendar)
+        m_hooks.showCalendar(shown);
+}
+
+void SystemDefaultsWindow::done(int result)
+{
+    // The printed documents use what was just saved.
+    const PrintTexts saved = readPrintTexts(SettingsFile::inRunDirectory(m_session.runDirectory));
+    PrintTexts &texts = m_session.printTexts;
+    for (int i = 0; i < 3; ++i)
+        texts.debtKeywords[i] = saved.debtKeywords[i];
+    texts.taxRate = saved.taxRate;
+    texts.taxFactor = saved.taxFactor;
+    texts.taxRateText = saved.taxRateText;
+    QDialog::done(result);
+}
+
+} // namespace cxycg

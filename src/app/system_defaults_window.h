@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QDialog>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+
+namespace cxycg {
+
+struct DataComponents;
+class Prompter;
+class SettingsFile;
+struct Session;
+struct SettingKey;
+
+// "系统默认设置": the print headers to use, the debt keyword, the tax rate and the calendar on the
+// main window, each saved to the settings file as the user confirms it.
+class SystemDefaultsWindow : public QDialog {
+    Q_OBJECT
+
+public:
+    struct Hooks {
+        std::function<void(bool)> showCalendar;        // shows or hides the main window's calendar
+        std::function<void(const QUrl &)> openAddress; // opens a web address in the browser
+    };
+
+    SystemDefaultsWindow(Session &session, DataComponents &data, Prompter &prompter, Hooks hooks,
+                         QWidget *parent = nullptr);
+
+protected:
+    void done(int result) override;
+
+private:
+    QWidget *buildHeadersPage();
+    QWidget *buildTaxAndDebtPage();
+    QWidget *buildSystemPage();
+    void load();
+    void fillHeaderList(QComboBox *list, const QString &column, const QString &chosen);
+    void saveHeaders();
+    void saveDebtKeyword();
+    void saveTaxRate();
+    void saveCalendar(bool shown);
+    bool writeSetting(const SettingKey &key, const QString &value);
+    void reportSaved(bool saved);
+
+    Session &m_session;
+    DataComponents &m_data;
+    Prompter &m_prompter;
+    Hooks m_hooks;
+    QComboBox *m_invoiceHeaders = nullptr;
+    QComboBox *m_statementHeaders = nullptr;
+    QLineEdit *m_debtKeyword = nullptr;
+    QLineEdit *m_taxText = nullptr;
+    QLineEdit *m_taxFactor = nullptr;
+    QLineEdit *m_taxRate = nullptr;
+    QCheckBox *m_calendar = nullptr;
+};
+
+} // namespace cxycg

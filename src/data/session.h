@@ -1,0 +1,34 @@
+#pragma once
+
+#include "data/record_set.h"
+
+#include <QString>
+
+namespace cxycg {
+
+// The texts the printed documents use, read from the settings file after the login and again
+// when the system defaults window closes.
+struct PrintTexts {
+    QString invoiceHeader;
+    QString statementHeader;
+    QString debtKeywords[3];
+    double taxRate = 0;   // H rate, such as 0.03
+    double taxFactor = 0; // Q factor, such as 1.03
+    QString taxRateText;
+};
+
+// The state several windows share for the life of the process. One plain object, created by the
+// program at start-up and handed to each window in its constructor; no window reaches for a
+// global.
+struct Session {
+    QString runDirectory;
+    QString machineKey;
+    // The account of the operator who logged in; "admin" is the administrator.
+    QString account;
+    PrintTexts printTexts;
+    DistinctFilters distinctFilters;
+
+    bool isAdministrator() const { return account == QLatin1String("admin"); }
+};
+
+} // namespace cxycg

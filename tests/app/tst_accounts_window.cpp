@@ -1,0 +1,318 @@
+#include "app/accounts_window.h"
+#include "operator_fixture.h"
+#include "widgets/scripted_prompter.h"
+
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <memory>
+
+using namespace cxycg;
+using namespace cxycg::testing;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString clerkPassword = u"店员密码"_s;
+const QString oldPassword = u"旧版本的密码"_s;
+
+void typeText(QLineEdit *edit, const QString &text)
+{
+    QTest::mouseClick(edit, Qt::LeftButton);
+    edit->selectAll();
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QApplication::sendEvent(edit, &event);
+}
+
+// The accounts window over a data directory with "admin", "clerk" and "old", whose password an
+// older version stored in plain text.
+class AccountsBench {
+public:
+    AccountsBench()
+    {
+        fixture.addOperator(u"clerk"_s, hashedOnce(clerkPassword));
+        fixture.addOperator(u"old"_s, oldPassword);
+        window = std::make_unique<AccountsWindow>(fixture.data, prompter);
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            qFatal("the accounts window was not shown");
+    }
+
+    template <typename Control> Control *control(const QString &name)
+    {
+        auto *found = window->findChild<Control *>(name);
+        if (!found)
+            qFatal("no control %s", qPrintable(name));
+        return found;
+    }
+
+    QLineEdit *account() { return control<QLineEdit>(u"编辑框1"_s); }
+    QLineEdit *password() { return control<QLineEdit>(u"编辑框2"_s); }
+    QPushButton *modeButton() { return control<QPushButton>(u"按钮_变量添加"_s); }
+    QPushButton *deleteButton() { return control<QPushButton>(u"按钮_删除"_s); }
+    QTreeWidget *list() { return control<QTreeWidget>(u"超级列表框1"_s); }
+
+    void passGate()
+    {
+        typeText(password(), adminPassword);
+        QTest::mouseClick(modeButton(), Qt::LeftButton);
+        if (modeButton()->text() != u"添加"_s)
+            qFatal("the administrator's password did not pass the gate");
+    }
+
+    void submit(const QString &accountText, const QString &passwordText)
+    {
+        typeText(account(), accountText);
+        typeText(password(), passwordText);
+        QTest::mouseClick(modeButton(), Qt::LeftButton);
+    }
+
+    QTreeWidgetItem *row(const QString &accountName)
+    {
+        const auto found = list()->findItems(accountName, Qt::MatchExactly, 1);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+
+    void clickRow(const QString &accountName, bool twice)
+    {
+        clickList(list()->visualItemRect(row(accountName)).center(), twice);
+    }
+
+    // A double click is a click followed by the double-click event, as the window system sends
+    // it.
+    void clickList(const QPoint &point, bool twice)
+    {
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, point);
+        if (twice)
+            QTest::mouseDClick(list()->viewport(), Qt::LeftButton, {}, point);
+    }
+
+    QStringList listed()
+    {
+        QStringList rows;
+        for (int i = 0; i < list()->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem *item = list()->topLevelItem(i);
+            rows.append(item->text(0) + u' ' + item->text(1));
+        }
+        return rows;
+    }
+
+    QStringList balloons() const { return prompter.texts(PromptKind::Balloon); }
+
+    // Whether the account of the row logs in with the password, as the login checks it.
+    bool passwordWorks(qint64 id, const QString &plain)
+    {
+        return verifyPassword(fixture.column(id, u"密码"_s).toString(), plain);
+    }
+
+    OperatorFixture fixture;
+    ScriptedPrompter prompter;
+    std::unique_ptr<AccountsWindow> window;
+};
+
+} // namespace
+
+class TestAccountsWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void gate_data();
+    void gate();
+    void add_data();
+    void add();
+    void change_data();
+    void change();
+    void doubleClickOnEmptySpaceReturnsToAdding();
+    void remove_data();
+    void remove();
+};
+
+void TestAccountsWindow::gate_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("passes");
+
+    QTest::newRow("administrator's password") << adminPassword << true;
+    QTest::newRow("wrong password") << u"猜的"_s << false;
+    QTest::newRow("another account's password") << clerkPassword << false;
+    QTest::newRow("empty password") << QString() << false;
+}
+
+void TestAccountsWindow::gate()
+{
+    QFETCH(QString, password);
+    QFETCH(bool, passes);
+    AccountsBench bench;
+    QCOMPARE(bench.window->height(), 223);
+    QCOMPARE(bench.modeButton()->text(), u"登录"_s);
+    QVERIFY(bench.deleteButton()->isHidden());
+    QCOMPARE(bench.window->focusWidget(), bench.password());
+    QCOMPARE(bench.password()->echoMode(), QLineEdit::Password);
+
+    typeText(bench.password(), password);
+    QTest::mouseClick(bench.modeButton(), Qt::LeftButton);
+
+    if (!passes) {
+        QCOMPARE(bench.balloons(), QStringList{u"密码与账号错误！！"_s});
+        QCOMPARE(bench.window->height(), 223);
+        QCOMPARE(bench.modeButton()->text(), u"登录"_s);
+        QVERIFY(bench.list()->isHidden());
+        return;
+    }
+    QVERIFY(bench.balloons().isEmpty());
+    QCOMPARE(bench.window->height(), 452);
+    QCOMPARE(bench.modeButton()->text(), u"添加"_s);
+    QVERIFY(bench.deleteButton()->isVisible());
+    QVERIFY(bench.list()->isVisible());
+    QCOMPARE(bench.account()->text(), QString());
+    QCOMPARE(bench.password()->text(), QString());
+    QCOMPARE(bench.password()->echoMode(), QLineEdit::Normal);
+    // ID and account only: no password, plain or hashed, is ever listed.
+    QCOMPARE(bench.list()->columnCount(), 2);
+    QCOMPARE(bench.listed(), (QStringList{u"1 admin"_s, u"2 clerk"_s, u"3 old"_s}));
+}
+
+void TestAccountsWindow::add_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<bool>("added");
+
+    QTest::newRow("new account") << u"店员乙"_s << u"乙的密码"_s << u"添加成功"_s << true;
+    QTest::newRow("a second administrator")
+        << u"admin"_s << u"x"_s << u"系统管理员不允许重复添加"_s << false;
+    QTest::newRow("no account") << QString() << u"x"_s << QString() << false;
+    QTest::newRow("no password") << u"店员乙"_s << QString() << u"密码不能为空"_s << false;
+}
+
+void TestAccountsWindow::add()
+{
+    QFETCH(QString, account);
+    QFETCH(QString, password);
+    QFETCH(QString, note);
+    QFETCH(bool, added);
+    AccountsBench bench;
+    bench.passGate();
+
+    bench.submit(account, password);
+
+    QCOMPARE(bench.balloons(), note.isEmpty() ? QStringList() : QStringList{note});
+    const qint64 id = bench.fixture.idOf(account);
+    QCOMPARE(id > 3, added);
+    QCOMPARE(bench.row(account) != nullptr, added || account == u"admin"_s);
+    if (added) {
+        QVERIFY(isHashedPassword(bench.fixture.column(id, u"密码"_s).toString()));
+        QVERIFY(bench.passwordWorks(id, password));
+    }
+}
+
+void TestAccountsWindow::change_data()
+{
+    QTest::addColumn<QString>("opened");
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<QString>("accountAfter");
+    QTest::addColumn<QString>("passwordAfter");
+
+    QTest::newRow("administrator renamed")
+        << u"admin"_s << u"boss"_s << QString() << u"系统管理员名称不允许修改，只允许修改密码"_s
+        << u"admin"_s << adminPassword;
+    QTest::newRow("administrator's password") << u"admin"_s << u"admin"_s << u"新的管理员密码"_s
+                                              << u"修改成功"_s << u"admin"_s << u"新的管理员密码"_s;
+    QTest::newRow("renamed, password kept")
+        << u"clerk"_s << u"店员甲"_s << QString() << u"修改成功"_s << u"店员甲"_s << clerkPassword;
+    QTest::newRow("new password") << u"clerk"_s << u"clerk"_s << u"新密码"_s << u"修改成功"_s
+                                  << u"clerk"_s << u"新密码"_s;
+    QTest::newRow("another account named admin")
+        << u"clerk"_s << u"admin"_s << QString() << u"系统管理员不允许重复添加"_s << u"clerk"_s
+        << clerkPassword;
+    QTest::newRow("plain-text password kept, now hashed")
+        << u"old"_s << u"old2"_s << QString() << u"修改成功"_s << u"old2"_s << oldPassword;
+}
+
+void TestAccountsWindow::change()
+{
+    QFETCH(QString, opened);
+    QFETCH(QString, account);
+    QFETCH(QString, password);
+    QFETCH(QString, note);
+    QFETCH(QString, accountAfter);
+    QFETCH(QString, passwordAfter);
+    AccountsBench bench;
+    const qint64 id = bench.fixture.idOf(opened);
+    bench.passGate();
+
+    bench.clickRow(opened, true);
+    QCOMPARE(bench.modeButton()->text(), u"修改"_s);
+    QCOMPARE(bench.account()->text(), opened);
+    QCOMPARE(bench.password()->text(), QString());
+    bench.submit(account, password);
+
+    QCOMPARE(bench.balloons(), QStringList{note});
+    QCOMPARE(bench.fixture.column(id, u"登录账号"_s).toString(), accountAfter);
+    QVERIFY(isHashedPassword(bench.fixture.column(id, u"密码"_s).toString()));
+    QVERIFY(bench.passwordWorks(id, passwordAfter));
+    QVERIFY(bench.row(accountAfter));
+    QCOMPARE(bench.modeButton()->text(), u"添加"_s);
+    QCOMPARE(bench.account()->text(), QString());
+    QCOMPARE(bench.password()->text(), QString());
+}
+
+void TestAccountsWindow::doubleClickOnEmptySpaceReturnsToAdding()
+{
+    AccountsBench bench;
+    bench.passGate();
+    bench.clickRow(u"clerk"_s, true);
+    QCOMPARE(bench.modeButton()->text(), u"修改"_s);
+
+    const QRect lastRow = bench.list()->visualItemRect(bench.row(u"old"_s));
+    bench.clickList(QPoint(lastRow.center().x(), lastRow.bottom() + 40), true);
+
+    QCOMPARE(bench.modeButton()->text(), u"添加"_s);
+}
+
+void TestAccountsWindow::remove_data()
+{
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<bool>("remains");
+
+    QTest::newRow("administrator")
+        << u"admin"_s << true << false << u"系统管理员不允许删除"_s << true;
+    QTest::newRow("question cancelled") << u"clerk"_s << false << true << QString() << true;
+    QTest::newRow("deleted") << u"clerk"_s << true << true << u"删除成功"_s << false;
+}
+
+void TestAccountsWindow::remove()
+{
+    QFETCH(QString, selected);
+    QFETCH(bool, answer);
+    QFETCH(bool, asked);
+    QFETCH(QString, note);
+    QFETCH(bool, remains);
+    AccountsBench bench;
+    bench.passGate();
+    bench.prompter.answerQuestion(answer);
+
+    bench.clickRow(selected, false);
+    QTest::mouseClick(bench.deleteButton(), Qt::LeftButton);
+
+    const QStringList questions = bench.prompter.texts(PromptKind::Question);
+    QCOMPARE(questions, asked ? QStringList{u"是否删除"_s} : QStringList());
+    if (asked)
+        QCOMPARE(bench.prompter.prompts().first().caption, u"信息"_s);
+    QCOMPARE(bench.balloons(), note.isEmpty() ? QStringList() : QStringList{note});
+    QCOMPARE(bench.fixture.idOf(selected) > 0, remains);
+    QCOMPARE(bench.row(selected) != nullptr, remains);
+}
+
+QTEST_MAIN(TestAccountsWindow)
+#include "tst_accounts_window.moc"

@@ -1,0 +1,223 @@
+#include "app/login_rules.h"
+#include "app/remembered_password_store.h"
+#include "data/percent_encoding.h"
+#include "data/settings_catalogue.h"
+#include "operator_fixture.h"
+
+#include <QFile>
+#include <QTest>
+
+using namespace cxycg;
+using namespace cxycg::testing;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestLoginRules : public QObject {
+    Q_OBJECT
+
+private slots:
+    void logIn_data();
+    void logIn();
+    void unsetPasswordNeverLogsIn();
+    void countsEachLogin();
+    void plainTextPasswordIsStoredHashedAfterLogin();
+    void thirdFailureEndsTheProcess();
+    void accountNamesInTableOrder();
+    void workstationChoicesLiveUnderTheMachineKey();
+    void rememberedPasswordStaysOutOfTheSettingsFile();
+    void rememberedPasswordOfAnOlderVersionIsMoved();
+};
+
+void TestLoginRules::logIn_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("password");
+    // The key of the row that logs in (see logIn()), empty when the login fails.
+    QTest::addColumn<QString>("loggedIn");
+
+    QTest::newRow("right password") << u"clerk"_s << u"clerk-pw"_s << u"clerk"_s;
+    QTest::newRow("administrator") << u"admin"_s << adminPassword << u"admin"_s;
+    QTest::newRow("another account's password") << u"clerk"_s << adminPassword << QString();
+    QTest::newRow("wrong password") << u"clerk"_s << u"clerk-pw "_s << QString();
+    QTest::newRow("empty password") << u"clerk"_s << QString() << QString();
+    QTest::newRow("unknown account") << u"nobody"_s << u"clerk-pw"_s << QString();
+    QTest::newRow("account in another case") << u"Clerk"_s << u"clerk-pw"_s << QString();
+    QTest::newRow("empty account") << QString() << u"clerk-pw"_s << QString();
+    QTest::newRow("quote in the account") << u"x' OR '1'='1"_s << u"clerk-pw"_s << QString();
+    QTest::newRow("first of two rows of a name") << u"twin"_s << u"first-pw"_s << u"twin 1"_s;
+    QTest::newRow("second of two rows of a name") << u"twin"_s << u"second-pw"_s << QString();
+    QTest::newRow("plain text of an older version") << u"old"_s << u"旧密码"_s << u"old"_s;
+    QTest::newRow("plain text in another case") << u"old"_s << u"旧密码 "_s << QString();
+}
+
+void TestLoginRules::logIn()
+{
+    QFETCH(QString, account);
+    QFETCH(QString, password);
+    QFETCH(QString, loggedIn);
+    OperatorFixture fixture;
+    const QMap<QString, qint64> rows{
+        {u"admin"_s, fixture.idOf(u"admin"_s)},
+        {u"clerk"_s, fixture.addOperator(u"clerk"_s, hashedOnce(u"clerk-pw"_s))},
+        {u"twin 1"_s, fixture.addOperator(u"twin"_s, hashedOnce(u"first-pw"_s))},
+        {u"twin 2"_s, fixture.addOperator(u"twin"_s, hashedOnce(u"second-pw"_s))},
+        {u"old"_s, fixture.addOperator(u"old"_s, u"旧密码"_s)},
+    };
+    QVERIFY(fixture.data.shared.execute(u"UPDATE \"操作员\" SET \"登录次数\" = 4"_s));
+
+    LoginResult result;
+    QCOMPARE(cxycg::logIn(fixture.data, account, password, &result), !loggedIn.isEmpty());
+
+    QVERIFY(!fixture.data.records.isOpen());
+    for (auto row = rows.cbegin(); row != rows.cend(); ++row) {
+        const bool thisRow = row.key() == loggedIn;
+        QCOMPARE(fixture.column(*row, u"登录次数"_s).toInt(), thisRow ? 5 : 4);
+        QCOMPARE(fixture.column(*row, u"登录日期"_s).isNull(), !thisRow);
+    }
+    if (!loggedIn.isEmpty()) {
+        QCOMPARE(result.previousLogins, 4);
+        QVERIFY(result.writeError.isEmpty());
+    }
+}
+
+void TestLoginRules::unsetPasswordNeverLogsIn()
+{
+    OperatorFixture fixture{QString()};
+    LoginResult result;
+
+    QVERIFY(!cxycg::logIn(fixture.data, u"admin"_s, QString(), &result));
+    QVERIFY(!cxycg::logIn(fixture.data, u"admin"_s, u"anything"_s, &result));
+}
+
+void TestLoginRules::countsEachLogin()
+{
+    OperatorFixture fixture;
+    const qint64 clerk = fixture.addOperator(u"clerk"_s, hashedOnce(u"clerk-pw"_s));
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    LoginResult result;
+
+    QVERIFY(cxycg::logIn(fixture.data, u"clerk"_s, u"clerk-pw"_s, &result));
+    QCOMPARE(result.previousLogins, 0);
+    QCOMPARE(fixture.column(clerk, u"登录次数"_s).toInt(), 1);
+    QVERIFY(fixture.column(clerk, u"登录日期"_s).toDateTime() >= before);
+
+    QVERIFY(cxycg::logIn(fixture.data, u"clerk"_s, u"clerk-pw"_s, &result));
+    QCOMPARE(result.previousLogins, 1);
+    QCOMPARE(fixture.column(clerk, u"登录次数"_s).toInt(), 2);
+}
+
+void TestLoginRules::plainTextPasswordIsStoredHashedAfterLogin()
+{
+    OperatorFixture fixture;
+    const qint64 old = fixture.addOperator(u"old"_s, u"旧密码"_s);
+    LoginResult result;
+
+    QVERIFY(cxycg::logIn(fixture.data, u"old"_s, u"旧密码"_s, &result));
+
+    const QString stored = fixture.column(old, u"密码"_s).toString();
+    QVERIFY(isHashedPassword(stored));
+    QVERIFY(verifyPassword(stored, u"旧密码"_s));
+    QVERIFY(cxycg::logIn(fixture.data, u"old"_s, u"旧密码"_s, &result));
+    QVERIFY(!cxycg::logIn(fixture.data, u"old"_s, stored, &result));
+}
+
+void TestLoginRules::thirdFailureEndsTheProcess()
+{
+    QList<int> exits;
+    LoginFailureCounter failures([&](int code) { exits.append(code); });
+
+    QCOMPARE(failures.countFailure(), u"第1次错误"_s);
+    QCOMPARE(failures.countFailure(), u"第2次错误"_s);
+    QVERIFY(exits.isEmpty());
+
+    QCOMPARE(failures.countFailure(), QString());
+    QCOMPARE(exits.size(), 1);
+    QVERIFY(exits.first() != 0);
+}
+
+void TestLoginRules::accountNamesInTableOrder()
+{
+    OperatorFixture fixture;
+    fixture.addOperator(u"张三"_s, hashedOnce(u"a"_s));
+    fixture.addOperator(u"李四"_s, u"plain"_s);
+    fixture.addOperator(u"张三"_s, hashedOnce(u"b"_s));
+
+    QCOMPARE(accountNames(fixture.data),
+             (QStringList{u"admin"_s, u"张三"_s, u"李四"_s, u"张三"_s}));
+    QVERIFY(!fixture.data.records.isOpen());
+}
+
+void TestLoginRules::workstationChoicesLiveUnderTheMachineKey()
+{
+    OperatorFixture fixture;
+    InMemoryPasswordStore store;
+    WorkstationLogin first(fixture.settings, u"%00%1A"_s, store);
+    WorkstationLogin second(fixture.settings, u"%00%1B"_s, store);
+    QVERIFY(!first.autoLogin());
+    QCOMPARE(first.remember(), WorkstationLogin::Remember::Unset);
+
+    QVERIFY(first.setAutoLogin(true));
+    QVERIFY(first.rememberLogin(u"张三"_s, u"pw"_s));
+
+    QCOMPARE(fixture.settings.read(u"%00%1A：用户登录"_s, u"选择"_s), u"自动"_s);
+    QCOMPARE(fixture.settings.read(u"%00%1A：用户"_s, u"选择"_s), u"自动"_s);
+    QCOMPARE(fixture.settings.read(u"%00%1A：用户名"_s, u"登录账号"_s), u"张三"_s);
+    QVERIFY(first.autoLogin());
+    QCOMPARE(first.remember(), WorkstationLogin::Remember::On);
+    QCOMPARE(first.rememberedAccount(), u"张三"_s);
+    QVERIFY(!second.autoLogin());
+    QCOMPARE(second.remember(), WorkstationLogin::Remember::Unset);
+    QCOMPARE(second.rememberedPassword(), QString());
+
+    QVERIFY(first.setAutoLogin(false));
+    QVERIFY(first.forgetLogin());
+    QCOMPARE(fixture.settings.read(u"%00%1A：用户登录"_s, u"选择"_s), u"手动"_s);
+    QCOMPARE(fixture.settings.read(u"%00%1A：用户"_s, u"选择"_s), u"关闭"_s);
+    QCOMPARE(first.remember(), WorkstationLogin::Remember::Off);
+}
+
+void TestLoginRules::rememberedPasswordStaysOutOfTheSettingsFile()
+{
+    OperatorFixture fixture;
+    InMemoryPasswordStore store;
+    const QString password = u"记住的密码"_s;
+    WorkstationLogin workstation(fixture.settings, u"KEY"_s, store);
+
+    QVERIFY(workstation.rememberLogin(u"张三"_s, password));
+
+    QCOMPARE(store.read(u"KEY"_s), password);
+    const QByteArray settingsFile = fileBytes(fixture.settings.path());
+    QVERIFY(!settingsFile.isEmpty());
+    QVERIFY(!QString::fromLatin1(settingsFile).contains(percentEncodeGbk(password)));
+    QVERIFY(!settingsFile.contains(password.toUtf8()));
+
+    QVERIFY(workstation.forgetLogin());
+    QCOMPARE(store.read(u"KEY"_s), QString());
+    QCOMPARE(WorkstationLogin(fixture.settings, u"KEY"_s, store).rememberedPassword(), QString());
+}
+
+void TestLoginRules::rememberedPasswordOfAnOlderVersionIsMoved()
+{
+    OperatorFixture fixture;
+    InMemoryPasswordStore store;
+    const SettingKey legacy = settings::legacyRememberedPassword(u"KEY"_s);
+    QVERIFY(settings::write(fixture.settings, legacy, percentEncodeGbk(u"旧密码"_s)));
+    WorkstationLogin workstation(fixture.settings, u"KEY"_s, store);
+
+    QCOMPARE(workstation.rememberedPassword(), u"旧密码"_s);
+
+    QCOMPARE(store.read(u"KEY"_s), u"旧密码"_s);
+    QCOMPARE(settings::read(fixture.settings, legacy), QString());
+}
+
+QTEST_GUILESS_MAIN(TestLoginRules)
+#include "tst_login_rules.moc"

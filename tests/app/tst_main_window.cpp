@@ -1,0 +1,238 @@
+#include "app/main_window.h"
+#include "data/settings_catalogue.h"
+#include "run_directory_fixture.h"
+#include "widgets/scripted_prompter.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QLabel>
+#include <QTest>
+
+using namespace cxycg;
+using cxycg::testing::RunDirectoryFixture;
+
+namespace {
+
+QAction *action(QWidget *window, const QString &text)
+{
+    return window->findChild<QAction *>(text);
+}
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void restoreIsForTheAdministratorOnly_data();
+    void restoreIsForTheAdministratorOnly();
+    void entriesWithoutAWindowAreDisabled();
+    void embeddingOneWindowDestroysTheOther();
+    void embeddedWindowFillsTheClientArea();
+    void bareViewClosesTheWorkingWindows();
+    void restartAsksFirst_data();
+    void restartAsksFirst();
+    void closeSavesOperatorSettingsAndBacksUp();
+    void calendarAndWallpaperFollowTheSettings();
+};
+
+void MainWindowTest::restoreIsForTheAdministratorOnly_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("admin") << QStringLiteral("admin") << true;
+    QTest::newRow("operator") << QStringLiteral("张三") << false;
+    // The account the login recorded decides; an operator named like the admin in another case
+    // is not the admin.
+    QTest::newRow("Admin") << QStringLiteral("Admin") << false;
+}
+
+void MainWindowTest::restoreIsForTheAdministratorOnly()
+{
+    QFETCH(QString, account);
+    QFETCH(bool, opens);
+    RunDirectoryFixture run(account);
+    ScriptedPrompter prompter;
+    MainWindow window(run.session, run.data, prompter);
+    bool opened = false;
+    window.setCommand(ShellCommand::DatabaseRestore, [&] { opened = true; });
+    // A status text claiming "admin" changes nothing.
+    window.setStatusText(1, QStringLiteral("admin"));
+    action(&window, QStringLiteral("H 系统恢复历史记录"))->trigger();
+    QCOMPARE(opened, opens);
+    if (opens) {
+        QVERIFY(prompter.prompts().isEmpty());
+    } else {
+        QCOMPARE(prompter.texts(PromptKind::Message),
+                 QStringList{QStringLiteral("此操作权限 仅管理员有权操作")});
+        QCOMPARE(prompter.prompts().first().caption, QStringLiteral("提示"));
+    }
+}
+
+void MainWindowTest::entriesWithoutAWindowAreDisabled()
+{
+    RunDirectoryFixture run;
+    ScriptedPrompter prompter;
+    MainWindow window(run.session, run.data, prompter);
+    QAction *entry = action(&window, QStringLiteral("S 送货单录入"));
+    QVERIFY(!entry->isEnabled());
+    window.setCommand(ShellCommand::PurchaseEntry, [] {});
+    QVERIFY(entry->isEnabled());
+    QVERIFY(action(&window, QStringLiteral("X 系统重启"))->isEnabled());
+    QVERIFY(!action(&window, QStringLiteral("K 客户表"))->isEnabled());
+}
+
+void MainWindowTest::embeddingOneWindowDestroysTheOther()
+{
+    RunDirectoryFixture run;
+    ScriptedPrompter prompter;
+    MainWindow window(run.session, run.data, prompter);
+    window.setEmbeddedFactory(EmbeddedWindow::SalesTable, [](QWidget *parent) {
+        auto *sales = new QWidget(parent);
+        sales->setObjectName(QStringLiteral("销售表"));
+        return sales;
+    });
+    window.setEmbeddedFactory(EmbeddedWindow::Approval, [](QWidget *parent) {
+        auto *approval = new QWidget(parent);
+        approval->setObjectName(QStringLiteral("出入库"));
+        return approval;
+    });
+    QAction *customerTable = action(&window, QStringLiteral("K 客户表"));
+    customerTable->trigger();
+    QPointer<QWidget> sales = window.embeddedWindow();
+    QVERIFY(sales);
+    QCOMPARE(sales->objectName(), QStringLiteral("销售表"));
+    QVERIFY(customerTable->isChecked());
+    window.setStatusText(7, QStringLiteral("销售表状态"));
+
+    action(&window, QStringLiteral("S 审批入库签字"))->trigger();
+    QVERIFY(sales.isNull());
+    QCOMPARE(window.embeddedWindow()->objectName(), QStringLiteral("出入库"));
+    QVERIFY(!customerTable->isChecked());
+    QCOMPARE(window.statusText(7), QString());
+}
+
+void MainWindowTest::embeddedWindowFillsTheClientArea()
+{
+    RunDirectoryFixture run;
+    ScriptedPrompter prompter;
+    MainWindow window(run.session, run.data, prompter);
+    window.setEmbeddedFactory(EmbeddedWindow::ApprovalPreview,
+                              [](QWidget *parent) { return new QWidget(parent); });
+    window.resize(1000, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(window.embed(EmbeddedWindow::ApprovalPreview));
+    for (const QSize size : {QSize(1200, 800), QSize(800, 500)}) {
+        window.resize(size);
+        QTest::qWait(10);
+        const QWidget *client = window.centralWidget();
+        // The preview sits one pixel in from the left, as it always has.
+        QCOMPARE(window.embeddedWindow()->geometry(), client->rect().adjusted(1, 0, 0, 0));
+        const QLabel *wallpaper = window.findChild<QLabel *>(QStringLiteral("图片框1"));
+        QCOMPARE(wallpaper->geometry(), client->rect());
+        const QWidget *calendar = window.findChild<QWidget *>(QStringLiteral("农历月历1"));
+        QCOMPARE(calendar->size(), QSize(365, 262));
+        QCOMPARE(calendar->x(), client->width() - 380);
+    }
+}
+
+void MainWindowTest::bareViewClosesTheWorkingWindows()
+{
+    RunDirectoryFixture run;
+    ScriptedPrompter prompter;
+    MainWindow window(run.session, run.data, prompter);
+    window.setEmbeddedFactory(EmbeddedWindow::SalesTable,
+                              [](QWidget *parent) { return new QWidget(parent); });
+    QVERIFY(window.embed(EmbeddedWindow::SalesTable));
+    QPointer<QWidget> embedded = window.embeddedWindow();
+    auto *cashFlow = new QWidget(&window, Qt::Window);
+    cashFlow->setAttribute(Qt::WA_DeleteOnClose);
+    auto *sites = new QWidget(&window, Qt::Window);
+    cashFlow->show();
+    sites->show();
+    window.trackOwnedWindow(cashFlow, true);
+    window.trackOwnedWindow(sites, false);
+    QPointer<QWidget> cashFlowAlive = cashFlow;
+
+    window.findChild<QAction *>(QStringLiteral("工具条_界面"))->trigger();
+    QVERIFY(embedded.isNull());
+    QTRY_VERIFY(cashFlowAlive.isNull());
+    QVERIFY(sites->isVisible());
+}
+
+void MainWindowTest::restartAsksFirst_data()
+{
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("ok restarts") << true;
+    QTest::newRow("cancel does not") << false;
+}
+
+void MainWindowTest::restartAsksFirst()
+{
+    QFETCH(bool, answer);
+    RunDirectoryFixture run;
+    ScriptedPrompter prompter;
+    prompter.answerQuestion(answer);
+    MainWindow window(run.session, run.data, prompter);
+    bool restarted = false;
+    window.setRestartHandler([&] { restarted = true; });
+    action(&window, QStringLiteral("X 系统重启"))->trigger();
+    QCOMPARE(restarted, answer);
+    QCOMPARE(prompter.prompts().first().text, QStringLiteral("是否重新启动"));
+    QCOMPARE(prompter.prompts().first().caption, QStringLiteral("温馨提示!"));
+}
+
+void MainWindowTest::closeSavesOperatorSettingsAndBacksUp()
+{
+    RunDirectoryFixture run(QStringLiteral("张三"));
+    QVERIFY(QDir().mkpath(backupDirectory(run.session.runDirectory)));
+    SettingsFile settings = run.settings();
+    QVERIFY(settings::write(settings, settings::changeCounter(), QStringLiteral("7")));
+    ScriptedPrompter prompter;
+    {
+        MainWindow window(run.session, run.data, prompter);
+        window.applyOperatorSettings();
+        QTRY_COMPARE(window.wallpaperOnShow(), 1);
+        window.resize(900, 640);
+        window.move(40, 30);
+        window.close();
+    }
+    QCOMPARE(settings::read(settings, settings::wallpaper()), QStringLiteral("1"));
+    QCOMPARE(settings::read(settings, settings::changeCounter()), QStringLiteral("0"));
+    QCOMPARE(settings::read(settings, settings::windowWidth(QStringLiteral("张三"))),
+             QStringLiteral("900"));
+    QCOMPARE(settings::read(settings, settings::windowHeight(QStringLiteral("张三"))),
+             QStringLiteral("640"));
+    // Another operator still has the defaults.
+    QCOMPARE(settings::read(settings, settings::windowWidth(QStringLiteral("admin"))),
+             QStringLiteral("1006"));
+    QCOMPARE(QDir(backupDirectory(run.session.runDirectory))
+                 .entryList({QStringLiteral("*.mdb")}, QDir::Files)
+                 .size(),
+             1);
+    QVERIFY(!run.data.shared.isOpen());
+}
+
+void MainWindowTest::calendarAndWallpaperFollowTheSettings()
+{
+    RunDirectoryFixture run;
+    SettingsFile settings = run.settings();
+    QVERIFY(settings::write(settings, settings::calendarShown(), QStringLiteral("真")));
+    QVERIFY(settings::write(settings, settings::wallpaper(), QStringLiteral("40")));
+    ScriptedPrompter prompter;
+    MainWindow window(run.session, run.data, prompter);
+    window.applyOperatorSettings();
+    window.show();
+    QVERIFY(window.calendarShown());
+    // A stored number past the last wallpaper starts over at the first.
+    QTRY_COMPARE(window.wallpaperOnShow(), 1);
+    const QLabel *wallpaper = window.findChild<QLabel *>(QStringLiteral("图片框1"));
+    QVERIFY(!wallpaper->pixmap().isNull());
+    window.setCalendarShown(false);
+    QVERIFY(!window.calendarShown());
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "tst_main_window.moc"
