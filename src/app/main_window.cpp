@@ -12,9 +12,11 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleOptionToolButton>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -44,6 +46,40 @@ constexpr PanelSpec panelSpecs[] = {
 constexpr int calendarRight = 380;
 constexpr int calendarBottom = 330 - 61;
 constexpr QSize calendarSize(365, 262);
+
+// A toolbar entry whose menu drops down at the mouse's horizontal position, just below the
+// toolbar: from the arrow beside the entry, or from the whole entry when it has no action of
+// its own.
+class DropDownButton : public QToolButton {
+public:
+    DropDownButton(QAction *action, QMenu *menu, QWidget *toolbar)
+        : QToolButton(toolbar), m_menu(menu)
+    {
+        setDefaultAction(action);
+        setMenu(menu);
+        setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        setPopupMode(action->menu() ? InstantPopup : MenuButtonPopup);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        const QRect arrow = style()->subControlRect(QStyle::CC_ToolButton, &option,
+                                                    QStyle::SC_ToolButtonMenu, this);
+        if (popupMode() == InstantPopup || arrow.contains(event->position().toPoint())) {
+            const QWidget *toolbar = parentWidget();
+            m_menu->popup(QPoint(event->globalPosition().toPoint().x(),
+                                 toolbar->mapToGlobal(QPoint(0, toolbar->height())).y()));
+            return;
+        }
+        QToolButton::mousePressEvent(event);
+    }
+
+private:
+    QMenu *m_menu;
+};
 
 QString wallpaperResource(int number)
 {
@@ -198,12 +234,8 @@ void MainWindow::buildToolBar()
                                    QStringLiteral("送货单表格浏览-未审批"));
     salesTable->setText(QStringLiteral("录单预览_F1"));
     salesTable->setShortcut(Qt::Key_F1);
-    tools->addAction(salesTable);
     // The entry's arrow drops the "开单" menu down.
-    if (auto *button = qobject_cast<QToolButton *>(tools->widgetForAction(salesTable))) {
-        button->setMenu(m_orderMenu);
-        button->setPopupMode(QToolButton::MenuButtonPopup);
-    }
+    tools->addWidget(new DropDownButton(salesTable, m_orderMenu, tools));
     tools->addSeparator();
     tools->addAction(withIcon(commandAction(QStringLiteral("汇款录入"), ShellCommand::Finance),
                               QStyle::SP_DialogSaveButton, QString()));
@@ -234,9 +266,7 @@ void MainWindow::buildToolBar()
                                       QStringLiteral("系统设置"), this);
     settingsEntry->setObjectName(QStringLiteral("工具条_系统设置"));
     settingsEntry->setMenu(m_systemMenu);
-    tools->addAction(settingsEntry);
-    if (auto *button = qobject_cast<QToolButton *>(tools->widgetForAction(settingsEntry)))
-        button->setPopupMode(QToolButton::InstantPopup);
+    tools->addWidget(new DropDownButton(settingsEntry, m_systemMenu, tools));
     auto *bare =
         new QAction(look->standardIcon(QStyle::SP_DesktopIcon), QStringLiteral("界面"), this);
     bare->setObjectName(QStringLiteral("工具条_界面"));

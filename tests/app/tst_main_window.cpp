@@ -7,7 +7,10 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QLabel>
+#include <QMenu>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 
 using namespace cxycg;
 using cxycg::testing::RunDirectoryFixture;
@@ -31,6 +34,7 @@ private slots:
     void embeddingOneWindowDestroysTheOther();
     void embeddedWindowFillsTheClientArea();
     void bareViewClosesTheWorkingWindows();
+    void settingsEntryDropsTheMenuBelowTheToolbar();
     void restartAsksFirst_data();
     void restartAsksFirst();
     void closeSavesOperatorSettingsAndBacksUp();
@@ -160,6 +164,32 @@ void MainWindowTest::bareViewClosesTheWorkingWindows()
     QVERIFY(embedded.isNull());
     QTRY_VERIFY(cashFlowAlive.isNull());
     QVERIFY(sites->isVisible());
+}
+
+void MainWindowTest::settingsEntryDropsTheMenuBelowTheToolbar()
+{
+    RunDirectoryFixture run;
+    ScriptedPrompter prompter;
+    MainWindow window(run.session, run.data, prompter);
+    window.resize(900, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QToolBar *tools = window.findChild<QToolBar *>(QStringLiteral("工具条1"));
+    QWidget *entry = nullptr;
+    for (QToolButton *button : tools->findChildren<QToolButton *>()) {
+        if (button->text() == QStringLiteral("系统设置"))
+            entry = button;
+    }
+    QVERIFY(entry);
+    const QPoint pressedAt(10, entry->height() / 2);
+    QTest::mousePress(entry, Qt::LeftButton, {}, pressedAt);
+    auto *menu = window.findChild<QMenu *>(QStringLiteral("菜单"));
+    QTRY_VERIFY(menu->isVisible());
+    // At the mouse's horizontal position, unless that would put the menu off the screen.
+    const int screenRight = window.screen()->availableGeometry().right() + 1;
+    QCOMPARE(menu->pos().x(), qMin(entry->mapToGlobal(pressedAt).x(), screenRight - menu->width()));
+    QCOMPARE(menu->pos().y(), tools->mapToGlobal(QPoint(0, tools->height())).y());
+    menu->close();
 }
 
 void MainWindowTest::restartAsksFirst_data()
