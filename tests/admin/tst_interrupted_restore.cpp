@@ -44,7 +44,8 @@ RowCounts soundContent(const QString &file)
 
 } // namespace
 
-// A restore killed at any moment leaves the database it replaces or the complete new one.
+// A restore killed at any moment leaves the database it replaces or the complete new one; a
+// backup killed at any moment leaves the database as it was and no half backup.
 class InterruptedRestoreTest : public QObject {
     Q_OBJECT
 
@@ -52,6 +53,8 @@ private slots:
     void initTestCase();
     void killedRestoreLeavesTheOldOrTheNewDatabase_data();
     void killedRestoreLeavesTheOldOrTheNewDatabase();
+    void killedBackupLeavesTheDatabaseAndNoHalfBackup_data();
+    void killedBackupLeavesTheDatabaseAndNoHalfBackup();
 
 private:
     QString databaseFile() const { return databaseFilePath(m_run.path()); }
@@ -113,6 +116,40 @@ void InterruptedRestoreTest::killedRestoreLeavesTheOldOrTheNewDatabase()
     QCOMPARE(initialiseDatabase(m_run.path(), &error), InitialiseOutcome::Initialised);
     QCOMPARE(QFileInfo(databaseFile()).dir().entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("cxycg.mdb")});
+}
+
+void InterruptedRestoreTest::killedBackupLeavesTheDatabaseAndNoHalfBackup_data()
+{
+    killedRestoreLeavesTheOldOrTheNewDatabase_data();
+}
+
+void InterruptedRestoreTest::killedBackupLeavesTheDatabaseAndNoHalfBackup()
+{
+    QFETCH(int, killAfterMilliseconds);
+    QFile::remove(databaseFile());
+    QVERIFY(QFile::copy(QDir(backupDirectory(m_run.path())).filePath(backupName), databaseFile()));
+    QTemporaryDir backups;
+
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        QString written;
+        QString error;
+        _exit(backupDatabase(databaseFile(), backups.path(), QDateTime::currentDateTime(), &written,
+                             &error) == BackupOutcome::Written
+                  ? 0
+                  : 1);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(killAfterMilliseconds));
+    kill(child, SIGKILL);
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+
+    // The database is untouched, and a backup under a backup's name is always complete.
+    QCOMPARE(soundContent(databaseFile()), m_newContent);
+    for (const QString &name :
+         QDir(backups.path()).entryList({QStringLiteral("*.mdb")}, QDir::Files))
+        QCOMPARE(soundContent(QDir(backups.path()).filePath(name)), m_newContent);
 }
 
 QTEST_GUILESS_MAIN(InterruptedRestoreTest)
