@@ -8,6 +8,8 @@
 #include "app/system_defaults_window.h"
 #include "data/data_components.h"
 #include "data/session.h"
+#include "masterdata/print_header_window.h"
+#include "masterdata/site_window.h"
 #include "widgets/prompter.h"
 
 #include <QCoreApplication>
@@ -16,6 +18,20 @@
 #include <QPointer>
 
 namespace cxycg {
+
+namespace {
+
+// Shows a window the main window owns, in front; a new one opens over the main window's centre.
+void showOwnedWindow(QWidget &mainWindow, QWidget *owned)
+{
+    if (!owned->isVisible())
+        owned->move(mainWindow.geometry().center() - owned->rect().center());
+    owned->show();
+    owned->raise();
+    owned->activateWindow();
+}
+
+} // namespace
 
 bool openSharedStore(Session &session, DataComponents &data, Prompter &prompter, QWidget *window)
 {
@@ -45,7 +61,7 @@ void wireShellWindows(MainWindow &window, Session &session, DataComponents &data
         AccountsWindow accounts(data, prompter, &window);
         accounts.exec();
     });
-    window.setCommand(ShellCommand::SystemDefaults, [&window, &session, &data, &prompter] {
+    const auto openSystemDefaults = [&window, &session, &data, &prompter] {
         SystemDefaultsWindow::Hooks hooks;
         hooks.showCalendar = [&window](bool shown) {
             window.setCalendarShown(shown);
@@ -55,6 +71,22 @@ void wireShellWindows(MainWindow &window, Session &session, DataComponents &data
         };
         SystemDefaultsWindow defaults(session, data, prompter, hooks, &window);
         defaults.exec();
+    };
+    window.setCommand(ShellCommand::SystemDefaults, openSystemDefaults);
+    window.setCommand(ShellCommand::PrintHeaders, [&window, &data, &prompter, openSystemDefaults] {
+        PrintHeaderWindow headers(data, prompter, openSystemDefaults, &window);
+        headers.exec();
+    });
+    // One site window at a time, owned by the main window; the bare view leaves it open.
+    auto siteWindow = std::make_shared<QPointer<SiteWindow>>();
+    window.setCommand(ShellCommand::SiteWarehouses, [&window, &data, &prompter, siteWindow] {
+        if (!*siteWindow) {
+            *siteWindow = new SiteWindow(data, prompter, &window);
+            (*siteWindow)->setAttribute(Qt::WA_DeleteOnClose);
+            (*siteWindow)->setModal(false);
+            window.trackOwnedWindow(*siteWindow, false);
+        }
+        showOwnedWindow(window, *siteWindow);
     });
     // One restore window at a time; the bare view leaves it open.
     auto restoreWindow = std::make_shared<QPointer<RestoreWindow>>();

@@ -1,4 +1,5 @@
 #include "app/main_window.h"
+#include "app/shell_wiring.h"
 #include "data/settings_catalogue.h"
 #include "run_directory_fixture.h"
 #include "widgets/scripted_prompter.h"
@@ -31,6 +32,7 @@ private slots:
     void restoreIsForTheAdministratorOnly_data();
     void restoreIsForTheAdministratorOnly();
     void entriesWithoutAWindowAreDisabled();
+    void shellWindowsAreWiredIn();
     void embeddingOneWindowDestroysTheOther();
     void embeddedWindowFillsTheClientArea();
     void bareViewClosesTheWorkingWindows();
@@ -85,6 +87,29 @@ void MainWindowTest::entriesWithoutAWindowAreDisabled()
     QVERIFY(entry->isEnabled());
     QVERIFY(action(&window, QStringLiteral("X 系统重启"))->isEnabled());
     QVERIFY(!action(&window, QStringLiteral("K 客户表"))->isEnabled());
+}
+
+void MainWindowTest::shellWindowsAreWiredIn()
+{
+    RunDirectoryFixture run;
+    ScriptedPrompter prompter;
+    MainWindow window(run.session, run.data, prompter);
+    wireShellWindows(window, run.session, run.data, prompter, [] {});
+    for (const char *entry : {"Y 系统用户名设置", "M 系统名称打印设置", "C 系统仓库名称设置",
+                              "S 系统默认设置", "H 系统恢复历史记录"}) {
+        QVERIFY2(action(&window, QString::fromUtf8(entry))->isEnabled(), entry);
+    }
+    // The site window is owned, not modal, and opened once however often it is asked for.
+    for (int i = 0; i < 2; ++i)
+        action(&window, QStringLiteral("C 系统仓库名称设置"))->trigger();
+    QList<QWidget *> sites;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->windowTitle() == QStringLiteral("项目名称增加") && top->isVisible())
+            sites << top;
+    }
+    QCOMPARE(sites.size(), 1);
+    QVERIFY(!sites.first()->isModal());
+    QCOMPARE(sites.first()->parentWidget(), &window);
 }
 
 void MainWindowTest::embeddingOneWindowDestroysTheOther()

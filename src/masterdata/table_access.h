@@ -1,0 +1,84 @@
+#pragma once
+
+#include "data/running_number.h"
+#include "data/schema.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <optional>
+
+namespace cxycg {
+
+class Database;
+struct DataComponents;
+class RecordSet;
+
+// A column and the text it holds, as the field writer and the finds take them.
+using ColumnText = QPair<QString, QString>;
+
+// The shared record set opened on one table for the life of this object and closed again on
+// every way out of the routine that made it, as the shared record set must be.
+class SharedTable {
+public:
+    SharedTable(DataComponents &data, LedgerTable table);
+    ~SharedTable();
+    SharedTable(const SharedTable &) = delete;
+    SharedTable &operator=(const SharedTable &) = delete;
+
+    bool isOpen() const;
+    QString lastError() const;
+
+    enum class Found { Yes, No, Failed };
+
+    // Moves to the first row in table order whose columns hold all the texts. An empty text
+    // names no row: the record access matches it with every empty cell, and a name the user never
+    // chose must not pick some other row that happens to have no name.
+    Found findFirst(const QList<ColumnText> &texts);
+
+    // Starts a new row and writes the texts into it with the field writer, in order; save()
+    // stores it.
+    bool addRow(const QList<ColumnText> &texts);
+    bool writeTexts(const QList<ColumnText> &texts);
+    bool save();
+    bool deleteCurrent();
+
+private:
+    RecordSet &m_records;
+};
+
+// The rows of an SQL text run on the connection, each as the texts of its columns (NULL reads as
+// an empty text). False when the store failed; its words are in the database's lastError().
+bool selectTexts(Database &database, const QString &sql, const QVariantList &values,
+                 QList<QStringList> *rows);
+
+// Whether some row of the table holds exactly the text in the column; no value when the store
+// failed. No row holds an empty text: empty cells are stored as NULL.
+std::optional<bool> holdsText(Database &database, LedgerTable table, const QString &column,
+                              const QString &text);
+
+// The number a new row of the running number's table gets if nobody takes one first, for the
+// windows that show it before the user adds a row. The number itself is taken when the row is
+// stored. False when the store failed.
+bool nextNumberToShow(Database &database, RunningNumber number, QString *next);
+
+// A row for a list whose names are unique: the texts to write, the column among them that no
+// other row may hold the same text in, and the running number to give it, if any.
+struct UniqueRow {
+    LedgerTable table;
+    QString uniqueColumn;
+    QList<ColumnText> texts;
+    std::optional<RunningNumber> number;
+};
+
+enum class UniqueRowOutcome { Stored, Taken, Failed };
+
+// Stores the row unless its unique text is taken, in one transaction that holds the table's
+// write lock from the check to the commit: two workstations adding the same name at once store
+// it once, and never hand out one running number twice. On failure *error holds the store's
+// words and nothing is stored.
+UniqueRowOutcome addUniqueRow(DataComponents &data, const UniqueRow &row, QString *error);
+
+} // namespace cxycg
