@@ -10,6 +10,8 @@
 #include "data/session.h"
 #include "masterdata/print_header_window.h"
 #include "masterdata/site_window.h"
+#include "purchasing/purchase_entry_window.h"
+#include "purchasing/sound.h"
 #include "widgets/prompter.h"
 
 #include <QCoreApplication>
@@ -40,8 +42,12 @@ bool openSharedStore(Session &session, DataComponents &data, Prompter &prompter,
         prompter.balloon(window, QStringLiteral("所需数据库不存在！"));
         return false;
     }
-    if (data.shared.open(config))
+    if (data.shared.open(config)) {
+        // A store from an older version gains the indexes its listings need; without them it
+        // still works, only slower, so a failure here is not worth stopping for.
+        data.shared.ensureIndexes();
         return true;
+    }
     prompter.message(window, QStringLiteral("数据库连接失败!") + data.shared.lastError(),
                      QStringLiteral("错误"), PromptIcon::Warning);
     return false;
@@ -88,6 +94,18 @@ void wireShellWindows(MainWindow &window, Session &session, DataComponents &data
         }
         showOwnedWindow(window, *siteWindow);
     });
+    // One purchase entry window, closed by the bare view like the other working windows.
+    auto sound = std::make_shared<EffectSound>();
+    auto entryWindow = std::make_shared<QPointer<PurchaseEntryWindow>>();
+    window.setCommand(
+        ShellCommand::PurchaseEntry, [&window, &session, &data, &prompter, sound, entryWindow] {
+            if (!*entryWindow) {
+                *entryWindow = new PurchaseEntryWindow(session, data, prompter, *sound, &window);
+                (*entryWindow)->setAttribute(Qt::WA_DeleteOnClose);
+                window.trackOwnedWindow(*entryWindow, true);
+            }
+            showOwnedWindow(window, *entryWindow);
+        });
     // One restore window at a time; the bare view leaves it open.
     auto restoreWindow = std::make_shared<QPointer<RestoreWindow>>();
     window.setCommand(ShellCommand::DatabaseRestore, [&window, &session, &data, &prompter, restart,

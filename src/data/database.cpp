@@ -67,19 +67,29 @@ QString errorText(const QSqlError &error)
 
 namespace {
 
-// Indexes that keep the lines of one site fast on a million lines: by period, and in table
-// order for a walk through one site's lines a page at a time.
+// Indexes that keep the lines fast on a million lines: one site's lines by period, one site's
+// lines in table order (a walk a page at a time), and the goods names the entry window searches
+// (it walks the distinct names through the index and reads only the lines of those that match).
+// "IF NOT EXISTS" lets a store made before an index was added gain it when it is opened.
 QStringList indexStatements()
 {
+    struct LineIndex {
+        const char16_t *suffix;
+        const char16_t *columns;
+    };
+    static const LineIndex lineIndexes[] = {
+        {u"_仓库_日期", u"\"仓库名称\", \"入库日期\""},
+        {u"_仓库_编号", u"\"仓库名称\", \"ID\""},
+        {u"_商品名称", u"\"商品名称\""},
+    };
     QStringList statements;
     for (LedgerTable table : {LedgerTable::PendingLines, LedgerTable::ApprovedLines}) {
         const QString name = tableName(table);
-        statements << QStringLiteral("CREATE INDEX %1 ON %2 (\"仓库名称\", \"入库日期\")")
-                          .arg(SqlDialect::quoted(name + QStringLiteral("_仓库_日期")),
-                               SqlDialect::quoted(name))
-                   << QStringLiteral("CREATE INDEX %1 ON %2 (\"仓库名称\", \"ID\")")
-                          .arg(SqlDialect::quoted(name + QStringLiteral("_仓库_编号")),
-                               SqlDialect::quoted(name));
+        for (const LineIndex &index : lineIndexes) {
+            statements << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                              .arg(SqlDialect::quoted(name + QString::fromUtf16(index.suffix)),
+                                   SqlDialect::quoted(name), QString::fromUtf16(index.columns));
+        }
     }
     return statements;
 }
@@ -259,6 +269,18 @@ bool Database::createLedgerSchema()
         statements << m_dialect.createTableStatement(table);
     statements << indexStatements() << m_dialect.numFunctionStatements();
     for (const QString &statement : std::as_const(statements)) {
+        if (!execute(statement))
+            return false;
+    }
+    return transaction.commit();
+}
+
+bool Database::ensureIndexes()
+{
+    Transaction transaction(*this);
+    if (!transaction.isActive())
+        return false;
+    for (const QString &statement : indexStatements()) {
         if (!execute(statement))
             return false;
     }

@@ -75,6 +75,10 @@ public:
     // transaction. Tables that already exist are an error.
     bool createLedgerSchema();
 
+    // Creates the indexes the ledger's queries rely on where a store made by an older version
+    // lacks them; a no-op on a current store.
+    bool ensureIndexes();
+
     // A new database as installed: every table empty but `操作员`, which holds "admin" with the
     // given stored password form (empty when the administrator is to choose it on first start).
     bool createTemplate(const QString &adminPasswordStoredForm);

@@ -96,7 +96,7 @@ void MainWindowTest::shellWindowsAreWiredIn()
     MainWindow window(run.session, run.data, prompter);
     wireShellWindows(window, run.session, run.data, prompter, [] {});
     for (const char *entry : {"Y 系统用户名设置", "M 系统名称打印设置", "C 系统仓库名称设置",
-                              "S 系统默认设置", "H 系统恢复历史记录"}) {
+                              "S 系统默认设置", "H 系统恢复历史记录", "S 送货单录入"}) {
         QVERIFY2(action(&window, QString::fromUtf8(entry))->isEnabled(), entry);
     }
     // The site window is owned, not modal, and opened once however often it is asked for.

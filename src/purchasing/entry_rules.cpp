@@ -1,0 +1,73 @@
+#include "purchasing/entry_rules.h"
+
+#include "data/text_forms.h"
+
+namespace cxycg {
+
+QString liveAmount(const QString &quantityText, const QString &priceText)
+{
+    if (quantityText.isEmpty() || priceText.isEmpty())
+        return QString();
+    return twoDecimalText(numberFromText(quantityText) * numberFromText(priceText));
+}
+
+QString storedDeliveryNumber(const QString &typed)
+{
+    const QString trimmed = typed.trimmed();
+    if (trimmed.isEmpty() || trimmed.startsWith(QLatin1String("CD")))
+        return trimmed;
+    return (QStringLiteral("CD") + typed).trimmed();
+}
+
+bool quantityRefused(const QString &quantityText)
+{
+    // Byte order of the UTF-8 form: every non-ASCII character sorts after the digits, as it did
+    // in the code page the rule was made for.
+    return quantityText.toUtf8() < QByteArrayLiteral("0");
+}
+
+EntryProblem checkEntry(const EntryBoxes &boxes)
+{
+    if (boxes.site.trimmed().isEmpty())
+        return EntryProblem::NoSite;
+    if (boxes.goodsName.trimmed().isEmpty())
+        return EntryProblem::NoGoodsName;
+    if (boxes.unit.trimmed().isEmpty())
+        return EntryProblem::NoUnit;
+    if (quantityRefused(boxes.quantity))
+        return EntryProblem::NoQuantity;
+    return EntryProblem::None;
+}
+
+QString problemText(EntryProblem problem)
+{
+    switch (problem) {
+    case EntryProblem::None:
+        break;
+    case EntryProblem::NoSite:
+        return QStringLiteral("请选择仓库名称！");
+    case EntryProblem::NoGoodsName:
+        return QStringLiteral("请输入产品名称！");
+    case EntryProblem::NoUnit:
+        return QStringLiteral("请输入产品单位！");
+    case EntryProblem::NoQuantity:
+        return QStringLiteral("请输入产品数量！");
+    }
+    return QString();
+}
+
+QList<int> rowsKeptByCompression(const QStringList &specifications)
+{
+    QString seen;
+    QList<int> kept;
+    for (int row = 0; row < specifications.size(); ++row) {
+        const QString &specification = specifications.at(row);
+        if (seen.contains(specification))
+            continue;
+        seen += specification + QStringLiteral("\r\n");
+        kept << row;
+    }
+    return kept;
+}
+
+} // namespace cxycg

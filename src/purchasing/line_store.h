@@ -1,0 +1,103 @@
+#pragma once
+
+#include "data/schema.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The purchase lines as the entry window reads and stores them: the search of earlier lines by
+// goods name, the units offered, loading a line for correction, storing a new pending line and
+// overwriting a line. Nothing here touches a widget.
+namespace cxycg {
+
+class Database;
+struct DataComponents;
+struct Session;
+
+// The boxes of the entry window as the operator left them. How each is stored is the store's
+// business (storedTexts() below), so the window hands over what it shows.
+struct LineBoxes {
+    QString site;
+    QDateTime stockInDate;
+    QString deliveryNumber;
+    QString goodsName;
+    QString specification;
+    QString unit;
+    QString quantity;
+    QString purchasePrice;
+    QString salePrice;
+    QString purchaseAmount;
+    QString saleAmount;
+    QString remark;
+    // The day the window was opened, kept as the line's change date.
+    QDateTime changeDate;
+};
+
+// The column texts a line is stored with, in the order they are written; the two dates are
+// written apart, as dates. The delivery number gets its "CD", the goods name, unit and remark are
+// trimmed, the quantity and purchase price become plain number texts (empty or wordless ones 0)
+// and the sale price and amounts stay as typed.
+QList<QPair<QString, QString>> storedTexts(const LineBoxes &boxes);
+
+// The approval state a line is stored with in the table.
+QString approvalStateOf(LedgerTable table);
+
+// Stores a new pending line with one insert and answers its ID, as the store assigned it to that
+// insert. On failure nothing is stored and *error holds the store's words.
+bool addPendingLine(DataComponents &data, const LineBoxes &boxes, qint64 *id, QString *error);
+
+enum class CorrectionOutcome { Corrected, Missing, Failed };
+// Overwrites the line with the ID in the table (pending or approved) with one update, keeping
+// its approval state and the columns the entry does not write. On failure the row stays as it
+// was and *error holds the store's words.
+CorrectionOutcome correctLine(DataComponents &data, LedgerTable table, qint64 id,
+                              const LineBoxes &boxes, QString *error);
+
+// A stored line as the correction loads it back into the boxes.
+struct StoredLine {
+    QString site;
+    QDateTime stockInDate;
+    QString deliveryNumber;
+    QString goodsName;
+    QString specification;
+    QString unit;
+    QString quantity;
+    QString purchasePrice;
+    QString salePrice;
+    QString saleAmount;
+    QString remark;
+};
+
+enum class ReadOutcome { Found, Missing, Failed };
+ReadOutcome readLine(DataComponents &data, LedgerTable table, qint64 id, StoredLine *line,
+                     QString *error);
+
+// One line the goods search found, as the search grid shows it.
+struct FoundLine {
+    QString goodsName;
+    QString specification;
+    QString unit;
+    QString quantity;
+    QString purchasePrice;
+    QString salePrice;
+    QString deliveryNumber;
+    QString site;
+};
+
+// The lines whose goods name contains the text, regardless of case: the pending lines in table
+// order, then the approved ones. The text is bound, never part of the SQL. An empty text finds
+// nothing. False when the store failed (*error holds its words); *lines keeps what was found
+// before.
+bool searchGoods(Database &database, const QString &goodsName, QList<FoundLine> *lines,
+                 QString *error);
+
+// The distinct units of the approved lines, in order of first appearance.
+bool readUnits(Database &database, QStringList *units, QString *error);
+
+// Writes the session's change counter into the settings file of its run directory, where the
+// cash-flow windows of every workstation look for it.
+bool writeChangeCounter(const Session &session);
+
+} // namespace cxycg

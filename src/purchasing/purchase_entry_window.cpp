@@ -1,0 +1,528 @@
+#include "purchasing/purchase_entry_window.h"
+
+#include "data/data_components.h"
+#include "data/session.h"
+#include "data/settings_file.h"
+#include "data/text_forms.h"
+#include "masterdata/site_list.h"
+#include "masterdata/site_window.h"
+#include "masterdata/store_messages.h"
+#include "purchasing/entry_rules.h"
+#include "purchasing/line_store.h"
+#include "purchasing/sales_table_refresh.h"
+#include "purchasing/sound.h"
+#include "widgets/advanced_grid.h"
+#include "widgets/date_box.h"
+#include "widgets/prompter.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <QtMath>
+
+namespace cxycg {
+namespace {
+
+const QString advancedCaption = QStringLiteral("高级查找");
+const QString compressCaption = QStringLiteral("筛选压缩");
+const QString confirmCaption = QStringLiteral("确认入库");
+const QString correctCaption = QStringLiteral("修改入库");
+const QString noRowText = QStringLiteral("未选择浏览的项目添加，请重新双击选择！！");
+const QString correctionFailedText = QStringLiteral("修改失败！！");
+
+struct GridColumn {
+    const char16_t *header;
+    int width;
+};
+
+// The search grid's columns; the recent grid has the same ones but the site, and shows the new
+// line's ID under "CD单号" in a narrower column.
+constexpr GridColumn searchColumns[] = {
+    {u"序号", 40},     {u"商品名称", 90}, {u"商品规格", 90}, {u"单位", 40}, {u"数量", 40},
+    {u"采购单价", 70}, {u"销售单价", 70}, {u"CD单号", 100},  {u"仓库", 70},
+};
+constexpr int recentColumnCount = 8;
+constexpr int recentIdWidth = 80;
+
+QLineEdit *lineEdit(const QString &name, QWidget *parent)
+{
+    auto *box = new QLineEdit(parent);
+    box->setObjectName(name);
+    return box;
+}
+
+QPushButton *button(const QString &name, const QString &text, QWidget *parent)
+{
+    auto *pushButton = new QPushButton(text, parent);
+    pushButton->setObjectName(name);
+    pushButton->setAutoDefault(false);
+    return pushButton;
+}
+
+void setUpGrid(AdvancedGrid *grid, int columns)
+{
+    grid->setColumnCount(columns);
+    grid->setRowCount(1);
+    grid->setEditable(false);
+    for (int column = 0; column < columns; ++column) {
+        const GridColumn &definition = searchColumns[column];
+        grid->setText(0, column, QString::fromUtf16(definition.header));
+        grid->setColumnWidth(column, definition.width);
+        grid->setAlignment(0, column, Qt::AlignCenter);
+    }
+}
+
+} // namespace
+
+PurchaseEntryWindow::PurchaseEntryWindow(Session &session, DataComponents &data, Prompter &prompter,
+                                         Sound &sound, QWidget *parent)
+    : QDialog(parent), m_session(session), m_data(data), m_prompter(prompter), m_sound(sound)
+{
+    setWindowTitle(QStringLiteral("采购-订单入库"));
+    buildControls();
+    setUpGrids();
+    fillLists();
+    if (m_session.modifyRequest.requested)
+        loadRequestedLine();
+    if (m_session.entryRequest.requested)
+        selectSite(m_session.entryRequest.site);
+    m_deliveryNumber->setCursorPosition(m_deliveryNumber->text().size());
+    m_searchTimer.setInterval(1000);
+    connect(&m_searchTimer, &QTimer::timeout, this, &PurchaseEntryWindow::searchTick);
+    m_searchTimer.start();
+    m_openingPurchaseAmount = numberFromText(m_purchaseAmount->text());
+}
+
+void PurchaseEntryWindow::buildControls()
+{
+    m_site = new QComboBox(this);
+    m_site->setObjectName(QStringLiteral("组合框_仓库名称"));
+    m_site->setEditable(true);
+    m_site->setMinimumWidth(220);
+    m_addSite = button(QStringLiteral("按钮_添加"), QStringLiteral("增加项目"), this);
+    m_stockInDate = new DateBox(this);
+    m_stockInDate->setObjectName(QStringLiteral("日期框1"));
+    m_stockInDate->setValue(QDateTime::currentDateTime());
+    // The change date is the day the window opened: a box the operator never sees or sets.
+    m_changeDate = new DateBox(this);
+    m_changeDate->setObjectName(QStringLiteral("日期框_修改日期"));
+    m_changeDate->setValue(QDateTime::currentDateTime());
+    m_changeDate->setGeometry(-1000, -1000, 120, 24);
+
+    m_deliveryNumber = lineEdit(QStringLiteral("编辑框_CD单号"), this);
+    m_deliveryNumber->installEventFilter(this);
+    m_goodsName = lineEdit(QStringLiteral("编辑框_商品名称"), this);
+    m_advancedSearch = button(QStringLiteral("按钮_二次筛选"), advancedCaption, this);
+    m_searchNow = button(QStringLiteral("按钮_查找"), QStringLiteral("筛选（1）"), this);
+    m_specification = lineEdit(QStringLiteral("编辑框_商品规格"), this);
+    m_unit = lineEdit(QStringLiteral("编辑框_商品单位"), this);
+    m_unitList = new QComboBox(this);
+    m_unitList->setObjectName(QStringLiteral("组合框_商品单位"));
+    m_unitList->setFixedWidth(70);
+    m_quantity = lineEdit(QStringLiteral("编辑框_商品数量"), this);
+    m_purchasePrice = lineEdit(QStringLiteral("编辑框_采购单价"), this);
+    m_salePrice = lineEdit(QStringLiteral("编辑框_销售单价"), this);
+    m_purchaseAmount = lineEdit(QStringLiteral("编辑框_采购金额"), this);
+    m_purchaseAmount->setText(QStringLiteral("*"));
+    m_saleAmount = lineEdit(QStringLiteral("编辑框_销售金额"), this);
+    m_saleAmount->setText(QStringLiteral("*"));
+    m_remark = new QPlainTextEdit(this);
+    m_remark->setObjectName(QStringLiteral("编辑框_备注"));
+    m_remark->setFixedHeight(60);
+    m_confirm = button(QStringLiteral("超级按钮_录单"), confirmCaption, this);
+    m_confirm->setMinimumHeight(40);
+    m_clear = button(QStringLiteral("按钮_清空"), QStringLiteral("清空"), this);
+    m_searchGrid = new AdvancedGrid(this);
+    m_searchGrid->setObjectName(QStringLiteral("高级表格1"));
+    m_recentGrid = new AdvancedGrid(this);
+    m_recentGrid->setObjectName(QStringLiteral("高级表格2"));
+    m_recentGrid->setFixedHeight(90);
+
+    auto *form = new QGridLayout;
+    int row = 0;
+    const auto addRow = [&form, &row, this](const QString &label, QWidget *field,
+                                            QWidget *extra = nullptr, QWidget *more = nullptr) {
+        form->addWidget(new QLabel(label, this), row, 0);
+        form->addWidget(field, row, 1);
+        if (extra)
+            form->addWidget(extra, row, 2);
+        if (more)
+            form->addWidget(more, row, 3);
+        ++row;
+    };
+    addRow(QStringLiteral("项目名称"), m_site, m_addSite);
+    addRow(QStringLiteral("入库日期"), m_stockInDate);
+    addRow(QStringLiteral("CD-单号 *"), m_deliveryNumber);
+    addRow(QStringLiteral("商品名称"), m_goodsName, m_advancedSearch, m_searchNow);
+    addRow(QStringLiteral("商品规格"), m_specification);
+    auto *unitLabel = new QLabel(QStringLiteral("单位筛选"), this);
+    unitLabel->setObjectName(QStringLiteral("标签15"));
+    addRow(QStringLiteral("商品单位"), m_unit, m_unitList, unitLabel);
+    addRow(QStringLiteral("商品数量"), m_quantity);
+    addRow(QStringLiteral("采购单价"), m_purchasePrice);
+    addRow(QStringLiteral("销售单价"), m_salePrice);
+    addRow(QStringLiteral("采购金额"), m_purchaseAmount);
+    addRow(QStringLiteral("销售金额"), m_saleAmount);
+    addRow(QStringLiteral("备    注"), m_remark);
+
+    auto *entryBox = new QGroupBox(QStringLiteral("系统录单"), this);
+    auto *entryLayout = new QHBoxLayout(entryBox);
+    entryLayout->addWidget(m_confirm, 1);
+    entryLayout->addWidget(m_clear);
+    form->addWidget(entryBox, row, 0, 1, 4);
+
+    auto *searchBox = new QGroupBox(QStringLiteral("自动筛选"), this);
+    (new QVBoxLayout(searchBox))->addWidget(m_searchGrid);
+    auto *recentBox = new QGroupBox(QStringLiteral("鼠标双击修改"), this);
+    (new QVBoxLayout(recentBox))->addWidget(m_recentGrid);
+    auto *grids = new QVBoxLayout;
+    grids->addWidget(searchBox, 1);
+    grids->addWidget(recentBox);
+
+    auto *layout = new QHBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(grids, 1);
+    resize(1180, 560);
+
+    connect(m_addSite, &QPushButton::clicked, this, [this] {
+        SiteWindow sites(m_data, m_prompter, this);
+        sites.exec();
+    });
+    connect(m_goodsName, &QLineEdit::textChanged, this,
+            [this](const QString &text) { m_currentGoodsName = text.trimmed(); });
+    connect(m_searchNow, &QPushButton::clicked, this, &PurchaseEntryWindow::search);
+    connect(m_advancedSearch, &QPushButton::clicked, this,
+            &PurchaseEntryWindow::toggleAdvancedSearch);
+    connect(m_unitList, &QComboBox::textActivated, m_unit, &QLineEdit::setText);
+    for (QLineEdit *source : {m_quantity, m_purchasePrice, m_salePrice})
+        connect(source, &QLineEdit::textChanged, this, &PurchaseEntryWindow::updateAmounts);
+    connect(m_purchaseAmount, &QLineEdit::textChanged, this,
+            [this](const QString &text) { m_currentPurchaseAmount = numberFromText(text); });
+    connect(m_searchGrid, &AdvancedGrid::cellDoubleClicked, this,
+            &PurchaseEntryWindow::useSearchRow);
+    connect(m_recentGrid, &AdvancedGrid::cellDoubleClicked, this,
+            &PurchaseEntryWindow::loadRecentLine);
+    connect(m_clear, &QPushButton::clicked, this, &PurchaseEntryWindow::clearBoxes);
+    connect(m_confirm, &QPushButton::clicked, this, &PurchaseEntryWindow::confirm);
+}
+
+void PurchaseEntryWindow::setUpGrids()
+{
+    setUpGrid(m_searchGrid, std::size(searchColumns));
+    setUpGrid(m_recentGrid, recentColumnCount);
+    m_recentGrid->setColumnWidth(recentColumnCount - 1, recentIdWidth);
+}
+
+void PurchaseEntryWindow::fillLists()
+{
+    m_unitList->clear();
+    m_site->clear();
+    QStringList units;
+    QString error;
+    if (!readUnits(m_data.shared, &units, &error))
+        showReadFailure(m_prompter, this, error);
+    m_unitList->addItems(units);
+    QStringList sites;
+    if (!readSiteNames(m_data.shared, m_session.distinctFilters.entries, &sites))
+        showReadFailure(m_prompter, this, m_data.shared.lastError());
+    m_site->addItems(sites);
+    m_site->setCurrentIndex(-1);
+}
+
+void PurchaseEntryWindow::loadRequestedLine()
+{
+    const ModifyRequest request = m_session.modifyRequest;
+    m_correctApproved = request.approvedLines;
+    StoredLine line;
+    QString error;
+    const LedgerTable table =
+        request.approvedLines ? LedgerTable::ApprovedLines : LedgerTable::PendingLines;
+    switch (readLine(m_data, table, request.id, &line, &error)) {
+    case ReadOutcome::Found:
+        selectSite(request.site);
+        m_goodsName->setText(line.goodsName);
+        m_deliveryNumber->setText(line.deliveryNumber);
+        m_unit->setText(line.unit);
+        m_specification->setText(line.specification);
+        m_quantity->setText(line.quantity);
+        m_purchasePrice->setText(line.purchasePrice);
+        m_salePrice->setText(line.salePrice);
+        m_saleAmount->setText(line.saleAmount);
+        m_remark->setPlainText(line.remark);
+        m_stockInDate->setValue(line.stockInDate);
+        break;
+    case ReadOutcome::Missing:
+        break;
+    case ReadOutcome::Failed:
+        showReadFailure(m_prompter, this, error);
+        break;
+    }
+    // A line that is gone still opens the correction; storing it then reports the failure.
+    enterCorrection(Origin::SalesTable, request.id);
+    m_session.modifyRequest = {};
+}
+
+void PurchaseEntryWindow::selectSite(const QString &site)
+{
+    const int index = m_site->findText(site, Qt::MatchExactly);
+    if (index >= 0)
+        m_site->setCurrentIndex(index);
+}
+
+void PurchaseEntryWindow::updateAmounts()
+{
+    m_purchaseAmount->setText(liveAmount(m_quantity->text(), m_purchasePrice->text()));
+    m_saleAmount->setText(liveAmount(m_quantity->text(), m_salePrice->text()));
+}
+
+void PurchaseEntryWindow::searchTick()
+{
+    // While the operator works in the grid its rows must not change under the mouse.
+    if (m_currentGoodsName.isEmpty() || m_currentGoodsName == m_lastSearchedGoodsName ||
+        m_searchGrid->view()->hasFocus()) {
+        return;
+    }
+    search();
+    m_lastSearchedGoodsName = m_goodsName->text().trimmed();
+}
+
+void PurchaseEntryWindow::search()
+{
+    m_searchGrid->setRowCount(1);
+    QList<FoundLine> lines;
+    QString error;
+    const bool searched = searchGoods(m_data.shared, m_goodsName->text().trimmed(), &lines, &error);
+    for (const FoundLine &line : std::as_const(lines)) {
+        const int row = m_searchGrid->appendRow();
+        const QStringList texts{line.goodsName,      line.specification, line.unit,
+                                line.quantity,       line.purchasePrice, line.salePrice,
+                                line.deliveryNumber, line.site};
+        for (int column = 0; column < texts.size(); ++column)
+            m_searchGrid->setText(row, column + 1, texts.at(column));
+    }
+    numberRows(m_searchGrid);
+    if (!searched) {
+        m_prompter.message(this, QStringLiteral("查询失败!") + error, QStringLiteral("错误"),
+                           PromptIcon::Warning);
+    }
+}
+
+void PurchaseEntryWindow::toggleAdvancedSearch()
+{
+    if (m_goodsName->text().isEmpty())
+        return;
+    if (m_advancedSearch->text() == advancedCaption) {
+        search();
+        m_advancedSearch->setText(compressCaption);
+        return;
+    }
+    compressSearchGrid();
+    m_advancedSearch->setText(advancedCaption);
+}
+
+void PurchaseEntryWindow::compressSearchGrid()
+{
+    QStringList specifications;
+    for (int row = 0; row < m_searchGrid->rowCount(); ++row)
+        specifications << m_searchGrid->text(row, 2);
+    const QList<int> kept = rowsKeptByCompression(specifications);
+    for (int row = m_searchGrid->rowCount() - 1; row >= 0; --row) {
+        if (!kept.contains(row))
+            m_searchGrid->removeRow(row);
+    }
+    numberRows(m_searchGrid);
+}
+
+void PurchaseEntryWindow::useSearchRow()
+{
+    const int row = m_searchGrid->currentRow();
+    if (row < 1) {
+        note(noRowText);
+        return;
+    }
+    m_goodsName->setText(m_searchGrid->text(row, 1));
+    m_specification->setText(m_searchGrid->text(row, 2));
+    m_unit->setText(m_searchGrid->text(row, 3));
+    m_quantity->setText(QStringLiteral("1"));
+    m_purchasePrice->setText(m_searchGrid->text(row, 5));
+    m_salePrice->setText(m_searchGrid->text(row, 6));
+    m_quantity->setFocus();
+    m_quantity->selectAll();
+    // The name came from the grid's own search: it must not start another one.
+    m_currentGoodsName = m_lastSearchedGoodsName;
+}
+
+void PurchaseEntryWindow::loadRecentLine()
+{
+    const int row = m_recentGrid->currentRow();
+    if (row < 1) {
+        note(noRowText);
+        return;
+    }
+    m_goodsName->setText(m_recentGrid->text(row, 1));
+    m_specification->setText(m_recentGrid->text(row, 2));
+    m_unitList->setCurrentText(m_recentGrid->text(row, 3));
+    m_unit->setText(m_recentGrid->text(row, 3));
+    m_quantity->setText(m_recentGrid->text(row, 4));
+    m_purchasePrice->setText(m_recentGrid->text(row, 5));
+    m_salePrice->setText(m_recentGrid->text(row, 6));
+    m_deliveryNumber->setText(m_recentDeliveryNumber);
+    m_correctApproved = false;
+    enterCorrection(Origin::RecentEntry, m_recentId);
+}
+
+void PurchaseEntryWindow::clearBoxes()
+{
+    for (QLineEdit *box : {m_deliveryNumber, m_goodsName, m_specification, m_quantity,
+                           m_purchasePrice, m_salePrice, m_unit}) {
+        box->clear();
+    }
+    m_remark->clear();
+    m_deliveryNumber->setFocus();
+}
+
+void PurchaseEntryWindow::confirm()
+{
+    ++m_session.changeCounter;
+    const EntryProblem problem = checkEntry(
+        {m_site->currentText(), m_goodsName->text(), m_unit->text(), m_quantity->text()});
+    switch (problem) {
+    case EntryProblem::None:
+        break;
+    case EntryProblem::NoSite:
+        m_prompter.balloonAt(this, problemText(problem), m_site->mapToGlobal(QPoint(400, 30)));
+        return;
+    case EntryProblem::NoGoodsName:
+        m_prompter.balloon(this, problemText(problem), m_goodsName);
+        return;
+    case EntryProblem::NoUnit:
+        m_prompter.balloon(this, problemText(problem), m_unitList);
+        return;
+    case EntryProblem::NoQuantity:
+        m_prompter.balloon(this, problemText(problem), m_quantity);
+        return;
+    }
+    const LineBoxes line = boxes();
+    if (m_confirm->text() == confirmCaption)
+        storeNewLine(line);
+    else if (m_confirm->text() == correctCaption)
+        storeCorrection(line);
+    refreshSalesTable(m_session, m_site->currentText());
+}
+
+void PurchaseEntryWindow::storeNewLine(const LineBoxes &line)
+{
+    qint64 id = -1;
+    QString error;
+    if (!addPendingLine(m_data, line, &id, &error)) {
+        showStoreError(m_prompter, this, QStringLiteral("写入数据失败，原因为：") + error);
+        return;
+    }
+    storeChangeCounter();
+    m_recentGrid->setRowCount(1);
+    const int row = m_recentGrid->appendRow();
+    const QStringList texts{QStringLiteral("1"), line.goodsName,     line.specification,
+                            line.unit,           line.quantity,      line.purchasePrice,
+                            line.salePrice,      QString::number(id)};
+    for (int column = 0; column < texts.size(); ++column)
+        m_recentGrid->setText(row, column, texts.at(column));
+    m_recentId = id;
+    m_recentDeliveryNumber = storedDeliveryNumber(line.deliveryNumber);
+    m_sound.play(SoundCue::Confirmation);
+    note(QStringLiteral("入单成功....."));
+    // The site, the delivery number and the dates stay for the next item of the same delivery.
+    for (QLineEdit *box :
+         {m_goodsName, m_specification, m_quantity, m_purchasePrice, m_salePrice, m_unit}) {
+        box->clear();
+    }
+    m_remark->clear();
+}
+
+void PurchaseEntryWindow::storeCorrection(const LineBoxes &line)
+{
+    const LedgerTable table = m_origin == Origin::SalesTable && m_correctApproved
+                                  ? LedgerTable::ApprovedLines
+                                  : LedgerTable::PendingLines;
+    QString error;
+    switch (correctLine(m_data, table, m_correctionKey, line, &error)) {
+    case CorrectionOutcome::Missing:
+        note(correctionFailedText);
+        return;
+    case CorrectionOutcome::Failed:
+        note(correctionFailedText + error);
+        return;
+    case CorrectionOutcome::Corrected:
+        break;
+    }
+    // Only a changed purchase amount concerns the cash-flow windows.
+    if (qAbs(m_currentPurchaseAmount - m_openingPurchaseAmount) > 0.0000001)
+        storeChangeCounter();
+    m_confirm->setText(QStringLiteral("更新中..."));
+    note(QStringLiteral("修改完毕！！"));
+    m_sound.play(SoundCue::Confirmation);
+    m_correctionKey = -1;
+    close();
+}
+
+void PurchaseEntryWindow::enterCorrection(Origin origin, qint64 key)
+{
+    m_origin = origin;
+    m_correctionKey = key;
+    m_confirm->setText(correctCaption);
+}
+
+void PurchaseEntryWindow::storeChangeCounter()
+{
+    if (!writeChangeCounter(m_session)) {
+        showStoreError(m_prompter, this,
+                       QStringLiteral("写入设置文件失败，原因为：无法写入") +
+                           SettingsFile::inRunDirectory(m_session.runDirectory).path());
+    }
+}
+
+LineBoxes PurchaseEntryWindow::boxes() const
+{
+    return {m_site->currentText(),    m_stockInDate->value(),  m_deliveryNumber->text(),
+            m_goodsName->text(),      m_specification->text(), m_unit->text(),
+            m_quantity->text(),       m_purchasePrice->text(), m_salePrice->text(),
+            m_purchaseAmount->text(), m_saleAmount->text(),    m_remark->toPlainText(),
+            m_changeDate->value()};
+}
+
+void PurchaseEntryWindow::numberRows(AdvancedGrid *grid)
+{
+    for (int row = 1; row < grid->rowCount(); ++row)
+        grid->setText(row, 0, QString::number(row));
+}
+
+void PurchaseEntryWindow::note(const QString &text)
+{
+    m_prompter.balloon(this, text);
+}
+
+bool PurchaseEntryWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_deliveryNumber && event->type() == QEvent::FocusIn)
+        m_prompter.balloon(this, QStringLiteral("无需输入【CD】字母"), m_deliveryNumber);
+    return QDialog::eventFilter(watched, event);
+}
+
+void PurchaseEntryWindow::done(int result)
+{
+    m_searchTimer.stop();
+    m_correctionKey = -1;
+    m_origin = Origin::RecentEntry;
+    m_session.modifyRequest = {};
+    m_session.entryRequest = {};
+    QDialog::done(result);
+}
+
+} // namespace cxycg

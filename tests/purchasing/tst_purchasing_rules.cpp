@@ -1,0 +1,207 @@
+#include "purchasing/entry_rules.h"
+#include "purchasing/line_store.h"
+#include "purchasing/sound.h"
+#include "purchasing_fixture.h"
+
+#include <QTest>
+#include <QtEndian>
+
+using namespace cxycg;
+using namespace cxycg::testing;
+using namespace Qt::StringLiterals;
+
+class PurchasingRulesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void liveAmount_data()
+    {
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("amount");
+        QTest::newRow("product") << u"3"_s << u"2.5"_s << u"7.50"_s;
+        QTest::newRow("rounded away from zero") << u"0.333"_s << u"3"_s << u"1.00"_s;
+        QTest::newRow("half a fen up") << u"1"_s << u"0.125"_s << u"0.13"_s;
+        QTest::newRow("empty price") << u"3"_s << QString() << QString();
+        QTest::newRow("empty quantity") << QString() << u"3"_s << QString();
+        QTest::newRow("letters count as 0") << u"abc"_s << u"5"_s << u"0.00"_s;
+        QTest::newRow("blank is not empty") << u" "_s << u"5"_s << u"0.00"_s;
+        QTest::newRow("full-width digits") << u"２"_s << u"1.5"_s << u"3.00"_s;
+    }
+    void liveAmount()
+    {
+        QFETCH(QString, quantity);
+        QFETCH(QString, price);
+        QFETCH(QString, amount);
+        QCOMPARE(cxycg::liveAmount(quantity, price), amount);
+    }
+
+    void deliveryNumber_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("digits get CD") << u"12345"_s << u"CD12345"_s;
+        QTest::newRow("CD kept") << u"CD12345"_s << u"CD12345"_s;
+        QTest::newRow("lower case is not CD") << u"cd12345"_s << u"CDcd12345"_s;
+        QTest::newRow("empty stays empty") << QString() << QString();
+        QTest::newRow("blank stays empty") << u"  "_s << QString();
+        QTest::newRow("CD after blanks kept, trimmed") << u" CD7 "_s << u"CD7"_s;
+        QTest::newRow("blank after CD prefix trimmed") << u" 7"_s << u"CD 7"_s;
+    }
+    void deliveryNumber()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        QCOMPARE(storedDeliveryNumber(typed), stored);
+    }
+
+    void quantityCheck_data()
+    {
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("zero") << u"0"_s << false;
+        QTest::newRow("digits") << u"12"_s << false;
+        QTest::newRow("digit and unit") << u"5个"_s << false;
+        QTest::newRow("letter") << u"a"_s << false;
+        QTest::newRow("Chinese") << u"五"_s << false;
+        QTest::newRow("empty") << QString() << true;
+        QTest::newRow("leading blank") << u" 5"_s << true;
+        QTest::newRow("negative") << u"-2"_s << true;
+        QTest::newRow("leading point") << u".5"_s << true;
+    }
+    void quantityCheck()
+    {
+        QFETCH(QString, quantity);
+        QFETCH(bool, refused);
+        QCOMPARE(quantityRefused(quantity), refused);
+    }
+
+    void checkOrder_data()
+    {
+        QTest::addColumn<QStringList>("boxes"); // site, goods, unit, quantity
+        QTest::addColumn<QString>("message");
+        QTest::newRow("all missing") << QStringList{u" "_s, {}, {}, {}} << u"请选择仓库名称！"_s;
+        QTest::newRow("goods") << QStringList{u"甲"_s, u" "_s, {}, {}} << u"请输入产品名称！"_s;
+        QTest::newRow("unit") << QStringList{u"甲"_s, u"钉"_s, u" "_s, {}} << u"请输入产品单位！"_s;
+        QTest::newRow("quantity") << QStringList{u"甲"_s, u"钉"_s, u"盒"_s, u"-1"_s}
+                                  << u"请输入产品数量！"_s;
+        QTest::newRow("passes") << QStringList{u"甲"_s, u"钉"_s, u"盒"_s, u"0"_s} << QString();
+    }
+    void checkOrder()
+    {
+        QFETCH(QStringList, boxes);
+        QFETCH(QString, message);
+        QCOMPARE(problemText(checkEntry({boxes.at(0), boxes.at(1), boxes.at(2), boxes.at(3)})),
+                 message);
+    }
+
+    void compression_data()
+    {
+        QTest::addColumn<QStringList>("specifications"); // the header's first
+        QTest::addColumn<QList<int>>("kept");
+        QTest::newRow("10 inside 100 goes")
+            << QStringList{u"商品规格"_s, u"100"_s, u"10"_s} << QList<int>{0, 1};
+        QTest::newRow("100 after 10 stays")
+            << QStringList{u"商品规格"_s, u"10"_s, u"100"_s} << QList<int>{0, 1, 2};
+        QTest::newRow("duplicates go")
+            << QStringList{u"商品规格"_s, u"M8"_s, u"M6"_s, u"M8"_s} << QList<int>{0, 1, 2};
+        QTest::newRow("part of the header goes")
+            << QStringList{u"商品规格"_s, u"规格"_s} << QList<int>{0};
+        QTest::newRow("empty goes")
+            << QStringList{u"商品规格"_s, QString(), u"A"_s} << QList<int>{0, 2};
+    }
+    void compression()
+    {
+        QFETCH(QStringList, specifications);
+        QFETCH(QList<int>, kept);
+        QCOMPARE(rowsKeptByCompression(specifications), kept);
+    }
+
+    void search_data() { addBackendRows(); }
+    // Case-insensitive, pending lines before approved ones, each in table order; the name is a
+    // bound value, so pattern characters and quotes match themselves.
+    void search()
+    {
+        QFETCH(Backend, backend);
+        PurchasingFixture ledger(backend);
+        ledger.insertLine(LedgerTable::ApprovedLines, {u"商品名称=PVC管"_s, u"仓库名称=A"_s});
+        ledger.insertLine(LedgerTable::PendingLines, {u"商品名称=pvc线管"_s, u"仓库名称=B"_s});
+        ledger.insertLine(LedgerTable::PendingLines, {u"商品名称=镀锌管"_s, u"仓库名称=C"_s});
+        ledger.insertLine(LedgerTable::PendingLines, {u"商品名称=Pvc管"_s, u"仓库名称=D"_s});
+        ledger.insertLine(LedgerTable::ApprovedLines, {u"商品名称=100%胶'A"_s, u"仓库名称=E"_s});
+        ledger.insertLine(LedgerTable::ApprovedLines, {u"商品名称=100x胶"_s, u"仓库名称=F"_s});
+
+        const auto sites = [&ledger](const QString &name) {
+            QList<FoundLine> lines;
+            QString error;
+            if (!searchGoods(ledger.data.shared, name, &lines, &error))
+                return QStringList{error};
+            QStringList found;
+            for (const FoundLine &line : std::as_const(lines))
+                found << line.site;
+            return found;
+        };
+        QCOMPARE(sites(u"PVC"_s), (QStringList{u"B"_s, u"D"_s, u"A"_s}));
+        QCOMPARE(sites(u"管"_s), (QStringList{u"B"_s, u"C"_s, u"D"_s, u"A"_s}));
+        QCOMPARE(sites(u"0%胶'"_s), QStringList{u"E"_s});
+        QCOMPARE(sites(u"_"_s), QStringList());
+        QCOMPARE(sites(QString()), QStringList());
+    }
+
+    void correctionFailure_data() { addBackendRows(); }
+    // A store that refuses the update leaves the line exactly as it was.
+    void correctionFailure()
+    {
+        QFETCH(Backend, backend);
+        PurchasingFixture ledger(backend);
+        const qint64 id = ledger.insertLine(
+            LedgerTable::PendingLines, {u"商品名称=铁钉"_s, u"商品数量=2"_s, u"审批签名=未审批"_s});
+        const QStringList before = ledger.storedLine(LedgerTable::PendingLines, id);
+        ledger.refuse(u"UPDATE"_s, LedgerTable::PendingLines);
+        LineBoxes boxes;
+        boxes.site = u"甲"_s;
+        boxes.goodsName = u"铜线"_s;
+        boxes.quantity = u"9"_s;
+        QString error;
+        QCOMPARE(correctLine(ledger.data, LedgerTable::PendingLines, id, boxes, &error),
+                 CorrectionOutcome::Failed);
+        QVERIFY2(error.contains(u"refused by the test"_s), qPrintable(error));
+        QCOMPARE(ledger.storedLine(LedgerTable::PendingLines, id), before);
+        QVERIFY(!ledger.data.records.isOpen());
+        QCOMPARE(correctLine(ledger.data, LedgerTable::PendingLines, id + 1, boxes, &error),
+                 CorrectionOutcome::Missing);
+    }
+
+    void units_data() { addBackendRows(); }
+    void units()
+    {
+        QFETCH(Backend, backend);
+        PurchasingFixture ledger(backend);
+        for (const QString &unit : {u"盒"_s, u"根"_s, QString(), u"盒"_s, u"Box"_s, u"box"_s})
+            ledger.insertLine(LedgerTable::ApprovedLines, {u"商品单位="_s + unit});
+        ledger.insertLine(LedgerTable::PendingLines, {u"商品单位=米"_s});
+        QStringList units;
+        QString error;
+        QVERIFY2(readUnits(ledger.data.shared, &units, &error), qPrintable(error));
+        QCOMPARE(units, (QStringList{u"盒"_s, u"根"_s, u"Box"_s, u"box"_s}));
+    }
+
+    // The chime is a complete PCM WAV of the promised shape.
+    void chime()
+    {
+        const QByteArray wav = confirmationChime();
+        QVERIFY(wav.startsWith("RIFF"));
+        QCOMPARE(wav.mid(8, 8), QByteArray("WAVEfmt "));
+        const auto word = [&wav](int at) {
+            return qFromLittleEndian<quint32>(wav.constData() + at);
+        };
+        QCOMPARE(word(4), quint32(wav.size() - 8));
+        QCOMPARE(word(24), quint32(22050));
+        QCOMPARE(word(40), quint32(wav.size() - 44));
+        const double seconds = (wav.size() - 44) / 2.0 / 22050;
+        QVERIFY2(seconds > 0.2 && seconds < 0.5, qPrintable(QString::number(seconds)));
+    }
+};
+
+QTEST_MAIN(PurchasingRulesTest)
+#include "tst_purchasing_rules.moc"
