@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "app/restart.h"
 #include "app/restore_window.h"
+#include "app/shell_rules.h"
 #include "app/system_defaults_window.h"
 #include "data/data_components.h"
 #include "data/session.h"
@@ -18,16 +19,24 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QPointer>
+#include <QScreen>
 
 namespace cxycg {
 
 namespace {
 
-// Shows a window the main window owns, in front; a new one opens over the main window's centre.
+// Shows a window the main window owns, in front; a new one opens over the main window's centre,
+// moved in where it would stand off the screen.
 void showOwnedWindow(QWidget &mainWindow, QWidget *owned)
 {
-    if (!owned->isVisible())
-        owned->move(mainWindow.geometry().center() - owned->rect().center());
+    if (!owned->isVisible()) {
+        QRect place = owned->rect();
+        place.moveCenter(mainWindow.geometry().center());
+        if (const QScreen *screen = mainWindow.screen())
+            place = fitOnScreen(place, screen->availableGeometry());
+        owned->resize(place.size());
+        owned->move(place.topLeft());
+    }
     owned->show();
     owned->raise();
     owned->activateWindow();
