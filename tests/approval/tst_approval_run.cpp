@@ -1,0 +1,462 @@
+#include "../purchasing/purchasing_fixture.h"
+#include "approval/approval_run.h"
+#include "approval/split_store.h"
+
+#include <QSqlQuery>
+#include <QTest>
+#include <QThread>
+
+using namespace cxycg;
+using namespace cxycg::testing;
+
+Q_DECLARE_METATYPE(cxycg::LedgerTable)
+
+class ApprovalRunTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void singleApprovalAndReversal_data() { addBackendRows(); }
+    void singleApprovalAndReversal();
+    void batchApprovalAndReversal_data() { addBackendRows(); }
+    void batchApprovalAndReversal();
+    void refusals_data() { addBackendRows(); }
+    void refusals();
+    void leftoverLinesMoveWithTheirDates_data() { addBackendRows(); }
+    void leftoverLinesMoveWithTheirDates();
+    void splitLinesAreReinserted_data() { addBackendRows(); }
+    void splitLinesAreReinserted();
+    void failureLeavesEverythingAsItWas_data();
+    void failureLeavesEverythingAsItWas();
+    void concurrentApprovals_data() { addBackendRows(); }
+    void concurrentApprovals();
+};
+
+namespace {
+
+const LedgerTable pending = LedgerTable::PendingLines;
+const LedgerTable approved = LedgerTable::ApprovedLines;
+
+// A pending line as the purchase entry stores it.
+QStringList pendingLine(const QString &goods, const QString &salePrice)
+{
+    return {QStringLiteral("仓库名称=一号库"),
+            QStringLiteral("入库日期=2024-05-01 00:00:00"),
+            QStringLiteral("CD单号=CD88"),
+            QStringLiteral("商品名称=") + goods,
+            QStringLiteral("商品单位=盒"),
+            QStringLiteral("商品数量=10"),
+            QStringLiteral("采购单价=2"),
+            QStringLiteral("销售单价=") + salePrice,
+            QStringLiteral("采购金额=20"),
+            QStringLiteral("审批签名=未审批"),
+            QStringLiteral("变更日期=2024-05-01 00:00:00")};
+}
+
+ApprovalBoxes boxes()
+{
+    ApprovalBoxes boxes;
+    boxes.issueDate = QDateTime(QDate(2024, 5, 6), QTime(15, 20));
+    boxes.paymentDate = QDateTime(QDate(2024, 6, 1), QTime(9, 0));
+    boxes.paymentRemark = QStringLiteral(" 五月货款 ");
+    boxes.fixedAsset = true;
+    boxes.changeDate = QDateTime(QDate(2024, 5, 3), QTime(11, 0));
+    return boxes;
+}
+
+// The grid row of a line with its cells edited, spaces around them as typed.
+ApprovalLine gridLine(qint64 id, const QString &salePrice)
+{
+    return {id,
+            QStringLiteral(" 螺丝 "),
+            QStringLiteral(" M6 "),
+            QStringLiteral(" 7 "),
+            QStringLiteral(" 2 "),
+            salePrice,
+            QStringLiteral(" 14.00 "),
+            QStringLiteral(" 21.00 "),
+            QStringLiteral(" 备注 ")};
+}
+
+QList<qint64> ids(PurchasingFixture &fixture, LedgerTable table)
+{
+    QList<qint64> ids;
+    for (const QString &id : fixture.rows(table, {QStringLiteral("ID")}))
+        ids << id.toLongLong();
+    return ids;
+}
+
+QStringList issueNumbers(PurchasingFixture &fixture)
+{
+    return fixture.rows(LedgerTable::IssueNumbers, {QStringLiteral("CD编号")});
+}
+
+// The columns an approval writes, before the ones the line keeps from its entry.
+QStringList approvedColumns(const QString &goods, const QString &specification,
+                            const QString &amounts, const QString &issueNumber)
+{
+    const QStringList amountTexts = amounts.split(u'|');
+    return {QStringLiteral("仓库名称=一号库"),
+            QStringLiteral("入库日期=2024-05-01"),
+            QStringLiteral("出库日期=2024-05-06"),
+            QStringLiteral("CD单号=CD88"),
+            QStringLiteral("CD编号=") + issueNumber,
+            QStringLiteral("商品名称=") + goods,
+            QStringLiteral("商品规格=") + specification,
+            QStringLiteral("商品单位=盒"),
+            QStringLiteral("商品数量=7"),
+            QStringLiteral("采购单价=2"),
+            QStringLiteral("销售单价=3"),
+            QStringLiteral("采购金额=") + amountTexts.at(0),
+            QStringLiteral("销售金额=") + amountTexts.at(1),
+            QStringLiteral("备注=备注"),
+            QStringLiteral("审批签名=已审批"),
+            QStringLiteral("出款编号=五月货款"),
+            QStringLiteral("收款日期=2024-06-01"),
+            QStringLiteral("变更日期=2024-05-01"),
+            QStringLiteral("变更资产=固定资产"),
+            QStringLiteral("回款情况=未收款")};
+}
+
+// The columns a reversal leaves, with the issue and payment dates as the pending table's text.
+QStringList reversedColumns(const QString &quantity, const QString &amounts)
+{
+    const QStringList amountTexts = amounts.split(u'|');
+    return {QStringLiteral("仓库名称=一号库"),
+            QStringLiteral("入库日期=2024-05-01"),
+            QStringLiteral("出库日期=2024年5月6日"),
+            QStringLiteral("CD单号=CD88"),
+            QStringLiteral("商品名称= 螺丝 "),
+            QStringLiteral("商品规格= M6 "),
+            QStringLiteral("商品单位=盒"),
+            QStringLiteral("商品数量=") + quantity,
+            QStringLiteral("采购单价= 2 "),
+            QStringLiteral("销售单价=3"),
+            QStringLiteral("采购金额=") + amountTexts.at(0),
+            QStringLiteral("销售金额=") + amountTexts.at(1),
+            QStringLiteral("备注= 备注 "),
+            QStringLiteral("审批签名=未审批"),
+            QStringLiteral("收款日期=2024年6月1日"),
+            QStringLiteral("变更日期=2024-05-01")};
+}
+
+// Every row of both tables and of the issue record, for comparing a store before and after.
+QStringList everything(PurchasingFixture &fixture)
+{
+    QStringList all;
+    for (LedgerTable table : {pending, approved}) {
+        for (qint64 id : ids(fixture, table))
+            all << fixture.storedLine(table, id).join(u';');
+    }
+    return all + issueNumbers(fixture);
+}
+
+} // namespace
+
+void ApprovalRunTest::singleApprovalAndReversal()
+{
+    QFETCH(Backend, backend);
+    PurchasingFixture fixture(backend);
+    // An earlier approved line, so a moved line's new ID differs from its pending one.
+    fixture.insertLine(approved,
+                       {QStringLiteral("审批签名=已审批"), QStringLiteral("CD编号=CD000007")});
+    fixture.insert(LedgerTable::IssueNumbers, {QStringLiteral("CD编号")},
+                   {QStringLiteral("CD000007")});
+    const qint64 first = fixture.insertLine(pending, pendingLine(QStringLiteral("螺丝"), {}));
+    const qint64 second = fixture.insertLine(pending, pendingLine(QStringLiteral("垫片"), {}));
+    fixture.insertLine(pending, pendingLine(QStringLiteral("螺母"), {}));
+    QCOMPARE(upcomingIssueNumber(fixture.data.shared), QStringLiteral("CD000008"));
+
+    SplitStore splits;
+    RunResult result =
+        approveLine(fixture.data.shared, splits, gridLine(first, QStringLiteral(" 3 ")), boxes());
+    QCOMPARE(result.outcome, RunOutcome::Done);
+    QCOMPARE(result.issueNumber, QStringLiteral("CD000008"));
+    QCOMPARE(result.linesWritten, 1);
+    QCOMPARE(result.linesMoved, 1);
+    QCOMPARE(ids(fixture, pending), (QList<qint64>{second, second + 1}));
+    QCOMPARE(ids(fixture, approved), (QList<qint64>{1, 2}));
+    // The single approval trims the amounts but keeps the specification as typed.
+    QCOMPARE(fixture.storedLine(approved, 2),
+             approvedColumns(QStringLiteral("螺丝"), QStringLiteral(" M6 "),
+                             QStringLiteral("14.00|21.00"), QStringLiteral("CD000008")));
+    QCOMPARE(issueNumbers(fixture),
+             (QStringList{QStringLiteral("CD000007"), QStringLiteral("CD000008")}));
+
+    // A second single approval takes the following number.
+    result =
+        approveLine(fixture.data.shared, splits, gridLine(second, QStringLiteral("3")), boxes());
+    QCOMPARE(result.issueNumber, QStringLiteral("CD000009"));
+    QCOMPARE(issueNumbers(fixture).last(), QStringLiteral("CD000009"));
+    QCOMPARE(upcomingIssueNumber(fixture.data.shared), QStringLiteral("CD000010"));
+
+    // The reversal writes the cells as they stand, keeps the stored quantity and clears the
+    // approval fields; the line comes back with a new ID and its dates as date text.
+    result = reverseLine(fixture.data.shared, gridLine(2, QStringLiteral("3")), boxes());
+    QCOMPARE(result.outcome, RunOutcome::Done);
+    QCOMPARE(result.linesMoved, 1);
+    QCOMPARE(ids(fixture, approved), (QList<qint64>{1, 3}));
+    const qint64 back = ids(fixture, pending).last();
+    QCOMPARE(back, second + 2);
+    QCOMPARE(fixture.storedLine(pending, back),
+             reversedColumns(QStringLiteral("7"), QStringLiteral(" 14.00 | 21.00 ")));
+    QCOMPARE(issueNumbers(fixture).size(), 3);
+}
+
+void ApprovalRunTest::batchApprovalAndReversal()
+{
+    QFETCH(Backend, backend);
+    PurchasingFixture fixture(backend);
+    const qint64 a = fixture.insertLine(pending, pendingLine(QStringLiteral("螺丝"), {}));
+    const qint64 b = fixture.insertLine(pending, pendingLine(QStringLiteral("垫片"), {}));
+    const qint64 c = fixture.insertLine(pending, pendingLine(QStringLiteral("螺母"), {}));
+
+    SplitStore splits;
+    // The middle row lacks a sale price and stays pending; a row no longer pending is passed by.
+    const QList<ApprovalLine> grid = {
+        gridLine(a, QStringLiteral("3")), gridLine(b, QStringLiteral("  ")),
+        gridLine(c, QStringLiteral("3 ")), gridLine(99, QStringLiteral("3"))};
+    RunResult result = approveLines(fixture.data.shared, splits, grid, boxes());
+    QCOMPARE(result.outcome, RunOutcome::Done);
+    QCOMPARE(result.issueNumber, QStringLiteral("CD000001"));
+    QCOMPARE(result.linesWritten, 2);
+    QCOMPARE(ids(fixture, pending), QList<qint64>{b});
+    QCOMPARE(ids(fixture, approved), (QList<qint64>{1, 2}));
+    // The batch trims the specification and leaves the amounts as they stand.
+    const QStringList expected =
+        approvedColumns(QStringLiteral("螺丝"), QStringLiteral("M6"),
+                        QStringLiteral(" 14.00 | 21.00 "), QStringLiteral("CD000001"));
+    QCOMPARE(fixture.storedLine(approved, 1), expected);
+    QCOMPARE(fixture.storedLine(approved, 2), expected);
+
+    // A batch without a single sale price approves nothing yet records its number.
+    result = approveLines(fixture.data.shared, splits, {gridLine(b, {})}, boxes());
+    QCOMPARE(result.outcome, RunOutcome::Done);
+    QCOMPARE(result.linesWritten, 0);
+    QCOMPARE(issueNumbers(fixture),
+             (QStringList{QStringLiteral("CD000001"), QStringLiteral("CD000002")}));
+
+    // The batch reversal writes the quantity too.
+    ApprovalLine first = gridLine(1, QStringLiteral("3"));
+    first.quantity = QStringLiteral("6");
+    result = reverseLines(fixture.data.shared, {first, gridLine(2, QStringLiteral("3"))}, boxes());
+    QCOMPARE(result.outcome, RunOutcome::Done);
+    QCOMPARE(result.linesMoved, 2);
+    QVERIFY(ids(fixture, approved).isEmpty());
+    QCOMPARE(ids(fixture, pending), (QList<qint64>{b, c + 1, c + 2}));
+    QCOMPARE(fixture.storedLine(pending, c + 1),
+             reversedColumns(QStringLiteral("6"), QStringLiteral(" 14.00 | 21.00 ")));
+    QCOMPARE(fixture.storedLine(pending, c + 2),
+             reversedColumns(QStringLiteral(" 7 "), QStringLiteral(" 14.00 | 21.00 ")));
+}
+
+void ApprovalRunTest::refusals()
+{
+    QFETCH(Backend, backend);
+    PurchasingFixture fixture(backend);
+    const qint64 line = fixture.insertLine(pending, pendingLine(QStringLiteral("螺丝"), {}));
+    const QStringList before = everything(fixture);
+    SplitStore splits;
+    Database &database = fixture.data.shared;
+
+    RunResult result = approveLine(database, splits, gridLine(line, QStringLiteral(" ")), boxes());
+    QCOMPARE(result.outcome, RunOutcome::SalePriceMissing);
+    QCOMPARE(refusalMessage(result.outcome), QStringLiteral("审核失败，因为：销售单价未输入？"));
+    QCOMPARE(
+        approveLine(database, splits, gridLine(line + 1, QStringLiteral("3")), boxes()).outcome,
+        RunOutcome::LineMissing);
+    result = approveLines(database, splits,
+                          {gridLine(line, QStringLiteral("3")), gridLine(0, QStringLiteral("3"))},
+                          boxes());
+    QCOMPARE(result.outcome, RunOutcome::IdMissing);
+    QCOMPARE(refusalMessage(result.outcome), QStringLiteral("没有找到审批CD编号"));
+    QCOMPARE(reverseLine(database, gridLine(line, QStringLiteral("3")), boxes()).outcome,
+             RunOutcome::LineMissing);
+    QCOMPARE(everything(fixture), before);
+    QCOMPARE(upcomingIssueNumber(database), QStringLiteral("CD000001"));
+}
+
+void ApprovalRunTest::leftoverLinesMoveWithTheirDates()
+{
+    QFETCH(Backend, backend);
+    PurchasingFixture fixture(backend);
+    // Lines left in the wrong table by an older version of the program: each run's move takes
+    // them along, converting the dates between date text and dates, times of day included.
+    fixture.insertLine(pending, {QStringLiteral("审批签名=已审批"), QStringLiteral("商品名称=甲"),
+                                 QStringLiteral("出库日期=2024年5月6日8时30分"),
+                                 QStringLiteral("收款日期=2024年5月7日")});
+    fixture.insertLine(approved, {QStringLiteral("审批签名=未审批"), QStringLiteral("商品名称=乙"),
+                                  QStringLiteral("出库日期=2024-05-06 08:30:05"),
+                                  QStringLiteral("收款日期=2024-05-07 00:00:00")});
+    SplitStore splits;
+    QCOMPARE(approveLines(fixture.data.shared, splits, {}, boxes()).linesMoved, 1);
+    QCOMPARE(reverseLines(fixture.data.shared, {}, boxes()).linesMoved, 1);
+
+    QSqlQuery query(fixture.data.shared.connection());
+    QVERIFY(query.exec(QStringLiteral("SELECT \"出库日期\", \"收款日期\" FROM \"采购出入库的副本\" "
+                                      "WHERE \"商品名称\" = '甲'")));
+    QVERIFY(query.next());
+    QCOMPARE(SqlDialect::dateFromStored(query.value(0)),
+             QDateTime(QDate(2024, 5, 6), QTime(8, 30)));
+    QCOMPARE(SqlDialect::dateFromStored(query.value(1)), QDateTime(QDate(2024, 5, 7), QTime(0, 0)));
+    QCOMPARE(fixture.rows(pending, {QStringLiteral("商品名称"), QStringLiteral("出库日期"),
+                                    QStringLiteral("收款日期")}),
+             QStringList{QStringLiteral("乙|2024年5月6日8时30分5秒|2024年5月7日")});
+    QCOMPARE(fixture.rows(approved, {QStringLiteral("商品名称")}),
+             QStringList{QStringLiteral("甲")});
+}
+
+void ApprovalRunTest::splitLinesAreReinserted()
+{
+    QFETCH(Backend, backend);
+    PurchasingFixture fixture(backend);
+    const qint64 line =
+        fixture.insertLine(pending, pendingLine(QStringLiteral("螺丝"), QStringLiteral("3")));
+    SplitStore splits;
+    const SplitSource source = {QStringLiteral("一号库"), QStringLiteral("2024年5月1日"),
+                                QStringLiteral("螺丝"),   QStringLiteral("M6"),
+                                QStringLiteral("7"),      QStringLiteral("2"),
+                                QStringLiteral("3"),      QStringLiteral("补"),
+                                QStringLiteral("CD88"),   QStringLiteral("盒")};
+    QVERIFY(splits.record(source, 3));
+    QVERIFY(splits.record(source, 0.5));
+
+    const RunResult result =
+        approveLine(fixture.data.shared, splits, gridLine(line, QStringLiteral("3")), boxes());
+    QCOMPARE(result.outcome, RunOutcome::Done);
+    QCOMPARE(result.splitLinesAdded, 2);
+    QCOMPARE(splits.usedRowCount(), 0);
+    QVERIFY(!splits.isReinsertionDue());
+    // The split lines are new pending lines, not part of the approval that follows.
+    QCOMPARE(ids(fixture, pending), (QList<qint64>{line + 1, line + 2}));
+    const QStringList common = {
+        QStringLiteral("仓库名称=一号库"), QStringLiteral("入库日期=2024-05-01"),
+        QStringLiteral("CD单号=CD88"),     QStringLiteral("商品名称=螺丝"),
+        QStringLiteral("商品规格=M6"),     QStringLiteral("商品单位=盒")};
+    const QStringList tail = {QStringLiteral("备注=补"), QStringLiteral("审批签名=未审批"),
+                              QStringLiteral("变更日期=2024-05-03")};
+    const auto splitLine = [&](const char16_t *quantity, const char16_t *amounts) {
+        const QStringList amountTexts = QString::fromUtf16(amounts).split(u'|');
+        return common +
+               QStringList{QStringLiteral("商品数量=") + QString::fromUtf16(quantity),
+                           QStringLiteral("采购单价=2"), QStringLiteral("销售单价=3"),
+                           QStringLiteral("采购金额=") + amountTexts.at(0),
+                           QStringLiteral("销售金额=") + amountTexts.at(1)} +
+               tail;
+    };
+    QCOMPARE(fixture.storedLine(pending, line + 1), splitLine(u"3", u"6.00|9.00"));
+    QCOMPARE(fixture.storedLine(pending, line + 2), splitLine(u"0.5", u"1.00|1.50"));
+    // Nothing due, nothing inserted.
+    approveLines(fixture.data.shared, splits, {}, boxes());
+    QCOMPARE(ids(fixture, pending).size(), 2);
+}
+
+void ApprovalRunTest::failureLeavesEverythingAsItWas_data()
+{
+    QTest::addColumn<Backend>("backend");
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<LedgerTable>("table");
+    QTest::addColumn<bool>("approve");
+    for (const auto &[name, backend] : backends()) {
+        const auto row = [&, name = name, backend = backend](const char *step) -> QTestData & {
+            return QTest::newRow((name + ' ' + step).constData()) << backend;
+        };
+        row("approval: split line") << QStringLiteral("INSERT") << pending << true;
+        row("approval: line write") << QStringLiteral("UPDATE") << pending << true;
+        row("approval: issue record")
+            << QStringLiteral("INSERT") << LedgerTable::IssueNumbers << true;
+        row("approval: move in") << QStringLiteral("INSERT") << approved << true;
+        row("approval: move out") << QStringLiteral("DELETE") << pending << true;
+        row("reversal: line write") << QStringLiteral("UPDATE") << approved << false;
+        row("reversal: move in") << QStringLiteral("INSERT") << pending << false;
+        row("reversal: move out") << QStringLiteral("DELETE") << approved << false;
+    }
+}
+
+void ApprovalRunTest::failureLeavesEverythingAsItWas()
+{
+    QFETCH(Backend, backend);
+    QFETCH(QString, statement);
+    QFETCH(LedgerTable, table);
+    QFETCH(bool, approve);
+    PurchasingFixture fixture(backend);
+    const qint64 a = fixture.insertLine(pending, pendingLine(QStringLiteral("螺丝"), {}));
+    const qint64 b = fixture.insertLine(pending, pendingLine(QStringLiteral("垫片"), {}));
+    SplitStore splits;
+    const QList<ApprovalLine> grid = {gridLine(a, QStringLiteral("3")),
+                                      gridLine(b, QStringLiteral("3"))};
+    if (!approve)
+        QCOMPARE(approveLines(fixture.data.shared, splits, grid, boxes()).outcome,
+                 RunOutcome::Done);
+    SplitSource source;
+    source.site = QStringLiteral("一号库");
+    QVERIFY(splits.record(source, 1));
+    const QStringList before = everything(fixture);
+
+    fixture.refuse(statement, table);
+    const RunResult result =
+        approve ? approveLines(fixture.data.shared, splits, grid, boxes())
+                : reverseLines(fixture.data.shared,
+                               {gridLine(1, QStringLiteral("3")), gridLine(2, QStringLiteral("3"))},
+                               boxes());
+    QCOMPARE(result.outcome, RunOutcome::Failed);
+    QVERIFY2(result.error.contains(QStringLiteral("refused by the test")),
+             qPrintable(result.error));
+    QCOMPARE(everything(fixture), before);
+    QCOMPARE(splits.usedRowCount(), 1);
+    QVERIFY(splits.isReinsertionDue());
+}
+
+void ApprovalRunTest::concurrentApprovals()
+{
+    QFETCH(Backend, backend);
+    PurchasingFixture fixture(backend);
+    constexpr int rounds = 40;
+    for (int i = 0; i < 2 * rounds; ++i)
+        fixture.insertLine(pending, pendingLine(QString::number(i), {}));
+
+    // Two workstations, each approving its own lines one at a time, at the same moment.
+    QStringList failures[2];
+    QList<QThread *> threads;
+    for (int worker = 0; worker < 2; ++worker) {
+        threads << QThread::create([&, worker] {
+            auto database = fixture.store.connect();
+            SplitStore splits;
+            for (int round = 0; round < rounds; ++round) {
+                const qint64 id = 1 + 2 * round + worker;
+                // The goods name the line was entered with, so every line stays told apart.
+                ApprovalLine line = gridLine(id, QStringLiteral("3"));
+                line.goodsName = QString::number(id - 1);
+                RunResult result;
+                // SQLite answers "busy" when the other writer holds the file; try again as a
+                // workstation would.
+                for (int attempt = 0; attempt < 200; ++attempt) {
+                    result = approveLine(*database, splits, line, boxes());
+                    if (result.outcome != RunOutcome::Failed)
+                        break;
+                    QThread::msleep(5);
+                }
+                if (result.outcome != RunOutcome::Done)
+                    failures[worker] << result.error;
+            }
+            database->close();
+        });
+        threads.last()->start();
+    }
+    for (QThread *thread : std::as_const(threads)) {
+        thread->wait();
+        delete thread;
+    }
+    QCOMPARE(failures[0], QStringList());
+    QCOMPARE(failures[1], QStringList());
+    QVERIFY(ids(fixture, pending).isEmpty());
+    const QStringList goods = fixture.rows(approved, {QStringLiteral("商品名称")});
+    QCOMPARE(QSet<QString>(goods.cbegin(), goods.cend()).size(), 2 * rounds);
+    QCOMPARE(goods.size(), 2 * rounds);
+    const QStringList numbers = issueNumbers(fixture);
+    QCOMPARE(numbers.size(), 2 * rounds);
+    QCOMPARE(QSet<QString>(numbers.cbegin(), numbers.cend()).size(), 2 * rounds);
+    QCOMPARE(numbers.last(), QStringLiteral("CD0000") + QString::number(2 * rounds));
+}
+
+QTEST_MAIN(ApprovalRunTest)
+#include "tst_approval_run.moc"
