@@ -1,0 +1,337 @@
+#include "../purchasing/purchasing_fixture.h"
+#include "approval/approval_window.h"
+#include "approval/split_store.h"
+#include "widgets/advanced_grid.h"
+#include "widgets/date_box.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QTableView>
+#include <memory>
+
+Q_DECLARE_METATYPE(std::optional<QString>)
+
+using namespace cxycg;
+using namespace cxycg::testing;
+using namespace Qt::StringLiterals;
+
+class ApprovalWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void listsPendingLinesOfProject();
+    void deliveryNumberQueriesAtTwelve_data();
+    void deliveryNumberQueriesAtTwelve();
+    void approvesThroughTheWindow_data();
+    void approvesThroughTheWindow();
+    void changesQuantity_data();
+    void changesQuantity();
+};
+
+namespace {
+
+const QString deliveryNumber = u"CD2024050001"_s;
+
+// A pending line as the purchase entry stores it.
+QStringList pendingLine(const QString &site, const QString &number, const QString &goods,
+                        const QString &salePrice = {})
+{
+    return {u"仓库名称="_s + site,
+            u"入库日期=2024-05-01 00:00:00"_s,
+            u"CD单号="_s + number,
+            u"商品名称="_s + goods,
+            u"商品单位=盒"_s,
+            u"商品数量=10"_s,
+            u"采购单价=2"_s,
+            u"销售单价="_s + salePrice,
+            u"采购金额=20"_s,
+            u"审批签名=未审批"_s,
+            u"变更日期=2024-05-01 00:00:00"_s};
+}
+
+// The approval window over a ledger, driven as the manager would, with what it showed in the
+// status bar.
+class ApprovalBench : public PurchasingFixture {
+public:
+    ApprovalBench() : PurchasingFixture(Backend::Sqlite) {}
+
+    void open()
+    {
+        window = std::make_unique<ApprovalWindow>(
+            session, data, prompter, splits, [this](const QString &text) { statusTexts << text; },
+            nullptr);
+        showWindow(window.get());
+    }
+
+    template <typename Control> Control *find(const QString &name)
+    {
+        return control<Control>(window.get(), name);
+    }
+
+    QStringList listEntries(const QString &name)
+    {
+        auto *list = find<QComboBox>(name);
+        QStringList entries;
+        for (int i = 0; i < list->count(); ++i)
+            entries << list->itemText(i);
+        return entries;
+    }
+
+    void choose(const QString &listName, const QString &entry)
+    {
+        auto *list = find<QComboBox>(listName);
+        const int index = list->findText(entry);
+        QVERIFY2(index >= 0, qPrintable(entry));
+        list->setCurrentIndex(index);
+        emit list->activated(index);
+    }
+
+    void chooseProject(const QString &site) { choose(u"组合框_项目查找"_s, site); }
+
+    void type(const QString &boxName, const QString &text)
+    {
+        typeText(find<QLineEdit>(boxName), text);
+    }
+
+    // Edits a cell of the upper grid as the user does in its editor.
+    bool edit(int row, int column, const QString &text)
+    {
+        QAbstractItemModel *model = window->upperGrid()->view()->model();
+        return model->setData(model->index(row - 1, column), text, Qt::EditRole);
+    }
+
+    void clickUpperRow(int row)
+    {
+        window->upperGrid()->setCurrentCell(row, 4);
+        emit window->upperGrid()->mouseReleased(Qt::LeftButton, QPoint());
+    }
+
+    QStringList column(AdvancedGrid *grid, int column)
+    {
+        QStringList texts;
+        for (int row = 1; row < grid->rowCount(); ++row)
+            texts << grid->text(row, column);
+        return texts;
+    }
+
+    SplitStore splits;
+    QStringList statusTexts;
+    std::unique_ptr<ApprovalWindow> window;
+};
+
+} // namespace
+
+void ApprovalWindowTest::listsPendingLinesOfProject()
+{
+    ApprovalBench bench;
+    const qint64 first =
+        bench.insertLine(LedgerTable::PendingLines, pendingLine(u"一号库"_s, u"CD1"_s, u"螺丝"_s));
+    bench.insertLine(LedgerTable::PendingLines, pendingLine(u"二号库"_s, u"CD2"_s, u"垫片"_s));
+    const qint64 second = bench.insertLine(LedgerTable::PendingLines,
+                                           pendingLine(u"一号库"_s, u"CD3"_s, u"螺母"_s, u"3"_s));
+    bench.insertLine(LedgerTable::ApprovedLines,
+                     {u"仓库名称=一号库"_s, u"审批签名=已审批"_s, u"CD单号=CD9"_s,
+                      u"商品名称=扳手"_s, u"出款编号=四月货款"_s});
+    bench.insertLine(LedgerTable::ApprovedLines, {u"仓库名称=三号库"_s, u"审批签名=已审批"_s});
+    bench.open();
+
+    // The sites of the pending lines, in table order.
+    QCOMPARE(bench.listEntries(u"组合框_项目查找"_s), (QStringList{u"一号库"_s, u"二号库"_s}));
+    bench.chooseProject(u"一号库"_s);
+    AdvancedGrid *grid = bench.window->upperGrid();
+    QCOMPARE(grid->rowCount(), 3);
+    QCOMPARE(bench.column(grid, 0), (QStringList{u"1"_s, u"2"_s}));
+    QCOMPARE(bench.column(grid, 2), (QStringList{u"2024年5月1日"_s, u"2024年5月1日"_s}));
+    QCOMPARE(bench.column(grid, 4), (QStringList{u"螺丝"_s, u"螺母"_s}));
+    QCOMPARE(bench.column(grid, 9), (QStringList{QString(), u"3"_s}));
+    QCOMPARE(bench.column(grid, 14),
+             (QStringList{QString::number(first), QString::number(second)}));
+    QCOMPARE(bench.column(grid, 17), (QStringList{u"CD1"_s, u"CD3"_s}));
+    QCOMPARE(bench.listEntries(u"组合框_cd单号"_s), (QStringList{u"CD1"_s, u"CD3"_s}));
+    QCOMPARE(bench.listEntries(u"组合框_材料名称"_s), (QStringList{u"螺丝"_s, u"螺母"_s}));
+    QCOMPARE(bench.listEntries(u"组合框_出库备注"_s), (QStringList{u"四月货款"_s}));
+    QCOMPARE(bench.statusTexts.last(), u"采购金额：0.00 大写：零  销售总金额：0.00  大写：零"_s);
+
+    // Only goods name, specification, the prices and the remark of a pending line are editable.
+    QVERIFY(grid->isEditable());
+    QVERIFY(!grid->cell(1, 4).readOnly);
+    QVERIFY(grid->cell(1, 7).readOnly);
+    QCOMPARE(grid->cell(1, 7).background, QColor(236, 236, 236));
+    QCOMPARE(grid->cell(1, 9).textColour, QColor(Qt::red));
+    QVERIFY(bench.edit(1, 9, u"3"_s));
+    QVERIFY(!bench.edit(1, 7, u"8"_s));
+
+    // The approved filter keeps the project, which has approved lines too, and allows no edits.
+    bench.choose(u"组合框_过滤"_s, ApprovalWindow::approvedFilter());
+    QCOMPARE(bench.find<QComboBox>(u"组合框_项目查找"_s)->currentText(), u"一号库"_s);
+    QCOMPARE(bench.column(grid, 4), (QStringList{u"扳手"_s}));
+    QVERIFY(!grid->isEditable());
+    QVERIFY(!bench.edit(1, 9, u"3"_s));
+
+    // A project without approved lines leaves the grid and the lists empty.
+    bench.choose(u"组合框_过滤"_s, ApprovalWindow::pendingFilter());
+    bench.chooseProject(u"二号库"_s);
+    bench.choose(u"组合框_过滤"_s, ApprovalWindow::approvedFilter());
+    QCOMPARE(grid->rowCount(), 1);
+    QCOMPARE(bench.listEntries(u"组合框_cd单号"_s), QStringList());
+}
+
+void ApprovalWindowTest::deliveryNumberQueriesAtTwelve_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("goods");
+
+    QTest::newRow("eleven letters") << u"CD123456789"_s << QStringList();
+    QTest::newRow("eleven letters within spaces") << u" CD123456789  "_s << QStringList();
+    QTest::newRow("twelve letters") << u"CD1234567890"_s << QStringList{u"螺母"_s};
+    QTest::newRow("five Chinese characters") << u"五金一二三"_s << QStringList();
+    QTest::newRow("six Chinese characters") << u"五金一二三四"_s << QStringList{u"垫片"_s};
+    QTest::newRow("mixed, twelve wide") << u"CD五金一二三"_s << QStringList{u"扳手"_s};
+}
+
+void ApprovalWindowTest::deliveryNumberQueriesAtTwelve()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, goods);
+
+    ApprovalBench bench;
+    // Every delivery number a typed text names is stored, so an empty grid means no query ran.
+    const QStringList stored[][2] = {
+        {{u"CD123456789"_s}, {u"螺丝"_s}},  {{u"CD1234567890"_s}, {u"螺母"_s}},
+        {{u"五金一二三"_s}, {u"钉子"_s}},   {{u"五金一二三四"_s}, {u"垫片"_s}},
+        {{u"CD五金一二三"_s}, {u"扳手"_s}},
+    };
+    for (const auto &line : stored) {
+        bench.insertLine(LedgerTable::PendingLines,
+                         pendingLine(u"一号库"_s, line[0].first(), line[1].first()));
+    }
+    bench.insertLine(LedgerTable::PendingLines,
+                     pendingLine(u"一号库"_s, u" CD123456789  "_s, u"锤子"_s));
+    bench.open();
+    bench.chooseProject(u"一号库"_s);
+    QCOMPARE(bench.window->upperGrid()->rowCount(), 7);
+
+    bench.type(u"编辑框1"_s, typed);
+    QCOMPARE(bench.column(bench.window->upperGrid(), 4), goods);
+}
+
+void ApprovalWindowTest::approvesThroughTheWindow_data()
+{
+    QTest::addColumn<bool>("batch");
+    QTest::newRow("single") << false;
+    QTest::newRow("batch, a line without sale price stays") << true;
+}
+
+void ApprovalWindowTest::approvesThroughTheWindow()
+{
+    QFETCH(bool, batch);
+
+    ApprovalBench bench;
+    const qint64 screws = bench.insertLine(LedgerTable::PendingLines,
+                                           pendingLine(u"一号库"_s, deliveryNumber, u"螺丝"_s));
+    const qint64 washers = bench.insertLine(LedgerTable::PendingLines,
+                                            pendingLine(u"一号库"_s, deliveryNumber, u"垫片"_s));
+    bench.open();
+    const QString issueNumber = bench.window->issueNumber();
+    QVERIFY(!issueNumber.isEmpty());
+    bench.chooseProject(u"一号库"_s);
+    bench.type(u"编辑框1"_s, deliveryNumber);
+    bench.type(u"编辑框3"_s, u"五月货款"_s);
+    bench.find<DateBox>(u"日期框_ck"_s)->setValue(QDateTime(QDate(2024, 5, 6), QTime()));
+    bench.find<DateBox>(u"日期框_sk"_s)->setValue(QDateTime(QDate(2024, 6, 1), QTime()));
+    AdvancedGrid *upper = bench.window->upperGrid();
+    QCOMPARE(bench.column(upper, 14),
+             (QStringList{QString::number(screws), QString::number(washers)}));
+
+    // Giving the screws a sale price works out their amounts and selects them.
+    upper->setCurrentCell(1, 9);
+    QVERIFY(bench.edit(1, 9, u"3"_s));
+    QCOMPARE(upper->text(1, 11), u"30.00"_s);
+    QCOMPARE(upper->text(1, 10), u"20.00"_s);
+    QCOMPARE(bench.find<QLabel>(u"透明标签1"_s)->text(), QString::number(screws));
+    QCOMPARE(bench.find<QLabel>(u"标签_显示金额"_s)->text(),
+             u"【数量：0.00个；采购金额：0.00元  销售金额：0.00元】 ▼ "
+             u"【数量：20.00个；成本金额：40.00元；销售金额：30.00元】 ▲ "_s);
+
+    if (batch) {
+        bench.find<QCheckBox>(u"选择框4"_s)->setChecked(true);
+        bench.prompter.answerQuestion(true);
+    } else {
+        bench.clickUpperRow(1);
+    }
+    bench.window->approve();
+    QVERIFY(bench.prompter.scriptUsedUp());
+
+    QCOMPARE(bench.rows(LedgerTable::PendingLines, {u"ID"_s}),
+             (QStringList{QString::number(washers)}));
+    const QStringList approvedIds = bench.rows(LedgerTable::ApprovedLines, {u"ID"_s});
+    QCOMPARE(approvedIds.size(), 1);
+    QCOMPARE(bench.storedLine(LedgerTable::ApprovedLines, approvedIds.first().toLongLong()),
+             (QStringList{u"仓库名称=一号库"_s, u"入库日期=2024-05-01"_s, u"出库日期=2024-05-06"_s,
+                          u"CD单号="_s + deliveryNumber, u"CD编号="_s + issueNumber,
+                          u"商品名称=螺丝"_s, u"商品单位=盒"_s, u"商品数量=10"_s, u"采购单价=2"_s,
+                          u"销售单价=3"_s, u"采购金额=20.00"_s, u"销售金额=30.00"_s,
+                          u"审批签名=已审批"_s, u"出款编号=五月货款"_s, u"收款日期=2024-06-01"_s,
+                          u"变更日期=2024-05-01"_s, u"变更资产=耗材资产"_s, u"回款情况=未收款"_s}));
+    QCOMPARE(bench.rows(LedgerTable::IssueNumbers, {u"CD编号"_s}), QStringList{issueNumber});
+
+    // The lower grid shows the approved line, the upper one what is left to approve.
+    QCOMPARE(bench.column(bench.window->lowerGrid(), 14), approvedIds);
+    QCOMPARE(bench.column(bench.window->lowerGrid(), 11), QStringList{u"30.00"_s});
+    QCOMPARE(bench.column(upper, 4), QStringList{u"垫片"_s});
+    QVERIFY(bench.window->issueNumber() != issueNumber);
+    QCOMPARE(bench.statusTexts.last(),
+             u"采购金额：20.00 大写：贰拾元整  销售总金额：30.00  大写：叁拾元整"_s);
+    QVERIFY(
+        bench.prompter.texts(PromptKind::Balloon).contains(u"温馨提示：系统已成功审核入库。"_s));
+}
+
+void ApprovalWindowTest::changesQuantity_data()
+{
+    QTest::addColumn<std::optional<QString>>("entered");
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<QString>("saleAmount");
+    QTest::addColumn<int>("splitRows");
+    QTest::addColumn<QString>("missing");
+
+    QTest::newRow("10 to 7") << std::optional<QString>(u"7"_s) << u"7"_s << u"21.00"_s << 1
+                             << u"3"_s;
+    QTest::newRow("10 to 12") << std::optional<QString>(u"12"_s) << u"12"_s << u"36.00"_s << 0
+                              << QString();
+    QTest::newRow("no number") << std::optional<QString>(u"abc"_s) << u"abc"_s << u"0.00"_s << 1
+                               << u"10"_s;
+    QTest::newRow("cancelled") << std::optional<QString>() << u"10"_s << u"30"_s << 0 << QString();
+}
+
+void ApprovalWindowTest::changesQuantity()
+{
+    QFETCH(std::optional<QString>, entered);
+    QFETCH(QString, quantity);
+    QFETCH(QString, saleAmount);
+    QFETCH(int, splitRows);
+    QFETCH(QString, missing);
+
+    ApprovalBench bench;
+    QStringList line = pendingLine(u"一号库"_s, deliveryNumber, u"螺丝"_s, u"3"_s);
+    line << u"销售金额=30"_s;
+    bench.insertLine(LedgerTable::PendingLines, line);
+    bench.open();
+    bench.chooseProject(u"一号库"_s);
+    bench.clickUpperRow(1);
+    bench.prompter.answerInput(entered);
+    bench.window->changeQuantity();
+
+    AdvancedGrid *upper = bench.window->upperGrid();
+    QCOMPARE(upper->text(1, 7), quantity);
+    QCOMPARE(upper->text(1, 11), saleAmount);
+    QCOMPARE(bench.splits.usedRowCount(), splitRows);
+    QCOMPARE(bench.splits.isReinsertionDue(), splitRows > 0);
+    if (splitRows > 0)
+        QCOMPARE(bench.splits.row(0).at(12), missing);
+    const QStringList balloons = bench.prompter.texts(PromptKind::Balloon);
+    QCOMPARE(balloons.contains(u"审批完后系统将重新为你补入"_s + missing), splitRows > 0);
+}
+
+QTEST_MAIN(ApprovalWindowTest)
+#include "tst_approval_window.moc"
