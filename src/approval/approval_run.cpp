@@ -49,8 +49,8 @@ QVariant dayValue(LedgerTable table, const QString &column, const QDateTime &val
 }
 
 // What an approval writes into a line. A single approval takes the cells trimmed but for the
-// specification; a batch approval trims the specification too and leaves the amounts as they
-// stand, so a batch keeps what the grid's recomputation wrote.
+// goods specification; a batch approval trims the goods specification too and leaves the amounts as
+// they stand, so a batch keeps what the grid's recomputation wrote.
 ColumnValues approvalValues(const ApprovalLine &line, const ApprovalBoxes &boxes, bool batch,
                             const QString &issueNumber)
 {

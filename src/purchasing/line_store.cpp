@@ -126,7 +126,7 @@ CorrectionOutcome correctLine(DataComponents &data, LedgerTable table, qint64 id
     return CorrectionOutcome::Corrected;
 }
 
-ReadOutcome readLine(DataComponents &data, LedgerTable table, qint64 id, StoredLine *line,
+ReadOutcome readLine(DataComponents &data, LedgerTable table, qint64 id, LineBoxes *line,
                      QString *error)
 {
     OpenRecords open(data, table);
@@ -139,12 +139,18 @@ ReadOutcome readLine(DataComponents &data, LedgerTable table, qint64 id, StoredL
     const auto text = [&records](const char16_t *column) {
         return records.readField(QString::fromUtf16(column));
     };
-    *line = {text(u"仓库名称"), SqlDialect::dateFromStored(records.value(stockInDateColumn)),
-             text(u"CD单号"),   text(u"商品名称"),
-             text(u"商品规格"), text(u"商品单位"),
-             text(u"商品数量"), text(u"采购单价"),
-             text(u"销售单价"), text(u"销售金额"),
-             text(u"备注")};
+    *line = {};
+    line->site = text(u"仓库名称");
+    line->stockInDate = SqlDialect::dateFromStored(records.value(stockInDateColumn));
+    line->deliveryNumber = text(u"CD单号");
+    line->goodsName = text(u"商品名称");
+    line->specification = text(u"商品规格");
+    line->unit = text(u"商品单位");
+    line->quantity = text(u"商品数量");
+    line->purchasePrice = text(u"采购单价");
+    line->salePrice = text(u"销售单价");
+    line->saleAmount = text(u"销售金额");
+    line->remark = text(u"备注");
     return ReadOutcome::Found;
 }
 

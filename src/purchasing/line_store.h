@@ -55,23 +55,10 @@ enum class CorrectionOutcome { Corrected, Missing, Failed };
 CorrectionOutcome correctLine(DataComponents &data, LedgerTable table, qint64 id,
                               const LineBoxes &boxes, QString *error);
 
-// A stored line as the correction loads it back into the boxes.
-struct StoredLine {
-    QString site;
-    QDateTime stockInDate;
-    QString deliveryNumber;
-    QString goodsName;
-    QString specification;
-    QString unit;
-    QString quantity;
-    QString purchasePrice;
-    QString salePrice;
-    QString saleAmount;
-    QString remark;
-};
-
 enum class ReadOutcome { Found, Missing, Failed };
-ReadOutcome readLine(DataComponents &data, LedgerTable table, qint64 id, StoredLine *line,
+// Reads a stored line back into the boxes for its correction; the purchase amount and the change
+// date stay empty, since the window computes the one and keeps its own day for the other.
+ReadOutcome readLine(DataComponents &data, LedgerTable table, qint64 id, LineBoxes *line,
                      QString *error);
 
 // One line the goods search found, as the search grid shows it.

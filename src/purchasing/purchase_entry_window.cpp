@@ -241,7 +241,7 @@ void PurchaseEntryWindow::loadRequestedLine()
 {
     const ModifyRequest request = m_session.modifyRequest;
     m_correctApproved = request.approvedLines;
-    StoredLine line;
+    LineBoxes line;
     QString error;
     const LedgerTable table =
         request.approvedLines ? LedgerTable::ApprovedLines : LedgerTable::PendingLines;

@@ -175,7 +175,7 @@ void ApprovalRunTest::singleApprovalAndReversal()
     QCOMPARE(result.linesMoved, 1);
     QCOMPARE(ids(fixture, pending), (QList<qint64>{second, second + 1}));
     QCOMPARE(ids(fixture, approved), (QList<qint64>{1, 2}));
-    // The single approval trims the amounts but keeps the specification as typed.
+    // The single approval trims the amounts but keeps the goods specification as typed.
     QCOMPARE(fixture.storedLine(approved, 2),
              approvedColumns(QStringLiteral("螺丝"), QStringLiteral(" M6 "),
                              QStringLiteral("14.00|21.00"), QStringLiteral("CD000008")));
@@ -221,7 +221,7 @@ void ApprovalRunTest::batchApprovalAndReversal()
     QCOMPARE(result.linesWritten, 2);
     QCOMPARE(ids(fixture, pending), QList<qint64>{b});
     QCOMPARE(ids(fixture, approved), (QList<qint64>{1, 2}));
-    // The batch trims the specification and leaves the amounts as they stand.
+    // The batch trims the goods specification and leaves the amounts as they stand.
     const QStringList expected =
         approvedColumns(QStringLiteral("螺丝"), QStringLiteral("M6"),
                         QStringLiteral(" 14.00 | 21.00 "), QStringLiteral("CD000001"));
