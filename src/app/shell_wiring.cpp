@@ -7,6 +7,8 @@
 #include "app/restore_window.h"
 #include "app/shell_rules.h"
 #include "app/system_defaults_window.h"
+#include "approval/approval_window.h"
+#include "approval/split_store.h"
 #include "data/data_components.h"
 #include "data/session.h"
 #include "masterdata/print_header_window.h"
@@ -115,6 +117,15 @@ void wireShellWindows(MainWindow &window, Session &session, DataComponents &data
             }
             showOwnedWindow(window, *entryWindow);
         });
+    // The split rows a lowered quantity leaves behind wait for the next approval for the whole
+    // program run, through any number of approval windows.
+    auto splits = std::make_shared<SplitStore>();
+    window.setEmbeddedFactory(EmbeddedWindow::Approval, [&window, &session, &data, &prompter,
+                                                         splits, sound](QWidget *parent) {
+        return new ApprovalWindow(
+            session, data, prompter, *splits, *sound,
+            [&window](const QString &text) { window.setStatusText(7, text); }, parent);
+    });
     // One restore window at a time; the bare view leaves it open.
     auto restoreWindow = std::make_shared<QPointer<RestoreWindow>>();
     window.setCommand(ShellCommand::DatabaseRestore, [&window, &session, &data, &prompter, restart,

@@ -3,11 +3,14 @@
 #include "approval/split_store.h"
 #include "data/data_components.h"
 #include "data/session.h"
+#include "data/sql_dialect.h"
 #include "data/text_forms.h"
 #include "masterdata/store_messages.h"
+#include "purchasing/sound.h"
 #include "widgets/advanced_grid.h"
 #include "widgets/date_box.h"
 #include "widgets/prompter.h"
+#include "widgets/pumped_delay.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -86,6 +89,8 @@ bool isRedColumn(int column)
 
 const QColor readOnlyBackground(236, 236, 236);
 constexpr int lowerGridHeight = 150;
+// The pause after a batch run, in milliseconds.
+constexpr int batchPause = 500;
 // A delivery number is queried once it is this wide.
 constexpr int deliveryNumberWidth = 12;
 
@@ -139,16 +144,26 @@ void setLabelColour(QLabel *label, bool red)
     label->setStyleSheet(red ? QStringLiteral("color: red") : QStringLiteral("color: black"));
 }
 
-// Reads the distinct non-empty values of a column in table order, of the rows meeting
-// the criteria.
-bool readDistinct(Database &database, LedgerTable table, const QString &column,
-                  const Criteria &criteria, DistinctFilter &filter, QStringList *values,
-                  QString *error)
+// Reads the distinct non-empty values of a column in table order of first appearance, of one
+// site's rows or of all rows. The database groups the values, walking the site's index, so a
+// list is quick on a ledger of a million lines; the filter still passes each value, which keeps
+// its rules (the empty value skipped) in one place.
+bool readDistinct(Database &database, LedgerTable table, const QString &column, const QString &site,
+                  DistinctFilter &filter, QStringList *values, QString *error)
 {
     values->clear();
     filter.reset();
+    const QString quotedColumn = SqlDialect::quoted(column);
+    QString sql =
+        QStringLiteral("SELECT %1 FROM %2").arg(quotedColumn, SqlDialect::quoted(tableName(table)));
+    QVariantList bound;
+    if (!site.isNull()) {
+        sql += QStringLiteral(" WHERE %1 = ?").arg(SqlDialect::quoted(siteColumn));
+        bound << site;
+    }
+    sql += QStringLiteral(" GROUP BY %1 ORDER BY MIN(\"ID\")").arg(quotedColumn);
     RecordSet records(&database);
-    if (!records.openTable(table) || !records.setFilter(criteria)) {
+    if (!records.openQuery(sql, bound)) {
         *error = records.lastError();
         return false;
     }
@@ -163,11 +178,13 @@ bool readDistinct(Database &database, LedgerTable table, const QString &column,
 } // namespace
 
 ApprovalWindow::ApprovalWindow(Session &session, DataComponents &data, Prompter &prompter,
-                               SplitStore &splits, std::function<void(const QString &)> statusText,
-                               QWidget *parent)
+                               SplitStore &splits, Sound &sound,
+                               std::function<void(const QString &)> statusText, QWidget *parent)
     : QWidget(parent), m_session(session), m_data(data), m_prompter(prompter), m_splits(splits),
-      m_statusText(std::move(statusText))
+      m_sound(sound), m_statusText(std::move(statusText))
 {
+    // The main window knows its embedded working windows by these names.
+    setObjectName(QStringLiteral("出入库"));
     buildControls();
     setUpGrid(m_upperGrid, true);
     setUpGrid(m_lowerGrid, false);
@@ -214,7 +231,7 @@ void ApprovalWindow::buildControls()
                 else if (mouseButton == Qt::LeftButton)
                     selectLine();
             });
-    m_copyMenu = new QMenu(QStringLiteral("复制"), this);
+    m_copyMenu = named(new QMenu(QStringLiteral("复制"), this), QStringLiteral("复制"));
     m_copyMenu->addAction(QStringLiteral("F 复制CD号到CD输入框"), this, [this] {
         m_deliveryNumber->setText(
             m_upperGrid->text(m_upperGrid->currentRow(), DeliveryNumberColumn));
@@ -328,13 +345,14 @@ QWidget *ApprovalWindow::buildButtonGroup()
     layout->addWidget(projectRead, 1, 1, 1, 2);
     layout->addWidget(m_selectedId, 1, 3);
 
-    m_signMenu = new QMenu(QStringLiteral("设置"), this);
+    m_signMenu = named(new QMenu(QStringLiteral("设置"), this), QStringLiteral("设置"));
     m_approveAction =
         m_signMenu->addAction(QStringLiteral("S 审批入库"), this, &ApprovalWindow::approve);
     m_signMenu->addSeparator();
     m_reverseAction =
         m_signMenu->addAction(QStringLiteral("F 反审出库"), this, &ApprovalWindow::reverse);
-    auto *printMenu = new QMenu(QStringLiteral("打印菜单"), this);
+    auto *printMenu =
+        named(new QMenu(QStringLiteral("打印菜单"), this), QStringLiteral("打印菜单"));
     printMenu->addAction(QStringLiteral("打印"), m_upperGrid, &AdvancedGrid::print);
     printMenu->addAction(QStringLiteral("打印预览"), m_upperGrid, &AdvancedGrid::printPreview);
     connect(m_sign, &QPushButton::clicked, this,
@@ -399,8 +417,8 @@ void ApprovalWindow::fillProjectList()
     QString error;
     const LedgerTable table =
         isPendingFilter() ? LedgerTable::PendingLines : LedgerTable::ApprovedLines;
-    if (!readDistinct(m_data.shared, table, siteColumn, {}, m_session.distinctFilters.approvalSites,
-                      &sites, &error)) {
+    if (!readDistinct(m_data.shared, table, siteColumn, QString(),
+                      m_session.distinctFilters.approvalSites, &sites, &error)) {
         showReadFailure(m_prompter, this, error);
     }
     m_project->addItems(sites);
@@ -416,7 +434,6 @@ void ApprovalWindow::fillProjectLists()
     const QString project = m_project->currentText();
     if (project.isEmpty())
         return;
-    const Criteria ofProject{Criterion::equals(siteColumn, project)};
     const LedgerTable table =
         isPendingFilter() ? LedgerTable::PendingLines : LedgerTable::ApprovedLines;
     DistinctFilters &filters = m_session.distinctFilters;
@@ -434,7 +451,7 @@ void ApprovalWindow::fillProjectLists()
     for (const auto &list : lists) {
         QStringList values;
         QString error;
-        if (!readDistinct(m_data.shared, list.table, list.column, ofProject, list.filter, &values,
+        if (!readDistinct(m_data.shared, list.table, list.column, project, list.filter, &values,
                           &error)) {
             showReadFailure(m_prompter, this, error);
             return;
@@ -683,11 +700,12 @@ void ApprovalWindow::approve()
     const RunResult result =
         batch ? approveLines(m_data.shared, m_splits, gridLines(), boxes())
               : approveLine(m_data.shared, m_splits, gridLine(m_selectedRow), boxes());
-    finishRun(result, LedgerTable::ApprovedLines,
+    finishRun(result, batch, LedgerTable::ApprovedLines,
               {Criterion::equals(siteColumn, m_project->currentText()),
                Criterion::equals(deliveryNumberColumn, deliveryNumber),
                Criterion::equals(issueNumberColumn, result.issueNumber)},
-              QStringLiteral("温馨提示：系统已成功审核入库。"));
+              batch ? QStringLiteral("温馨提示：系统已成功审核入库。")
+                    : QStringLiteral("温馨提示：系统已成功审核入库...."));
 }
 
 void ApprovalWindow::reverse()
@@ -704,10 +722,11 @@ void ApprovalWindow::reverse()
     m_recomputation = false;
     const RunResult result = batch ? reverseLines(m_data.shared, gridLines(), boxes())
                                    : reverseLine(m_data.shared, gridLine(m_selectedRow), boxes());
-    finishRun(result, LedgerTable::PendingLines,
+    finishRun(result, batch, LedgerTable::PendingLines,
               {Criterion::equals(siteColumn, m_project->currentText()),
                Criterion::equals(deliveryNumberColumn, m_deliveryNumber->text())},
-              QStringLiteral("温馨提示：系统已成功反审出库。"));
+              batch ? QStringLiteral("温馨提示：系统已成功反审出库。")
+                    : QStringLiteral("温馨提示：系统已成功反审出库...."));
 }
 
 bool ApprovalWindow::confirmBatchRun()
@@ -717,7 +736,7 @@ bool ApprovalWindow::confirmBatchRun()
         QStringLiteral("提示信息"));
 }
 
-void ApprovalWindow::finishRun(const RunResult &result, LedgerTable movedTo,
+void ApprovalWindow::finishRun(const RunResult &result, bool batch, LedgerTable movedTo,
                                const Criteria &lowerCriteria, const QString &doneText)
 {
     m_recomputation = true;
@@ -726,8 +745,8 @@ void ApprovalWindow::finishRun(const RunResult &result, LedgerTable movedTo,
         break;
     case RunOutcome::Failed:
         m_prompter.message(this,
-                           (m_batchMode->isChecked() ? QStringLiteral("修改数据失败，原因为：")
-                                                     : QStringLiteral("审核失败，原因为：")) +
+                           (batch ? QStringLiteral("修改数据失败，原因为：")
+                                  : QStringLiteral("审核失败，原因为：")) +
                                result.error,
                            QStringLiteral("错误"), PromptIcon::Warning);
         return;
@@ -742,6 +761,10 @@ void ApprovalWindow::finishRun(const RunResult &result, LedgerTable movedTo,
         noteBelowTotals(
             QStringLiteral("系统已重新为你补入拆单数量为：【%1】个").arg(result.splitLinesAdded));
     }
+    m_sound.play(SoundCue::Confirmation);
+    // A batch lets the chime sound before the grids change under the user's eyes.
+    if (batch)
+        pumpedDelay(batchPause);
     showLines(m_lowerGrid, movedTo, lowerCriteria);
     m_issueNumber = upcomingIssueNumber(m_data.shared);
     runQuery();

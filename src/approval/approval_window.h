@@ -21,6 +21,7 @@ class DateBox;
 struct DataComponents;
 class Prompter;
 struct Session;
+class Sound;
 class SplitStore;
 
 // "审批入库": the manager looks up the pending lines of a site by delivery number and goods
@@ -33,7 +34,8 @@ class ApprovalWindow : public QWidget {
 
 public:
     ApprovalWindow(Session &session, DataComponents &data, Prompter &prompter, SplitStore &splits,
-                   std::function<void(const QString &)> statusText, QWidget *parent = nullptr);
+                   Sound &sound, std::function<void(const QString &)> statusText,
+                   QWidget *parent = nullptr);
 
     static QString pendingFilter();
     static QString approvedFilter();
@@ -75,8 +77,8 @@ private:
     void batchModeToggled(bool ticked);
     void showCopyMenu(const QPoint &globalPos);
     bool confirmBatchRun();
-    void finishRun(const RunResult &result, LedgerTable movedTo, const Criteria &lowerCriteria,
-                   const QString &doneText);
+    void finishRun(const RunResult &result, bool batch, LedgerTable movedTo,
+                   const Criteria &lowerCriteria, const QString &doneText);
     bool isPendingFilter() const;
     ApprovalLine gridLine(int row) const;
     QList<ApprovalLine> gridLines() const;
@@ -88,6 +90,7 @@ private:
     DataComponents &m_data;
     Prompter &m_prompter;
     SplitStore &m_splits;
+    Sound &m_sound;
     std::function<void(const QString &)> m_statusText;
 
     QString m_rememberedProject;

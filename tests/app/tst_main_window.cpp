@@ -1,14 +1,19 @@
 #include "app/main_window.h"
 #include "app/shell_wiring.h"
+#include "approval/approval_window.h"
 #include "data/settings_catalogue.h"
 #include "run_directory_fixture.h"
+#include "widgets/advanced_grid.h"
 #include "widgets/scripted_prompter.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QSqlQuery>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -33,6 +38,7 @@ private slots:
     void restoreIsForTheAdministratorOnly();
     void entriesWithoutAWindowAreDisabled();
     void shellWindowsAreWiredIn();
+    void approvalWindowIsEmbeddedAndSplitsOutliveIt();
     void embeddingOneWindowDestroysTheOther();
     void embeddedWindowFillsTheClientArea();
     void bareViewClosesTheWorkingWindows();
@@ -110,6 +116,54 @@ void MainWindowTest::shellWindowsAreWiredIn()
     QCOMPARE(sites.size(), 1);
     QVERIFY(!sites.first()->isModal());
     QCOMPARE(sites.first()->parentWidget(), &window);
+}
+
+void MainWindowTest::approvalWindowIsEmbeddedAndSplitsOutliveIt()
+{
+    RunDirectoryFixture run;
+    ScriptedPrompter prompter;
+    MainWindow window(run.session, run.data, prompter);
+    wireShellWindows(window, run.session, run.data, prompter, [] {});
+    QSqlQuery insert(run.data.shared.connection());
+    QVERIFY(insert.exec(QStringLiteral(
+        "INSERT INTO \"采购出入库\" (\"仓库名称\", \"CD单号\", \"商品名称\", \"商品数量\", "
+        "\"采购单价\", \"销售单价\", \"审批签名\") "
+        "VALUES ('一号库', 'CD2024050001', '螺丝', '10', '2', '3', '未审批')")));
+    QVERIFY(action(&window, QStringLiteral("工具条_S 审批入库签字"))->isEnabled());
+
+    const auto openApproval = [&window] {
+        action(&window, QStringLiteral("S 审批入库签字"))->trigger();
+        auto *approval = qobject_cast<ApprovalWindow *>(window.embeddedWindow());
+        if (approval) {
+            auto *projects = approval->findChild<QComboBox *>(QStringLiteral("组合框_项目查找"));
+            projects->setCurrentIndex(projects->findText(QStringLiteral("一号库")));
+            emit projects->activated(projects->currentIndex());
+        }
+        return approval;
+    };
+    QPointer<ApprovalWindow> first = openApproval();
+    QVERIFY(first);
+    QCOMPARE(window.statusText(7),
+             QStringLiteral("采购金额：0.00 大写：零  销售总金额：0.00  大写：零"));
+    first->upperGrid()->setCurrentCell(1, 4);
+    prompter.answerInput(QStringLiteral("7"));
+    first->changeQuantity();
+
+    // The lowered quantity left a split row behind; a later approval window re-inserts it.
+    ApprovalWindow *second = openApproval();
+    QVERIFY(first.isNull());
+    QVERIFY(second);
+    second->findChild<QLineEdit *>(QStringLiteral("编辑框1"))
+        ->setText(QStringLiteral("CD2024050001"));
+    second->findChild<QLineEdit *>(QStringLiteral("编辑框3"))->setText(QStringLiteral("五月货款"));
+    second->upperGrid()->setCurrentCell(1, 4);
+    emit second->upperGrid()->mouseReleased(Qt::LeftButton, QPoint());
+    second->approve();
+    QCOMPARE(run.data.shared.scalar(QStringLiteral("SELECT \"商品数量\" FROM \"采购出入库\"")),
+             QVariant(QStringLiteral("3")));
+    QCOMPARE(
+        run.data.shared.scalar(QStringLiteral("SELECT COUNT(*) FROM \"采购出入库的副本\"")).toInt(),
+        1);
 }
 
 void MainWindowTest::embeddingOneWindowDestroysTheOther()

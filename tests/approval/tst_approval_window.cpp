@@ -4,13 +4,17 @@
 #include "widgets/advanced_grid.h"
 #include "widgets/date_box.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QTableView>
 #include <memory>
 
 Q_DECLARE_METATYPE(std::optional<QString>)
+Q_DECLARE_METATYPE(cxycg::PromptKind)
 
 using namespace cxycg;
 using namespace cxycg::testing;
@@ -20,13 +24,23 @@ class ApprovalWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void listsPendingLinesOfProject_data() { addBackendRows(); }
     void listsPendingLinesOfProject();
     void deliveryNumberQueriesAtTwelve_data();
     void deliveryNumberQueriesAtTwelve();
     void approvesThroughTheWindow_data();
     void approvesThroughTheWindow();
+    void reversesThroughTheWindow_data();
+    void reversesThroughTheWindow();
+    void refusalsWriteNothing_data();
+    void refusalsWriteNothing();
+    void assetPairStaysExclusive();
+    void batchModeBoxSaysWhatItDoes();
+    void copyMenuAndSelectionNeedARow();
     void changesQuantity_data();
     void changesQuantity();
+    void loweredQuantityComesBackAsAPendingLine_data() { addBackendRows(); }
+    void loweredQuantityComesBackAsAPendingLine();
 };
 
 namespace {
@@ -54,13 +68,13 @@ QStringList pendingLine(const QString &site, const QString &number, const QStrin
 // status bar.
 class ApprovalBench : public PurchasingFixture {
 public:
-    ApprovalBench() : PurchasingFixture(Backend::Sqlite) {}
+    explicit ApprovalBench(Backend backend = Backend::Sqlite) : PurchasingFixture(backend) {}
 
     void open()
     {
         window = std::make_unique<ApprovalWindow>(
-            session, data, prompter, splits, [this](const QString &text) { statusTexts << text; },
-            nullptr);
+            session, data, prompter, splits, sound,
+            [this](const QString &text) { statusTexts << text; }, nullptr);
         showWindow(window.get());
     }
 
@@ -107,6 +121,17 @@ public:
         emit window->upperGrid()->mouseReleased(Qt::LeftButton, QPoint());
     }
 
+    // Fills in what every run needs: the delivery number, the remark and the two dates.
+    void prepareRun(const QString &number, const QString &remark)
+    {
+        type(u"编辑框1"_s, number);
+        type(u"编辑框3"_s, remark);
+        find<DateBox>(u"日期框_ck"_s)->setValue(QDateTime(QDate(2024, 5, 6), QTime(15, 20)));
+        find<DateBox>(u"日期框_sk"_s)->setValue(QDateTime(QDate(2024, 6, 1), QTime(9, 0)));
+    }
+
+    void setBatchMode(bool batch) { find<QCheckBox>(u"选择框4"_s)->setChecked(batch); }
+
     QStringList column(AdvancedGrid *grid, int column)
     {
         QStringList texts;
@@ -124,7 +149,8 @@ public:
 
 void ApprovalWindowTest::listsPendingLinesOfProject()
 {
-    ApprovalBench bench;
+    QFETCH(Backend, backend);
+    ApprovalBench bench(backend);
     const qint64 first =
         bench.insertLine(LedgerTable::PendingLines, pendingLine(u"一号库"_s, u"CD1"_s, u"螺丝"_s));
     bench.insertLine(LedgerTable::PendingLines, pendingLine(u"二号库"_s, u"CD2"_s, u"垫片"_s));
@@ -218,28 +244,41 @@ void ApprovalWindowTest::deliveryNumberQueriesAtTwelve()
 
 void ApprovalWindowTest::approvesThroughTheWindow_data()
 {
+    QTest::addColumn<Backend>("backend");
     QTest::addColumn<bool>("batch");
-    QTest::newRow("single") << false;
-    QTest::newRow("batch, a line without sale price stays") << true;
+    QTest::addColumn<bool>("fixedAsset");
+    QTest::addColumn<QString>("doneText");
+
+    QTest::newRow("sqlite, single")
+        << Backend::Sqlite << false << false << u"温馨提示：系统已成功审核入库...."_s;
+    QTest::newRow("sqlite, batch: the line without sale price stays")
+        << Backend::Sqlite << true << true << u"温馨提示：系统已成功审核入库。"_s;
+    if (postgresAvailable()) {
+        QTest::newRow("postgresql, single")
+            << Backend::PostgreSql << false << true << u"温馨提示：系统已成功审核入库...."_s;
+        QTest::newRow("postgresql, batch")
+            << Backend::PostgreSql << true << false << u"温馨提示：系统已成功审核入库。"_s;
+    }
 }
 
 void ApprovalWindowTest::approvesThroughTheWindow()
 {
+    QFETCH(Backend, backend);
     QFETCH(bool, batch);
+    QFETCH(bool, fixedAsset);
+    QFETCH(QString, doneText);
 
-    ApprovalBench bench;
+    ApprovalBench bench(backend);
     const qint64 screws = bench.insertLine(LedgerTable::PendingLines,
                                            pendingLine(u"一号库"_s, deliveryNumber, u"螺丝"_s));
     const qint64 washers = bench.insertLine(LedgerTable::PendingLines,
                                             pendingLine(u"一号库"_s, deliveryNumber, u"垫片"_s));
     bench.open();
     const QString issueNumber = bench.window->issueNumber();
-    QVERIFY(!issueNumber.isEmpty());
+    QCOMPARE(issueNumber, u"CD000001"_s);
     bench.chooseProject(u"一号库"_s);
-    bench.type(u"编辑框1"_s, deliveryNumber);
-    bench.type(u"编辑框3"_s, u"五月货款"_s);
-    bench.find<DateBox>(u"日期框_ck"_s)->setValue(QDateTime(QDate(2024, 5, 6), QTime()));
-    bench.find<DateBox>(u"日期框_sk"_s)->setValue(QDateTime(QDate(2024, 6, 1), QTime()));
+    bench.prepareRun(deliveryNumber, u"五月货款"_s);
+    bench.find<QCheckBox>(u"选择框_固定资产"_s)->setChecked(fixedAsset);
     AdvancedGrid *upper = bench.window->upperGrid();
     QCOMPARE(bench.column(upper, 14),
              (QStringList{QString::number(screws), QString::number(washers)}));
@@ -255,36 +294,271 @@ void ApprovalWindowTest::approvesThroughTheWindow()
              u"【数量：20.00个；成本金额：40.00元；销售金额：30.00元】 ▲ "_s);
 
     if (batch) {
-        bench.find<QCheckBox>(u"选择框4"_s)->setChecked(true);
+        bench.setBatchMode(true);
         bench.prompter.answerQuestion(true);
     } else {
         bench.clickUpperRow(1);
     }
     bench.window->approve();
     QVERIFY(bench.prompter.scriptUsedUp());
+    QCOMPARE(bench.sound.played, QList<SoundCue>{SoundCue::Confirmation});
 
     QCOMPARE(bench.rows(LedgerTable::PendingLines, {u"ID"_s}),
              (QStringList{QString::number(washers)}));
     const QStringList approvedIds = bench.rows(LedgerTable::ApprovedLines, {u"ID"_s});
     QCOMPARE(approvedIds.size(), 1);
-    QCOMPARE(bench.storedLine(LedgerTable::ApprovedLines, approvedIds.first().toLongLong()),
-             (QStringList{u"仓库名称=一号库"_s, u"入库日期=2024-05-01"_s, u"出库日期=2024-05-06"_s,
-                          u"CD单号="_s + deliveryNumber, u"CD编号="_s + issueNumber,
-                          u"商品名称=螺丝"_s, u"商品单位=盒"_s, u"商品数量=10"_s, u"采购单价=2"_s,
-                          u"销售单价=3"_s, u"采购金额=20.00"_s, u"销售金额=30.00"_s,
-                          u"审批签名=已审批"_s, u"出款编号=五月货款"_s, u"收款日期=2024-06-01"_s,
-                          u"变更日期=2024-05-01"_s, u"变更资产=耗材资产"_s, u"回款情况=未收款"_s}));
+    QCOMPARE(
+        bench.storedLine(LedgerTable::ApprovedLines, approvedIds.first().toLongLong()),
+        (QStringList{u"仓库名称=一号库"_s, u"入库日期=2024-05-01"_s, u"出库日期=2024-05-06"_s,
+                     u"CD单号="_s + deliveryNumber, u"CD编号="_s + issueNumber, u"商品名称=螺丝"_s,
+                     u"商品单位=盒"_s, u"商品数量=10"_s, u"采购单价=2"_s, u"销售单价=3"_s,
+                     u"采购金额=20.00"_s, u"销售金额=30.00"_s, u"审批签名=已审批"_s,
+                     u"出款编号=五月货款"_s, u"收款日期=2024-06-01"_s, u"变更日期=2024-05-01"_s,
+                     u"变更资产="_s + (fixedAsset ? u"固定资产"_s : u"耗材资产"_s),
+                     u"回款情况=未收款"_s}));
     QCOMPARE(bench.rows(LedgerTable::IssueNumbers, {u"CD编号"_s}), QStringList{issueNumber});
 
     // The lower grid shows the approved line, the upper one what is left to approve.
     QCOMPARE(bench.column(bench.window->lowerGrid(), 14), approvedIds);
     QCOMPARE(bench.column(bench.window->lowerGrid(), 11), QStringList{u"30.00"_s});
     QCOMPARE(bench.column(upper, 4), QStringList{u"垫片"_s});
-    QVERIFY(bench.window->issueNumber() != issueNumber);
+    QCOMPARE(bench.window->issueNumber(), u"CD000002"_s);
     QCOMPARE(bench.statusTexts.last(),
              u"采购金额：20.00 大写：贰拾元整  销售总金额：30.00  大写：叁拾元整"_s);
-    QVERIFY(
-        bench.prompter.texts(PromptKind::Balloon).contains(u"温馨提示：系统已成功审核入库。"_s));
+    QCOMPARE(bench.prompter.texts(PromptKind::Balloon).last(), doneText);
+}
+
+// Lines approved in May come back to the pending table with new IDs, the approval fields
+// emptied and the two dates rewritten from the boxes as date text.
+void ApprovalWindowTest::reversesThroughTheWindow_data()
+{
+    QTest::addColumn<Backend>("backend");
+    QTest::addColumn<bool>("batch");
+    QTest::addColumn<QString>("doneText");
+
+    QTest::newRow("sqlite, single")
+        << Backend::Sqlite << false << u"温馨提示：系统已成功反审出库...."_s;
+    QTest::newRow("sqlite, batch")
+        << Backend::Sqlite << true << u"温馨提示：系统已成功反审出库。"_s;
+    if (postgresAvailable()) {
+        QTest::newRow("postgresql, single")
+            << Backend::PostgreSql << false << u"温馨提示：系统已成功反审出库...."_s;
+        QTest::newRow("postgresql, batch")
+            << Backend::PostgreSql << true << u"温馨提示：系统已成功反审出库。"_s;
+    }
+}
+
+void ApprovalWindowTest::reversesThroughTheWindow()
+{
+    QFETCH(Backend, backend);
+    QFETCH(bool, batch);
+    QFETCH(QString, doneText);
+
+    ApprovalBench bench(backend);
+    const auto approvedLine = [](const QString &goods) {
+        return QStringList{u"仓库名称=一号库"_s,
+                           u"入库日期=2024-05-01 00:00:00"_s,
+                           u"出库日期=2024-05-02 00:00:00"_s,
+                           u"CD单号="_s + deliveryNumber,
+                           u"CD编号=CD000007"_s,
+                           u"商品名称="_s + goods,
+                           u"商品单位=盒"_s,
+                           u"商品数量=10"_s,
+                           u"采购单价=2"_s,
+                           u"销售单价=3"_s,
+                           u"采购金额=20.00"_s,
+                           u"销售金额=30.00"_s,
+                           u"审批签名=已审批"_s,
+                           u"出款编号=四月货款"_s,
+                           u"收款日期=2024-05-03 00:00:00"_s,
+                           u"变更资产=固定资产"_s,
+                           u"回款情况=未收款"_s};
+    };
+    // Lines of another site come first, so the approved lines' IDs are not the ones the pending
+    // table hands out next.
+    for (int i = 0; i < 2; ++i) {
+        bench.insertLine(LedgerTable::ApprovedLines,
+                         {u"仓库名称=三号库"_s, u"审批签名=已审批"_s, u"CD单号=CD9"_s});
+    }
+    const qint64 screws = bench.insertLine(LedgerTable::ApprovedLines, approvedLine(u"螺丝"_s));
+    bench.insertLine(LedgerTable::ApprovedLines, approvedLine(u"垫片"_s));
+    bench.open();
+    bench.choose(u"组合框_过滤"_s, ApprovalWindow::approvedFilter());
+    bench.chooseProject(u"一号库"_s);
+    bench.prepareRun(deliveryNumber, QString());
+    QCOMPARE(bench.window->upperGrid()->rowCount(), 3);
+    if (batch) {
+        bench.setBatchMode(true);
+        bench.prompter.answerQuestion(true);
+    } else {
+        bench.clickUpperRow(1);
+    }
+    bench.window->reverse();
+    QVERIFY(bench.prompter.scriptUsedUp());
+    QCOMPARE(bench.sound.played, QList<SoundCue>{SoundCue::Confirmation});
+
+    const QStringList pendingIds = bench.rows(LedgerTable::PendingLines, {u"ID"_s});
+    QCOMPARE(pendingIds.size(), batch ? 2 : 1);
+    QCOMPARE(bench.rows(LedgerTable::ApprovedLines, {u"ID"_s}).size(), batch ? 2 : 3);
+    QVERIFY(!pendingIds.contains(QString::number(screws)));
+    QCOMPARE(
+        bench.storedLine(LedgerTable::PendingLines, pendingIds.first().toLongLong()),
+        (QStringList{u"仓库名称=一号库"_s, u"入库日期=2024-05-01"_s, u"出库日期=2024年5月6日"_s,
+                     u"CD单号="_s + deliveryNumber, u"商品名称=螺丝"_s, u"商品单位=盒"_s,
+                     u"商品数量=10"_s, u"采购单价=2"_s, u"销售单价=3"_s, u"采购金额=20.00"_s,
+                     u"销售金额=30.00"_s, u"审批签名=未审批"_s, u"收款日期=2024年6月1日"_s}));
+    QVERIFY(bench.rows(LedgerTable::IssueNumbers, {u"CD编号"_s}).isEmpty());
+
+    // The lower grid shows the delivery's pending lines, the upper one what is still approved.
+    QCOMPARE(bench.column(bench.window->lowerGrid(), 14), pendingIds);
+    QCOMPARE(bench.window->upperGrid()->rowCount(), batch ? 1 : 2);
+    QCOMPARE(bench.prompter.texts(PromptKind::Balloon).last(), doneText);
+}
+
+// A run that is refused or cancelled writes nothing, says why, and leaves the grid's
+// recomputation working.
+void ApprovalWindowTest::refusalsWriteNothing_data()
+{
+    QTest::addColumn<bool>("reverse");
+    QTest::addColumn<bool>("batch");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("remark");
+    QTest::addColumn<QString>("salePrice");
+    QTest::addColumn<PromptKind>("kind");
+    QTest::addColumn<QString>("said");
+
+    QTest::newRow("approval without delivery number")
+        << false << false << QString() << u"五月货款"_s << u"3"_s << PromptKind::Balloon
+        << u"警告；请输入CD单号【筛选CD单号材料】进行入库...."_s;
+    QTest::newRow("reversal without delivery number")
+        << true << false << u"  "_s << u"五月货款"_s << u"3"_s << PromptKind::Balloon
+        << u"警告；请输入CD单号【筛选CD单号材料】进行退库...."_s;
+    QTest::newRow("single approval without remark")
+        << false << false << deliveryNumber << u"  "_s << u"3"_s << PromptKind::Balloon
+        << u"请重新输入出库备注，避免重复一样...."_s;
+    QTest::newRow("batch approval without remark")
+        << false << true << deliveryNumber << QString() << u"3"_s << PromptKind::Balloon
+        << u"警告；请重新输入出库备注，避免重复一样...."_s;
+    QTest::newRow("batch approval cancelled")
+        << false << true << deliveryNumber << u"五月货款"_s << u"3"_s << PromptKind::Question
+        << u"请仔细审查审批单价，确认后系统将自动审批已下表格所有账单？"_s;
+    QTest::newRow("single approval without sale price")
+        << false << false << deliveryNumber << u"五月货款"_s << QString() << PromptKind::Message
+        << u"审核失败，因为：销售单价未输入？"_s;
+}
+
+void ApprovalWindowTest::refusalsWriteNothing()
+{
+    QFETCH(bool, reverse);
+    QFETCH(bool, batch);
+    QFETCH(QString, number);
+    QFETCH(QString, remark);
+    QFETCH(QString, salePrice);
+    QFETCH(PromptKind, kind);
+    QFETCH(QString, said);
+
+    ApprovalBench bench;
+    bench.insertLine(LedgerTable::PendingLines,
+                     pendingLine(u"一号库"_s, deliveryNumber, u"螺丝"_s, salePrice));
+    bench.open();
+    bench.chooseProject(u"一号库"_s);
+    bench.prepareRun(number, remark);
+    if (number.trimmed().isEmpty())
+        bench.chooseProject(u"一号库"_s);
+    bench.setBatchMode(batch);
+    bench.clickUpperRow(1);
+    if (kind == PromptKind::Question)
+        bench.prompter.answerQuestion(false);
+    const QStringList before = bench.rows(LedgerTable::PendingLines, lineColumns());
+    reverse ? bench.window->reverse() : bench.window->approve();
+
+    QVERIFY(bench.prompter.scriptUsedUp());
+    QCOMPARE(bench.prompter.texts(kind).last(), said);
+    QCOMPARE(bench.rows(LedgerTable::PendingLines, lineColumns()), before);
+    QVERIFY(bench.rows(LedgerTable::ApprovedLines, {u"ID"_s}).isEmpty());
+    QVERIFY(bench.rows(LedgerTable::IssueNumbers, {u"CD编号"_s}).isEmpty());
+    QVERIFY(bench.sound.played.isEmpty());
+    bench.window->upperGrid()->setCurrentCell(1, 9);
+    QVERIFY(bench.edit(1, 9, u"4"_s));
+    QCOMPARE(bench.window->upperGrid()->text(1, 11), u"40.00"_s);
+}
+
+void ApprovalWindowTest::assetPairStaysExclusive()
+{
+    ApprovalBench bench;
+    bench.open();
+    auto *fixed = bench.find<QCheckBox>(u"选择框_固定资产"_s);
+    auto *consumable = bench.find<QCheckBox>(u"选择框_耗材资产"_s);
+    auto *mirror = bench.find<QCheckBox>(u"选择框_模糊判断"_s);
+    QLabel *fixedLabel = nullptr;
+    QLabel *consumableLabel = nullptr;
+    for (QLabel *label : bench.window->findChildren<QLabel *>()) {
+        if (label->text() == u"固定资产"_s)
+            fixedLabel = label;
+        else if (label->text() == u"耗材资产"_s)
+            consumableLabel = label;
+    }
+    QVERIFY(fixedLabel && consumableLabel);
+    const auto expectFixed = [&](bool isFixed) {
+        QCOMPARE(fixed->isChecked(), isFixed);
+        QCOMPARE(consumable->isChecked(), !isFixed);
+        QCOMPARE(mirror->isChecked(), isFixed);
+        QCOMPARE(fixedLabel->palette().color(QPalette::WindowText) == Qt::red ||
+                     fixedLabel->styleSheet().contains(u"red"_s),
+                 isFixed);
+        QCOMPARE(consumableLabel->styleSheet().contains(u"red"_s), !isFixed);
+    };
+    expectFixed(false);
+    fixed->click();
+    expectFixed(true);
+    fixed->click();
+    expectFixed(false);
+    consumable->click();
+    expectFixed(true);
+    consumable->click();
+    expectFixed(false);
+}
+
+void ApprovalWindowTest::batchModeBoxSaysWhatItDoes()
+{
+    ApprovalBench bench;
+    bench.open();
+    bench.window->activateWindow();
+    bench.find<QCheckBox>(u"选择框1"_s)->setChecked(true);
+    bench.setBatchMode(true);
+    QCOMPARE(bench.prompter.texts(PromptKind::Balloon).last(),
+             u"批量审批模式开启：需要输入CD单号进行筛选批量审批！！！"_s);
+    QCOMPARE(bench.find<QLabel>(u"标签启动"_s)->text(), u"(Q)审批"_s);
+    QTRY_COMPARE(QApplication::focusWidget(), bench.find<QLineEdit>(u"编辑框3"_s));
+    bench.setBatchMode(false);
+    QCOMPARE(bench.prompter.texts(PromptKind::Balloon).last(),
+             u"单独审批模式开启：注意哦只对已下材料选中有效！！！"_s);
+    QCOMPARE(bench.find<QLabel>(u"标签启动"_s)->text(), u"(K)审批"_s);
+}
+
+void ApprovalWindowTest::copyMenuAndSelectionNeedARow()
+{
+    ApprovalBench bench;
+    bench.insertLine(LedgerTable::PendingLines,
+                     pendingLine(u"一号库"_s, deliveryNumber, u"螺丝"_s, u"3"_s));
+    bench.insertLine(LedgerTable::PendingLines,
+                     pendingLine(u"一号库"_s, u"CD2024050002"_s, u"垫片"_s, u"3"_s));
+    bench.open();
+    AdvancedGrid *upper = bench.window->upperGrid();
+    emit upper->mouseReleased(Qt::RightButton, QPoint(100, 100));
+    QCOMPARE(bench.prompter.texts(PromptKind::Balloon).last(), u"未选中项目，请重新选择！！"_s);
+    emit upper->mouseReleased(Qt::LeftButton, QPoint(100, 100));
+    QCOMPARE(bench.prompter.texts(PromptKind::Balloon).last(),
+             u"未选择浏览的项目添加，请重新双击选择！！"_s);
+
+    // Copying the second row's delivery number into the box narrows the grid to that delivery.
+    bench.chooseProject(u"一号库"_s);
+    upper->setCurrentCell(2, 4);
+    auto *copy = bench.window->findChild<QMenu *>(u"复制"_s);
+    QVERIFY(copy);
+    copy->actions().first()->trigger();
+    QCOMPARE(bench.find<QLineEdit>(u"编辑框1"_s)->text(), u"CD2024050002"_s);
+    QCOMPARE(bench.column(upper, 4), QStringList{u"垫片"_s});
 }
 
 void ApprovalWindowTest::changesQuantity_data()
@@ -331,6 +605,41 @@ void ApprovalWindowTest::changesQuantity()
         QCOMPARE(bench.splits.row(0).at(12), missing);
     const QStringList balloons = bench.prompter.texts(PromptKind::Balloon);
     QCOMPARE(balloons.contains(u"审批完后系统将重新为你补入"_s + missing), splitRows > 0);
+}
+
+// A quantity lowered from 10 to 7 is approved as 7; the next approval first stores the missing 3
+// as a pending line of its own, priced like the line.
+void ApprovalWindowTest::loweredQuantityComesBackAsAPendingLine()
+{
+    QFETCH(Backend, backend);
+    ApprovalBench bench(backend);
+    QStringList line = pendingLine(u"一号库"_s, deliveryNumber, u"螺丝"_s, u"3"_s);
+    line << u"销售金额=30"_s << u"商品规格=M6"_s;
+    bench.insertLine(LedgerTable::PendingLines, line);
+    bench.open();
+    bench.chooseProject(u"一号库"_s);
+    bench.prepareRun(deliveryNumber, u"五月货款"_s);
+    bench.clickUpperRow(1);
+    bench.prompter.answerInput(u"7"_s);
+    bench.window->changeQuantity();
+    bench.window->approve();
+
+    QCOMPARE(bench.rows(LedgerTable::ApprovedLines, {u"商品数量"_s, u"销售金额"_s}),
+             QStringList{u"7|21.00"_s});
+    const QStringList pendingIds = bench.rows(LedgerTable::PendingLines, {u"ID"_s});
+    QCOMPARE(pendingIds.size(), 1);
+    QCOMPARE(bench.storedLine(LedgerTable::PendingLines, pendingIds.first().toLongLong()),
+             (QStringList{u"仓库名称=一号库"_s, u"入库日期=2024-05-01"_s,
+                          u"CD单号="_s + deliveryNumber, u"商品名称=螺丝"_s, u"商品规格=M6"_s,
+                          u"商品单位=盒"_s, u"商品数量=3"_s, u"采购单价=2"_s, u"销售单价=3"_s,
+                          u"采购金额=6.00"_s, u"销售金额=9.00"_s, u"审批签名=未审批"_s,
+                          u"变更日期="_s + QDate::currentDate().toString(u"yyyy-MM-dd")}));
+    QVERIFY(bench.prompter.texts(PromptKind::Balloon)
+                .contains(u"系统已重新为你补入拆单数量为：【1】个"_s));
+    QVERIFY(!bench.splits.isReinsertionDue());
+    QCOMPARE(bench.splits.usedRowCount(), 0);
+    // The new line waits in the upper grid for the rest of the delivery.
+    QCOMPARE(bench.column(bench.window->upperGrid(), 7), QStringList{u"3"_s});
 }
 
 QTEST_MAIN(ApprovalWindowTest)
