@@ -92,6 +92,14 @@ QVariant dateValue(const QDateTime &value)
     return storedDateText(value);
 }
 
+// Delivery notes are numbered as the suppliers print them: "CD", the day as yyMMdd and a
+// four-digit running number of the delivery order, twelve characters in all.
+QString deliveryNumber(const QDateTime &day, int order)
+{
+    return QStringLiteral("CD") + day.toString(QStringLiteral("yyMMdd")) +
+           QStringLiteral("%1").arg(order % 10000, 4, 10, QLatin1Char('0'));
+}
+
 QVariant textOrNull(const QString &value)
 {
     return value.isEmpty() ? QVariant(QString()) : QVariant(value);
@@ -190,7 +198,7 @@ QVariantList DemoWriter::lineRow(const QString &site, const QDateTime &day, int 
         site,
         dateValue(day),
         approved ? dateValue(issued) : QVariant(QString()),
-        QStringLiteral("CD%1").arg(10000 + order / 6 % 90000),
+        deliveryNumber(day, order),
         approved ? QVariant(issueNumber) : QVariant(QString()),
         text(goods.name),
         text(goods.specification),
@@ -227,7 +235,7 @@ bool DemoWriter::writeLines(const std::function<void(int)> &progress)
     const int approvedLines = m_options.lines * 2 / 3;
     const int spanDays = 730;
     int written = 0;
-    while (written < m_options.lines) {
+    for (int order = 0; written < m_options.lines; ++order) {
         const QString site = m_sites.at(m_random.below(static_cast<int>(m_sites.size())));
         const QDateTime day =
             m_end.addDays(-spanDays + static_cast<qint64>(written) * spanDays / m_options.lines);
@@ -240,7 +248,7 @@ bool DemoWriter::writeLines(const std::function<void(int)> &progress)
         const int orderLines = 1 + m_random.below(8);
         for (int i = 0; i < orderLines && written < m_options.lines; ++i, ++written) {
             BulkInsert &target = written < approvedLines ? approved : pending;
-            if (!target.add(lineRow(site, day, written, written < approvedLines, m_issueNumber)))
+            if (!target.add(lineRow(site, day, order, written < approvedLines, m_issueNumber)))
                 return fail(target.lastError());
             if (progress && written % 10000 == 0)
                 progress(written);

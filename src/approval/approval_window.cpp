@@ -9,6 +9,7 @@
 #include "purchasing/sound.h"
 #include "widgets/advanced_grid.h"
 #include "widgets/date_box.h"
+#include "widgets/picture_window.h"
 #include "widgets/prompter.h"
 #include "widgets/pumped_delay.h"
 
@@ -20,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -185,10 +187,13 @@ ApprovalWindow::ApprovalWindow(Session &session, DataComponents &data, Prompter 
 {
     // The main window knows its embedded working windows by these names.
     setObjectName(QStringLiteral("出入库"));
+    // The window covers the wallpaper, so the gaps between its parts read as one surface.
+    setAutoFillBackground(true);
     buildControls();
     setUpGrid(m_upperGrid, true);
     setUpGrid(m_lowerGrid, false);
     fillProjectList();
+    updateTotals();
     m_issueNumber = upcomingIssueNumber(m_data.shared);
     m_recomputation = true;
 }
@@ -212,7 +217,8 @@ void ApprovalWindow::buildControls()
     m_totals = named(new QLabel, QStringLiteral("标签_显示金额"));
     auto *stripLayout = new QHBoxLayout(m_totalsStrip);
     stripLayout->setContentsMargins(0, 0, 0, 0);
-    stripLayout->addWidget(m_totals);
+    stripLayout->addWidget(m_totals, 1);
+    stripLayout->addWidget(named(new BusyPicture, QStringLiteral("图片框_动态")));
 
     auto *top = new QHBoxLayout;
     top->addWidget(buildQueryGroup(), 1);
@@ -260,6 +266,10 @@ QWidget *ApprovalWindow::buildQueryGroup()
         QStringLiteral("分组框1"));
     m_paymentRemark = named(new QLineEdit, QStringLiteral("编辑框3"));
     m_paymentRemarks = named(new QComboBox, QStringLiteral("组合框_出库备注"));
+    // The choice lists are narrow buttons beside their boxes; their drop-downs open wide enough
+    // to read a whole delivery number, goods name or remark.
+    for (QComboBox *list : {m_deliveryNumbers, m_goodsNames, m_paymentRemarks})
+        list->view()->setMinimumWidth(list->fontMetrics().horizontalAdvance(u'字') * 12);
     m_remarkRequired = named(new QCheckBox(QStringLiteral("出款备注")), QStringLiteral("选择框1"));
     m_issueDate = named(new DateBox, QStringLiteral("日期框_ck"));
     m_paymentDate = named(new DateBox, QStringLiteral("日期框_sk"));
@@ -334,6 +344,7 @@ QWidget *ApprovalWindow::buildButtonGroup()
     filteredRead->setToolTip(QStringLiteral("按起终日期过滤资料"));
     projectRead->setToolTip(QStringLiteral("按起终日期过滤资料"));
     m_selectedId = named(new QLabel, QStringLiteral("透明标签1"));
+    m_selectedId->setMinimumWidth(m_selectedId->fontMetrics().horizontalAdvance(u'0') * 8);
 
     auto *layout = new QGridLayout(group);
     layout->setContentsMargins(0, 0, 0, 0);
