@@ -1,0 +1,324 @@
+#include "approval/approval_run.h"
+#include "approval/split_store.h"
+#include "approval/stored_values.h"
+#include "data/bulk_insert.h"
+#include "data/database.h"
+#include "data/store_check.h"
+
+#include <QFile>
+#include <QMap>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace cxycg;
+
+namespace {
+
+constexpr int ledgerLines = 3000;
+constexpr int deliveries = 8;
+constexpr int roundsPerRow = 6;
+
+const QString pendingTable = QStringLiteral("\"采购出入库\"");
+const QString approvedTable = QStringLiteral("\"采购出入库的副本\"");
+
+// Each line carries a marker in its remark from its entry on; the runs write the remark back as
+// the grid shows it, so the marker follows the line through every move and new ID.
+QString lineMarker(int index)
+{
+    return QStringLiteral("L%1").arg(index, 4, 10, QLatin1Char('0'));
+}
+
+// Every approval re-inserts one split line marked with the approval's issue number, so the split
+// lines show whether the re-insertion committed together with the number.
+QString splitMarker(const QString &issueNumber)
+{
+    return QStringLiteral("S") + issueNumber;
+}
+
+QString deliveryNumber(int delivery)
+{
+    return QStringLiteral("CD9%1").arg(delivery, 2, 10, QLatin1Char('0'));
+}
+
+// A ledger of pending lines over several deliveries; one line in eight has no sale price yet,
+// so a batch approval leaves it pending.
+bool writeLedger(const QString &file)
+{
+    Database database;
+    if (!database.open(DatabaseConfig::sqlite(file), true) || !database.createLedgerSchema())
+        return false;
+    const QStringList columns = {
+        QStringLiteral("仓库名称"), QStringLiteral("入库日期"), QStringLiteral("CD单号"),
+        QStringLiteral("商品名称"), QStringLiteral("商品规格"), QStringLiteral("商品单位"),
+        QStringLiteral("商品数量"), QStringLiteral("采购单价"), QStringLiteral("销售单价"),
+        QStringLiteral("采购金额"), QStringLiteral("销售金额"), QStringLiteral("备注"),
+        QStringLiteral("审批签名"), QStringLiteral("变更日期")};
+    const QVariant day = storedDate(QDateTime(QDate(2024, 5, 1), QTime(0, 0)));
+    QRandomGenerator random(7);
+    Transaction transaction(database);
+    BulkInsert insert(database, QStringLiteral("采购出入库"), columns);
+    for (int i = 0; i < ledgerLines; ++i) {
+        const int quantity = random.bounded(1, 50);
+        const int price = random.bounded(1, 200);
+        const bool priced = i % 8 != 3;
+        const QVariantList row = {
+            i % 3 == 0 ? QStringLiteral("二号库") : QStringLiteral("一号库"),
+            day,
+            deliveryNumber(i % deliveries),
+            QStringLiteral("螺丝") + QString::number(i % 97),
+            QStringLiteral("M") + QString::number(i % 13),
+            QStringLiteral("盒"),
+            QString::number(quantity),
+            QString::number(price),
+            priced ? QVariant(QString::number(price + 3)) : QVariant(QString()),
+            QString::number(quantity * price) + QStringLiteral(".00"),
+            priced ? QVariant(QString::number(quantity * (price + 3)) + QStringLiteral(".00"))
+                   : QVariant(QString()),
+            lineMarker(i),
+            QStringLiteral("未审批"),
+            day};
+        if (!insert.add(row))
+            return false;
+    }
+    return insert.flush() && transaction.commit();
+}
+
+// The grid of the approval window over one table: one delivery's lines or a slice of the table,
+// in table order, with their cells as stored.
+QList<ApprovalLine> gridLines(Database &database, const QString &table, QRandomGenerator &random)
+{
+    QString sql = QStringLiteral("SELECT \"ID\", \"商品名称\", \"商品规格\", \"商品数量\", "
+                                 "\"采购单价\", \"销售单价\", \"采购金额\", \"销售金额\", \"备注\" "
+                                 "FROM %1 ")
+                      .arg(table);
+    QVariantList values;
+    if (random.bounded(2) == 0) {
+        sql += QStringLiteral("WHERE \"CD单号\" = ? ");
+        values << deliveryNumber(random.bounded(deliveries));
+    }
+    sql += QStringLiteral("ORDER BY \"ID\" LIMIT ? OFFSET ?");
+    values << random.bounded(1, 500) << random.bounded(ledgerLines / 4);
+    QSqlQuery query(database.connection());
+    QList<ApprovalLine> lines;
+    if (!run(query, sql, values))
+        return lines;
+    while (query.next()) {
+        lines.append(
+            {query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toString(),
+             query.value(3).toString(), query.value(4).toString(), query.value(5).toString(),
+             query.value(6).toString(), query.value(7).toString(), query.value(8).toString()});
+    }
+    return lines;
+}
+
+// The child's work until it is killed: batch approvals and reversals over changing grids, one
+// byte to the parent before each run ('a' or 'r') and one after it ('e'). It stops on its own
+// only when a run did not do what it should, with an exit code that says which.
+[[noreturn]] void approveAndReverseUntilKilled(const QString &file, quint32 seed, int report)
+{
+    fcntl(report, F_SETFL, O_NONBLOCK); // a full pipe must not hold the child up
+    const auto tell = [report](char what) {
+        [[maybe_unused]] const ssize_t written = write(report, &what, 1);
+    };
+    Database database;
+    if (!database.open(DatabaseConfig::sqlite(file)))
+        _exit(2);
+    ApprovalBoxes boxes;
+    boxes.issueDate = QDateTime(QDate(2024, 5, 6), QTime(15, 20));
+    boxes.paymentDate = QDateTime(QDate(2024, 6, 1), QTime(9, 0));
+    boxes.paymentRemark = QStringLiteral("五月货款");
+    boxes.changeDate = QDateTime(QDate(2024, 5, 3), QTime(11, 0));
+    SplitSource split;
+    split.site = QStringLiteral("一号库");
+    split.stockInDate = QStringLiteral("2024年5月1日");
+    split.goodsName = QStringLiteral("垫片");
+    split.purchasePrice = QStringLiteral("2");
+    split.salePrice = QStringLiteral("3");
+    split.deliveryNumber = deliveryNumber(0);
+    SplitStore splits;
+    QRandomGenerator random(seed);
+    for (;;) {
+        const bool approve = random.bounded(2) == 0;
+        const QList<ApprovalLine> lines =
+            gridLines(database, approve ? pendingTable : approvedTable, random);
+        if (approve) {
+            const QString issueNumber = upcomingIssueNumber(database);
+            split.remark = splitMarker(issueNumber);
+            if (!splits.record(split, 1))
+                _exit(3);
+            tell('a');
+            const RunResult result = approveLines(database, splits, lines, boxes);
+            tell('e');
+            if (result.outcome != RunOutcome::Done || result.issueNumber != issueNumber)
+                _exit(4);
+        } else {
+            tell('r');
+            const RunResult result = reverseLines(database, lines, boxes);
+            tell('e');
+            if (result.outcome != RunOutcome::Done || result.linesWritten != lines.size())
+                _exit(5);
+        }
+    }
+}
+
+QStringList firstColumn(Database &database, const QString &sql)
+{
+    QSqlQuery query(database.connection());
+    QStringList texts;
+    if (!query.exec(sql))
+        return {QStringLiteral("query failed: ") + sql};
+    while (query.next())
+        texts << query.value(0).toString();
+    return texts;
+}
+
+// What is wrong with the ledger a killed run left behind: the store's own check, the issue
+// numbers, every line once over both tables, and each line in the state of the table that
+// holds it.
+QStringList ledgerProblems(const QString &file)
+{
+    Database database;
+    if (!database.open(DatabaseConfig::sqlite(file)))
+        return {database.lastError()};
+    QStringList problems = checkStore(database).problems;
+
+    // A rolled-back approval leaves its number to the next, so the numbers run without a gap
+    // or a repeat.
+    const QStringList numbers = firstColumn(
+        database, QStringLiteral("SELECT \"CD编号\" FROM \"出库_记录\" ORDER BY \"ID\""));
+    QMap<QString, int> expected;
+    for (int i = 0; i < numbers.size(); ++i) {
+        if (numbers.at(i) != QStringLiteral("CD%1").arg(i + 1, 6, 10, QLatin1Char('0')))
+            problems << QStringLiteral("issue number %1 is %2").arg(i + 1).arg(numbers.at(i));
+        expected[splitMarker(numbers.at(i))] = 1;
+    }
+    for (int i = 0; i < ledgerLines; ++i)
+        expected[lineMarker(i)] = 1;
+
+    QMap<QString, int> found;
+    for (const QString &marker :
+         firstColumn(database, QStringLiteral("SELECT \"备注\" FROM %1 UNION ALL "
+                                              "SELECT \"备注\" FROM %2")
+                                   .arg(pendingTable, approvedTable))) {
+        ++found[marker];
+    }
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        if (found.value(it.key()) != 1)
+            problems
+                << QStringLiteral("%1 is there %2 times").arg(it.key()).arg(found.value(it.key()));
+    }
+    for (auto it = found.cbegin(); it != found.cend(); ++it) {
+        if (!expected.contains(it.key()))
+            problems << QStringLiteral("unknown line %1").arg(it.key());
+    }
+
+    problems << firstColumn(
+        database,
+        QStringLiteral(
+            "SELECT 'pending line ' || ifnull(\"备注\", '?') || ' not as pending' FROM %1 "
+            "WHERE \"审批签名\" IS NOT '未审批' OR \"CD编号\" IS NOT NULL "
+            "UNION ALL "
+            "SELECT 'approved line ' || ifnull(\"备注\", '?') || ' not as approved' FROM %2 "
+            "WHERE \"审批签名\" IS NOT '已审批' OR \"销售单价\" IS NULL OR \"CD编号\" IS NULL "
+            "OR \"CD编号\" NOT IN (SELECT \"CD编号\" FROM \"出库_记录\")")
+            .arg(pendingTable, approvedTable));
+    return problems;
+}
+
+} // namespace
+
+// Approval and reversal runs killed at any moment leave every line once, either as it was before
+// the run or as the run left it, never half moved or half written.
+class InterruptedApprovalTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void killedRunsLeaveEveryLineOnce_data();
+    void killedRunsLeaveEveryLineOnce();
+    void cleanupTestCase();
+
+private:
+    QTemporaryDir m_directory;
+    QString m_ledger; // each row starts from a copy of it
+    int m_kills = 0;
+    int m_killsInsideRun = 0;
+    int m_runsCompleted = 0;
+};
+
+void InterruptedApprovalTest::initTestCase()
+{
+    m_ledger = m_directory.filePath(QStringLiteral("ledger.mdb"));
+    QVERIFY(writeLedger(m_ledger));
+    QCOMPARE(ledgerProblems(m_ledger), QStringList());
+}
+
+void InterruptedApprovalTest::killedRunsLeaveEveryLineOnce_data()
+{
+    QTest::addColumn<int>("longestDelay");
+    QTest::addColumn<quint32>("seed");
+    quint32 seed = 1;
+    for (int milliseconds : {1, 10, 50, 200, 500, 800})
+        QTest::addRow("killed within %d ms", milliseconds) << milliseconds << seed++;
+}
+
+void InterruptedApprovalTest::killedRunsLeaveEveryLineOnce()
+{
+    QFETCH(int, longestDelay);
+    QFETCH(quint32, seed);
+    const QString file = m_directory.filePath(QStringLiteral("killed.mdb"));
+    QFile::remove(file);
+    QVERIFY(QFile::copy(m_ledger, file));
+    QRandomGenerator random(seed);
+
+    // Each round carries on from the ledger the last kill left.
+    for (int round = 0; round < roundsPerRow; ++round) {
+        int report[2];
+        QCOMPARE(pipe(report), 0);
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            close(report[0]);
+            approveAndReverseUntilKilled(file, seed * 100 + static_cast<quint32>(round), report[1]);
+        }
+        close(report[1]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(random.bounded(1, longestDelay + 1)));
+        kill(child, SIGKILL);
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QByteArray told;
+        char buffer[4096];
+        for (ssize_t got; (got = read(report[0], buffer, sizeof buffer)) > 0;)
+            told.append(buffer, got);
+        close(report[0]);
+        QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL,
+                 qPrintable(WIFSIGNALED(status)
+                                ? QStringLiteral("the runs died of signal %1").arg(WTERMSIG(status))
+                                : QStringLiteral("the runs stopped on their own, exit code %1")
+                                      .arg(WEXITSTATUS(status))));
+
+        ++m_kills;
+        m_runsCompleted += static_cast<int>(told.count('e'));
+        if (!told.isEmpty() && !told.endsWith('e'))
+            ++m_killsInsideRun;
+        const QStringList problems = ledgerProblems(file);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.mid(0, 12).join(u'\n')));
+    }
+}
+
+void InterruptedApprovalTest::cleanupTestCase()
+{
+    qInfo("%d kills, %d of them inside a run; %d runs completed", m_kills, m_killsInsideRun,
+          m_runsCompleted);
+}
+
+QTEST_GUILESS_MAIN(InterruptedApprovalTest)
+#include "tst_interrupted_approval.moc"
