@@ -91,6 +91,23 @@ QStringList indexStatements()
                                    SqlDialect::quoted(name), QString::fromUtf16(index.columns));
         }
     }
+    // An approval moves the lines just approved out of the pending table, a reversal the lines
+    // just reversed out of the approved one: a few rows among hundreds of thousands in the other
+    // state. These partial indexes hold only such rows, so the move finds them without reading
+    // the table, and cost nothing for the lines that stay.
+    const struct {
+        LedgerTable table;
+        const char16_t *state;
+    } movingLines[] = {{LedgerTable::PendingLines, u"已审批"},
+                       {LedgerTable::ApprovedLines, u"未审批"}};
+    for (const auto &moving : movingLines) {
+        const QString name = tableName(moving.table);
+        const QString state = QString::fromUtf16(moving.state);
+        statements << QStringLiteral(
+                          "CREATE INDEX IF NOT EXISTS %1 ON %2 (\"ID\") WHERE \"审批签名\" = '%3'")
+                          .arg(SqlDialect::quoted(name + u'_' + state), SqlDialect::quoted(name),
+                               state);
+    }
     return statements;
 }
 
@@ -280,7 +297,7 @@ bool Database::ensureIndexes()
     Transaction transaction(*this);
     if (!transaction.isActive())
         return false;
-    for (const QString &statement : indexStatements()) {
+    for (const QString &statement : indexStatements() + m_dialect.numFunctionStatements()) {
         if (!execute(statement))
             return false;
     }

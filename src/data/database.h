@@ -75,8 +75,8 @@ public:
     // transaction. Tables that already exist are an error.
     bool createLedgerSchema();
 
-    // Creates the indexes the ledger's queries rely on where a store made by an older version
-    // lacks them; a no-op on a current store.
+    // Brings a store made by an older version up to date: creates the indexes the ledger's
+    // queries rely on where it lacks them, and replaces the functions the queries use.
     bool ensureIndexes();
 
     // A new database as installed: every table empty but `操作员`, which holds "admin" with the

@@ -155,10 +155,12 @@ QStringList SqlDialect::numFunctionStatements() const
         return {}; // registered on the connection handle instead
     // The same reading as numberFromText: fold the full-width characters that can be part of a
     // number, take the leading decimal number, and read 0 when there is none. Out-of-range
-    // exponents give infinity or zero, as the C library's reading does.
+    // exponents give infinity or zero, as the C library's reading does. Catching that error opens a
+    // subtransaction, which a parallel query cannot, so the function keeps sums over a large
+    // table out of parallel plans.
     return {QStringLiteral(R"SQL(
 CREATE OR REPLACE FUNCTION num(t text) RETURNS double precision
-LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $body$
+LANGUAGE plpgsql IMMUTABLE PARALLEL UNSAFE AS $body$
 DECLARE
     matched text[];
 BEGIN

@@ -98,6 +98,16 @@ void StoreTest::numReadsTextsAsTheProgramDoes()
     QCOMPARE(database->scalar(QStringLiteral("SELECT SUM(num(\"采购金额\")) FROM \"采购出入库\""))
                  .toDouble(),
              10.0);
+    if (backend == Backend::PostgreSql) {
+        // A large table gets a parallel plan; the function has to keep working in one.
+        QVERIFY(database->execute(QStringLiteral("SET force_parallel_mode = on")));
+        QVERIFY(database->execute(QStringLiteral("SET parallel_setup_cost = 0")));
+        QVERIFY(database->execute(QStringLiteral("SET min_parallel_table_scan_size = 0")));
+        const QVariant sum =
+            database->scalar(QStringLiteral("SELECT SUM(num(\"采购金额\")) FROM \"采购出入库\""));
+        QVERIFY2(sum.isValid(), qPrintable(database->lastError()));
+        QCOMPARE(sum.toDouble(), 10.0);
+    }
 }
 
 void StoreTest::nextRunningNumber_data()
