@@ -1,0 +1,701 @@
+// How long a batch approval of one delivery takes on a large ledger: 1,000 pending lines of one
+// site under one delivery number get their sale figures and approval fields, the run's issue
+// number is recorded, and the lines move into the approved table. "ours" is approveLines(): one
+// transaction, prepared UPDATEs and one DELETE that hands the rows to a bulk insert. "row by
+// row" is the way a record-set program does it: open the pending table and find each line by ID,
+// write its fields one at a time and save; add the issue-number row; then find the approved rows
+// one after the other, copy each field by field into a new row of the approved table, and walk
+// the pending table again to delete them; every statement commits on its own.
+//
+//   approval_bench [--lines N] [--batch N] [--rounds N] [--pg-host DIR --pg-port PORT]
+//
+// The ledger is generated once with the batch added to it, and every run starts from a fresh copy
+// of it (a copy of the SQLite file, or a PostgreSQL database made from the prepared one as a
+// template), so each run approves the same lines under the same issue number. Both ways must
+// leave the same approved lines, every column but ID alike.
+
+#include "admin/demo_data.h"
+#include "approval/approval_run.h"
+#include "approval/split_store.h"
+#include "data/database.h"
+#include "data/record_set.h"
+#include "data/schema.h"
+#include "data/sql_dialect.h"
+#include "data/text_forms.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocale>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <unistd.h>
+
+namespace {
+
+using namespace cxycg;
+
+constexpr double amountTolerance = 0.005;
+
+const QString pendingTable = QStringLiteral("采购出入库");
+const QString approvedTable = QStringLiteral("采购出入库的副本");
+const QString issueTable = QStringLiteral("出库_记录");
+const QString siteColumn = QStringLiteral("仓库名称");
+const QString deliveryColumn = QStringLiteral("CD单号");
+const QString issueColumn = QStringLiteral("CD编号");
+const QString stateColumn = QStringLiteral("审批签名");
+const QString saleAmountColumn = QStringLiteral("销售金额");
+const QString approvedState = QStringLiteral("已审批");
+const QString pendingState = QStringLiteral("未审批");
+
+// The generated delivery numbers are twelve characters wide, so this shorter one is the batch's
+// alone.
+const QString batchDeliveryNumber = QStringLiteral("CD100000");
+
+const QString baseDatabase = QStringLiteral("cxycg_approval_bench");
+const QString roundDatabase = QStringLiteral("cxycg_approval_bench_round");
+
+struct BenchFailure {
+    QString message;
+};
+
+[[noreturn]] void fail(const QString &message)
+{
+    throw BenchFailure{message};
+}
+
+void require(bool succeeded, const QString &what, const QString &error)
+{
+    if (!succeeded)
+        fail(what + QStringLiteral(": ") + error);
+}
+
+QString grouped(qint64 number)
+{
+    return QLocale(QLocale::English).toString(number);
+}
+
+QString milliseconds(double value)
+{
+    return QString::number(value, 'f', 1);
+}
+
+double elapsedMs(const QElapsedTimer &timer)
+{
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+struct Options {
+    int lines = 1000000;
+    int batch = 1000;
+    int rounds = 3;
+    int sites = 12;
+    QString pgHost;
+    int pgPort = 5432;
+};
+
+QSqlQuery select(Database &database, const QString &sql, const QVariantList &values = {})
+{
+    QSqlQuery query(database.connection());
+    query.setForwardOnly(true);
+    require(run(query, sql, values), sql, errorText(query.lastError()));
+    return query;
+}
+
+qint64 number(Database &database, const QString &sql, const QVariantList &values = {})
+{
+    const QVariant value = database.scalar(sql, values);
+    require(value.isValid(), sql, database.lastError());
+    return value.toLongLong();
+}
+
+qint64 rowCount(Database &database, const QString &table)
+{
+    return number(database,
+                  QStringLiteral("SELECT COUNT(*) FROM %1").arg(SqlDialect::quoted(table)));
+}
+
+// --- where each run's store comes from -------------------------------------------------------
+
+// The prepared ledger and the store a run works on, renewed as a fresh copy before every run.
+class StoreCopies {
+public:
+    virtual ~StoreCopies() = default;
+    virtual DatabaseConfig base() const = 0;
+    virtual DatabaseConfig round() const = 0;
+    // Replaces the run's store by a copy of the prepared one; no connection may be open on either.
+    virtual void renew() = 0;
+};
+
+class SqliteCopies : public StoreCopies {
+public:
+    SqliteCopies()
+    {
+        require(m_directory.isValid(), QStringLiteral("temp"), m_directory.errorString());
+    }
+    DatabaseConfig base() const override { return DatabaseConfig::sqlite(file("base.mdb")); }
+    DatabaseConfig round() const override { return DatabaseConfig::sqlite(file("cxycg.mdb")); }
+
+    void renew() override
+    {
+        const QString target = round().sqliteFile;
+        QFile::remove(target);
+        require(QFile::copy(base().sqliteFile, target), target, QStringLiteral("copy failed"));
+        // The copy's pages are written to disk before the run, or the run's first commit would
+        // pay for writing the whole file.
+        QFile copied(target);
+        require(copied.open(QIODevice::ReadWrite) && ::fsync(copied.handle()) == 0, target,
+                QStringLiteral("cannot sync the copy"));
+    }
+
+private:
+    QString file(const char *name) const { return m_directory.filePath(QString::fromLatin1(name)); }
+
+    QTemporaryDir m_directory;
+};
+
+DatabaseConfig postgresConfig(const Options &options, const QString &database)
+{
+    DatabaseConfig config;
+    config.backend = Backend::PostgreSql;
+    config.host = options.pgHost;
+    config.port = options.pgPort;
+    config.databaseName = database;
+    config.user = QStringLiteral("postgres");
+    return config;
+}
+
+// The bench's two databases: the prepared ledger, created empty here, and each run's copy of it
+// made with the prepared one as template. Both are dropped when the object goes.
+class PostgresCopies : public StoreCopies {
+public:
+    explicit PostgresCopies(const Options &options) : m_options(options)
+    {
+        require(m_admin.open(postgresConfig(options, QStringLiteral("postgres"))),
+                QStringLiteral("PostgreSQL"), m_admin.lastError());
+        m_admin.execute(QStringLiteral("SET client_min_messages TO warning"));
+        dropAll();
+        create(baseDatabase, QStringLiteral("template0"));
+    }
+    ~PostgresCopies() override { dropAll(); }
+    PostgresCopies(const PostgresCopies &) = delete;
+    PostgresCopies &operator=(const PostgresCopies &) = delete;
+
+    DatabaseConfig base() const override { return postgresConfig(m_options, baseDatabase); }
+    DatabaseConfig round() const override { return postgresConfig(m_options, roundDatabase); }
+
+    void renew() override
+    {
+        drop(roundDatabase);
+        create(roundDatabase, baseDatabase);
+    }
+
+private:
+    // FILE_COPY checkpoints before and after copying, so the run starts with nothing unwritten.
+    void create(const QString &name, const QString &templateName)
+    {
+        const QString strategy = templateName == QLatin1String("template0")
+                                     ? QString()
+                                     : QStringLiteral(" STRATEGY FILE_COPY");
+        require(m_admin.execute(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE %2%3")
+                                    .arg(name, templateName, strategy)),
+                QStringLiteral("create database"), m_admin.lastError());
+    }
+    void drop(const QString &name)
+    {
+        m_admin.execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+    }
+    void dropAll()
+    {
+        drop(roundDatabase);
+        drop(baseDatabase);
+    }
+
+    Options m_options;
+    Database m_admin;
+};
+
+// --- the prepared ledger ---------------------------------------------------------------------
+
+struct Prepared {
+    QString site;
+    qint64 pendingLines = 0; // the batch included
+    QList<ApprovalLine> lines;
+    QString issueNumber;
+    double generatedSeconds = 0;
+};
+
+QStringList lineColumnNames()
+{
+    QStringList names;
+    for (const ColumnDefinition &column : ledgerTable(LedgerTable::PendingLines).columns) {
+        if (!column.autoNumber)
+            names << column.name;
+    }
+    return names;
+}
+
+// Adds the batch: copies of the newest pending lines, made into one delivery of one site. The
+// generated pending lines carry sale prices and amounts, so every line of the batch is approved.
+void addBatch(Database &database, const QString &site, int batch)
+{
+    const QStringList names = lineColumnNames();
+    QStringList quoted;
+    QStringList selected;
+    for (const QString &name : names) {
+        quoted << SqlDialect::quoted(name);
+        selected << (name == siteColumn || name == deliveryColumn
+                         ? QStringLiteral("CAST(? AS TEXT)")
+                         : SqlDialect::quoted(name));
+    }
+    const QString sql =
+        QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM (SELECT * FROM %1 ORDER "
+                       "BY \"ID\" DESC LIMIT %4) AS newest ORDER BY \"ID\"")
+            .arg(SqlDialect::quoted(pendingTable), quoted.join(u", "), selected.join(u", "))
+            .arg(batch);
+    QVariantList values;
+    for (const QString &name : names) {
+        if (name == siteColumn)
+            values << site;
+        else if (name == deliveryColumn)
+            values << batchDeliveryNumber;
+    }
+    require(database.execute(sql, values), QStringLiteral("batch"), database.lastError());
+}
+
+// The upper grid as the approval window fills it when the site, "未审批" and the delivery number
+// are chosen: the lines in table order with their cells as the field reader gives them.
+QList<ApprovalLine> gridLines(Database &database, const QString &site)
+{
+    RecordSet records(&database);
+    require(records.openTable(pendingTable) &&
+                records.setFilter({Criterion::equals(siteColumn, site),
+                                   Criterion::equals(stateColumn, pendingState),
+                                   Criterion::equals(deliveryColumn, batchDeliveryNumber)}),
+            pendingTable, records.lastError());
+    QList<ApprovalLine> lines;
+    for (; !records.isAfterLast(); records.moveNext()) {
+        lines << ApprovalLine{records.currentId(),
+                              records.readField(QStringLiteral("商品名称")),
+                              records.readField(QStringLiteral("商品规格")),
+                              records.readField(QStringLiteral("商品数量")),
+                              records.readField(QStringLiteral("采购单价")),
+                              records.readField(QStringLiteral("销售单价")),
+                              records.readField(QStringLiteral("采购金额")),
+                              records.readField(saleAmountColumn),
+                              records.readField(QStringLiteral("备注"))};
+    }
+    records.close();
+    return lines;
+}
+
+Prepared prepare(StoreCopies &copies, const Options &options)
+{
+    Database database;
+    const DatabaseConfig config = copies.base();
+    require(database.open(config, true), config.description(), database.lastError());
+    require(database.createTemplate(QString()), QStringLiteral("schema"), database.lastError());
+    DemoOptions demo;
+    demo.lines = options.lines;
+    demo.sites = options.sites;
+    QElapsedTimer timer;
+    timer.start();
+    QString error;
+    require(generateDemoData(database, demo, &error), QStringLiteral("demo data"), error);
+
+    Prepared prepared;
+    prepared.generatedSeconds = static_cast<double>(timer.elapsed()) / 1000.0;
+    prepared.site =
+        database
+            .scalar(QStringLiteral("SELECT \"仓库名称B\" FROM %1 ORDER BY \"ID\" LIMIT 1")
+                        .arg(SqlDialect::quoted(tableName(LedgerTable::Sites))))
+            .toString();
+    require(!prepared.site.isEmpty(), QStringLiteral("sites"), database.lastError());
+    addBatch(database, prepared.site, options.batch);
+    if (config.backend == Backend::PostgreSql)
+        require(database.execute(QStringLiteral("ANALYZE")), QStringLiteral("analyze"),
+                database.lastError());
+    prepared.pendingLines = rowCount(database, pendingTable);
+    prepared.lines = gridLines(database, prepared.site);
+    require(prepared.lines.size() == options.batch, QStringLiteral("batch"),
+            QStringLiteral("%1 lines in the grid").arg(prepared.lines.size()));
+    prepared.issueNumber = upcomingIssueNumber(database);
+    require(!prepared.issueNumber.isEmpty(), QStringLiteral("issue number"), database.lastError());
+    database.close();
+    return prepared;
+}
+
+// The boxes of the approval window: the day the delivery goes out, paid a month later.
+ApprovalBoxes runBoxes()
+{
+    const QDateTime issued(QDate(2026, 12, 2), QTime(9, 30));
+    return {issued, issued.addDays(30), QStringLiteral("第7批付款"), false, issued};
+}
+
+// --- the two ways ----------------------------------------------------------------------------
+
+void approveOurs(Database &database, const Prepared &prepared)
+{
+    SplitStore splits;
+    const RunResult result = approveLines(database, splits, prepared.lines, runBoxes());
+    require(result.outcome == RunOutcome::Done, QStringLiteral("approveLines"), result.error);
+    require(result.issueNumber == prepared.issueNumber &&
+                result.linesWritten == prepared.lines.size() &&
+                result.linesMoved == prepared.lines.size(),
+            QStringLiteral("approveLines"),
+            QStringLiteral("issue number %1, %2 lines written, %3 moved")
+                .arg(result.issueNumber)
+                .arg(result.linesWritten)
+                .arg(result.linesMoved));
+}
+
+// Where the row-by-row time goes.
+struct Phases {
+    double writes = 0;
+    double issueRecord = 0;
+    double copies = 0;
+    double deletes = 0;
+};
+
+void writeApproval(RecordSet &records, const ApprovalLine &line, const ApprovalBoxes &boxes,
+                   const QString &issueNumber)
+{
+    const auto day = [](const QDateTime &value) {
+        return dateText(QDateTime(value.date(), QTime(0, 0)));
+    };
+    const QList<QPair<QString, QString>> fields = {
+        {QStringLiteral("出库日期"), day(boxes.issueDate)},
+        {QStringLiteral("商品数量"), line.quantity.trimmed()},
+        {QStringLiteral("销售单价"), line.salePrice.trimmed()},
+        {saleAmountColumn, line.saleAmount},
+        {stateColumn, approvedState},
+        {QStringLiteral("收款日期"), day(boxes.paymentDate)},
+        {QStringLiteral("出款编号"), boxes.paymentRemark.trimmed()},
+        {QStringLiteral("商品名称"), line.goodsName.trimmed()},
+        {QStringLiteral("商品规格"), line.specification.trimmed()},
+        {QStringLiteral("采购单价"), line.purchasePrice.trimmed()},
+        {QStringLiteral("采购金额"), line.purchaseAmount},
+        {QStringLiteral("备注"), line.remark.trimmed()},
+        {issueColumn, issueNumber},
+        {QStringLiteral("变更资产"),
+         boxes.fixedAsset ? QStringLiteral("固定资产") : QStringLiteral("耗材资产")},
+        {QStringLiteral("回款情况"), QStringLiteral("未收款")},
+    };
+    for (const auto &[name, text] : fields)
+        require(records.writeField(name, text), name, records.lastError());
+}
+
+Phases approveRowByRow(Database &database, const Prepared &prepared)
+{
+    const ApprovalBoxes boxes = runBoxes();
+    Phases phases;
+    QElapsedTimer timer;
+    timer.start();
+
+    // The window's shared record set: each grid row opens the table, finds its line and saves.
+    RecordSet records(&database);
+    for (const ApprovalLine &line : prepared.lines) {
+        if (line.salePrice.trimmed().isEmpty())
+            continue;
+        require(records.openTable(pendingTable), pendingTable, records.lastError());
+        if (!records.find(QStringLiteral("ID"), line.id))
+            continue;
+        writeApproval(records, line, boxes, prepared.issueNumber);
+        require(records.save(), QStringLiteral("save"), records.lastError());
+    }
+    records.close();
+    phases.writes = elapsedMs(timer);
+
+    timer.restart();
+    require(records.openTable(issueTable) && records.addNew() &&
+                records.writeField(issueColumn, prepared.issueNumber) && records.save(),
+            issueTable, records.lastError());
+    records.close();
+    phases.issueRecord = elapsedMs(timer);
+
+    // The move: every approved row copied field by field through the window's own record set,
+    // the fields at ordinals 1 to 21 carried as text.
+    timer.restart();
+    RecordSet target(&database);
+    require(records.openTable(pendingTable) && target.openTable(approvedTable), approvedTable,
+            records.lastError() + target.lastError());
+    const int fields = records.fieldCount();
+    for (bool found = records.find(stateColumn, approvedState); found; found = records.findNext()) {
+        QStringList values;
+        for (int field = 1; field < fields; ++field)
+            values << records.readField(field);
+        require(target.addNew(), approvedTable, target.lastError());
+        for (int field = 1; field < fields; ++field)
+            require(target.writeField(field, values.at(field - 1)), approvedTable,
+                    target.lastError());
+        require(target.save(), approvedTable, target.lastError());
+    }
+    target.close();
+    phases.copies = elapsedMs(timer);
+
+    // Then the source is walked from its first row and every approved row deleted.
+    timer.restart();
+    require(records.openTable(pendingTable), pendingTable, records.lastError());
+    for (; !records.isAfterLast(); records.moveNext()) {
+        if (records.readField(stateColumn) == approvedState)
+            require(records.deleteCurrent(), pendingTable, records.lastError());
+    }
+    records.close();
+    phases.deletes = elapsedMs(timer);
+    return phases;
+}
+
+// --- what a run leaves -----------------------------------------------------------------------
+
+struct Outcome {
+    qint64 pending = 0;
+    qint64 approved = 0;
+    qint64 issueRows = 0;
+    qint64 approvedLeftPending = 0;
+    double saleSum = 0;
+    QList<QStringList> moved; // the run's approved lines in table order, every column but ID
+
+    bool sameAs(const Outcome &other) const
+    {
+        return pending == other.pending && approved == other.approved &&
+               issueRows == other.issueRows && approvedLeftPending == other.approvedLeftPending &&
+               std::abs(saleSum - other.saleSum) <= amountTolerance && moved == other.moved;
+    }
+};
+
+// A stored value as text, NULL told apart from an empty text.
+QString storedForm(const QVariant &value)
+{
+    if (value.isNull())
+        return QStringLiteral("<NULL>");
+    if (value.typeId() == QMetaType::QDateTime)
+        return storedDateText(value.toDateTime());
+    return value.toString();
+}
+
+Outcome outcomeOf(Database &database, const QString &issueNumber)
+{
+    Outcome outcome;
+    outcome.pending = rowCount(database, pendingTable);
+    outcome.approved = rowCount(database, approvedTable);
+    outcome.issueRows = rowCount(database, issueTable);
+    outcome.approvedLeftPending =
+        number(database,
+               QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?")
+                   .arg(SqlDialect::quoted(pendingTable), SqlDialect::quoted(stateColumn)),
+               {approvedState});
+
+    // The sum is taken here by the number-from-text rule rather than with SUM(num()) in the
+    // store: PostgreSQL may scan the approved table in parallel for it, and num() cannot run in
+    // a parallel worker (its exception block needs a subtransaction).
+    const QStringList names = lineColumnNames();
+    const qsizetype saleAmount = names.indexOf(saleAmountColumn);
+    QStringList quoted;
+    for (const QString &name : names)
+        quoted << SqlDialect::quoted(name);
+    QSqlQuery query = select(database,
+                             QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY \"ID\"")
+                                 .arg(quoted.join(u", "), SqlDialect::quoted(approvedTable),
+                                      SqlDialect::quoted(issueColumn)),
+                             {issueNumber});
+    while (query.next()) {
+        QStringList row;
+        for (int i = 0; i < quoted.size(); ++i)
+            row << storedForm(query.value(i));
+        outcome.saleSum += numberFromText(query.value(static_cast<int>(saleAmount)).toString());
+        outcome.moved << row;
+    }
+    return outcome;
+}
+
+QString described(const Outcome &outcome)
+{
+    return QStringLiteral("%1 lines moved, %2 %3; pending %4 (%5 of them %6), approved %7, %8 "
+                          "rows %9")
+        .arg(grouped(outcome.moved.size()), saleAmountColumn, twoDecimalText(outcome.saleSum),
+             grouped(outcome.pending), grouped(outcome.approvedLeftPending), approvedState,
+             grouped(outcome.approved), issueTable, grouped(outcome.issueRows));
+}
+
+// --- the runs --------------------------------------------------------------------------------
+
+struct Timed {
+    QList<double> times;
+    QList<Outcome> outcomes;
+    Phases lastPhases;
+
+    double median() const
+    {
+        QList<double> sorted = times;
+        std::sort(sorted.begin(), sorted.end());
+        const qsizetype middle = sorted.size() / 2;
+        return sorted.size() % 2 ? sorted.at(middle)
+                                 : (sorted.at(middle - 1) + sorted.at(middle)) / 2.0;
+    }
+    QString list() const
+    {
+        QStringList texts;
+        for (double time : times)
+            texts << milliseconds(time);
+        return texts.join(QStringLiteral(" / "));
+    }
+};
+
+void runOnce(StoreCopies &copies, const Prepared &prepared, Timed *timed,
+             const std::function<void(Database &)> &work)
+{
+    copies.renew();
+    Database database;
+    require(database.open(copies.round()), copies.round().description(), database.lastError());
+    QElapsedTimer timer;
+    timer.start();
+    work(database);
+    timed->times << elapsedMs(timer);
+    timed->outcomes << outcomeOf(database, prepared.issueNumber);
+    database.close();
+}
+
+constexpr int storeWidth = 12;
+constexpr int figureWidth = 14;
+
+QString tableLine(const QString &store, const QString &lines, const QString &ours,
+                  const QString &rowByRow, const QString &ratio)
+{
+    return store.leftJustified(storeWidth) + lines.rightJustified(figureWidth) +
+           ours.rightJustified(figureWidth) + rowByRow.rightJustified(figureWidth + 2) +
+           ratio.rightJustified(figureWidth - 4);
+}
+
+void benchStore(QTextStream &out, const QString &label, StoreCopies &copies, const Options &options)
+{
+    const Prepared prepared = prepare(copies, options);
+    double expectedSales = 0;
+    for (const ApprovalLine &line : prepared.lines)
+        expectedSales += numberFromText(line.saleAmount);
+
+    Timed ours;
+    Timed rowByRow;
+    for (int round = 0; round < options.rounds; ++round) {
+        runOnce(copies, prepared, &ours,
+                [&](Database &database) { approveOurs(database, prepared); });
+        runOnce(copies, prepared, &rowByRow, [&](Database &database) {
+            rowByRow.lastPhases = approveRowByRow(database, prepared);
+        });
+    }
+
+    const Outcome &reference = ours.outcomes.constFirst();
+    const qint64 batch = prepared.lines.size();
+    const bool moved = reference.moved.size() == batch && reference.approvedLeftPending == 0 &&
+                       reference.pending == prepared.pendingLines - batch &&
+                       std::abs(reference.saleSum - expectedSales) <= amountTolerance;
+    const bool alike = std::all_of(ours.outcomes.cbegin(), ours.outcomes.cend(),
+                                   [&](const Outcome &o) { return o.sameAs(reference); }) &&
+                       std::all_of(rowByRow.outcomes.cbegin(), rowByRow.outcomes.cend(),
+                                   [&](const Outcome &o) { return o.sameAs(reference); });
+
+    out << tableLine(label, grouped(options.lines), milliseconds(ours.median()),
+                     milliseconds(rowByRow.median()),
+                     QString::number(rowByRow.median() / ours.median(), 'f', 1))
+        << '\n';
+    out << QStringLiteral("  ledger generated in %1 s; batch: %2 pending lines of %3, %4 %5, "
+                          "issue number %6\n")
+               .arg(prepared.generatedSeconds, 0, 'f', 1)
+               .arg(grouped(batch), prepared.site, deliveryColumn, batchDeliveryNumber,
+                    prepared.issueNumber);
+    out << QStringLiteral("  rounds: ours %1 ms; row by row %2 ms\n")
+               .arg(ours.list(), rowByRow.list());
+    const Phases &phases = rowByRow.lastPhases;
+    out << QStringLiteral("  row by row, last round: writes %1 ms, issue record %2 ms, copies %3 "
+                          "ms, delete walk %4 ms\n")
+               .arg(milliseconds(phases.writes), milliseconds(phases.issueRecord),
+                    milliseconds(phases.copies), milliseconds(phases.deletes));
+    out << QStringLiteral("  check: ours ") << described(reference)
+        << QStringLiteral("\n         row by row ") << described(rowByRow.outcomes.constLast())
+        << QStringLiteral("\n         every run left the same lines, every column but ID alike: ")
+        << (alike ? QStringLiteral("yes") : QStringLiteral("NO")) << '\n';
+    out.flush();
+    if (!moved)
+        fail(label + QStringLiteral(": the batch was not moved whole"));
+    if (!alike)
+        fail(label + QStringLiteral(": the two ways left different lines"));
+}
+
+Options parseOptions(const QCoreApplication &application)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Times a batch approval and its move, ours against row by row."));
+    parser.addHelpOption();
+    const QCommandLineOption linesOption(QStringLiteral("lines"),
+                                         QStringLiteral("Purchase lines in the ledger."),
+                                         QStringLiteral("N"));
+    const QCommandLineOption batchOption(QStringLiteral("batch"),
+                                         QStringLiteral("Pending lines the run approves."),
+                                         QStringLiteral("N"));
+    const QCommandLineOption roundsOption(QStringLiteral("rounds"),
+                                          QStringLiteral("Runs of each way; the median is shown."),
+                                          QStringLiteral("N"));
+    const QCommandLineOption hostOption(QStringLiteral("pg-host"),
+                                        QStringLiteral("PostgreSQL socket directory or host."),
+                                        QStringLiteral("DIR"));
+    const QCommandLineOption portOption(QStringLiteral("pg-port"),
+                                        QStringLiteral("PostgreSQL port."), QStringLiteral("PORT"));
+    parser.addOptions({linesOption, batchOption, roundsOption, hostOption, portOption});
+    parser.process(application);
+
+    Options options;
+    const auto positive = [&](const QCommandLineOption &option, int fallback) {
+        if (!parser.isSet(option))
+            return fallback;
+        bool isNumber = false;
+        const int value = parser.value(option).toInt(&isNumber);
+        require(isNumber && value > 0, option.names().first(),
+                QStringLiteral("wants a positive number, not ") + parser.value(option));
+        return value;
+    };
+    options.lines = positive(linesOption, options.lines);
+    options.batch = positive(batchOption, options.batch);
+    options.rounds = positive(roundsOption, options.rounds);
+    options.pgHost = parser.value(hostOption);
+    options.pgPort = positive(portOption, options.pgPort);
+    return options;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    QTextStream out(stdout);
+    try {
+        const Options options = parseOptions(application);
+        out << QStringLiteral("batch approval of %1 pending lines (one site, one %2) with the move "
+                              "into %3, median of %4 rounds\n")
+                   .arg(grouped(options.batch), deliveryColumn, approvedTable)
+                   .arg(options.rounds);
+        out << tableLine(QStringLiteral("store"), QStringLiteral("ledger lines"),
+                         QStringLiteral("ours ms"), QStringLiteral("row-by-row ms"),
+                         QStringLiteral("ratio"))
+            << '\n';
+        out.flush();
+        {
+            SqliteCopies copies;
+            benchStore(out, QStringLiteral("SQLite"), copies, options);
+        }
+        if (!options.pgHost.isEmpty()) {
+            PostgresCopies copies(options);
+            benchStore(out, QStringLiteral("PostgreSQL"), copies, options);
+        }
+    } catch (const BenchFailure &failure) {
+        out.flush();
+        QTextStream(stderr) << failure.message << '\n';
+        return 1;
+    }
+    return 0;
+}
