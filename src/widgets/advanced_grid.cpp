@@ -8,7 +8,9 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QStyle>
 #include <QTableView>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -240,6 +242,22 @@ PrintTable AdvancedGrid::tableForPrinting() const
     return table;
 }
 
+// Columns keep their set widths, so a long text is cut short in its cell; resting the pointer on
+// such a cell shows the whole text.
+void AdvancedGrid::showCutTextTip(const QHelpEvent *event)
+{
+    const QModelIndex index = m_view->indexAt(event->pos());
+    const QString text = index.data(Qt::DisplayRole).toString();
+    // The item delegate keeps this much space on either side of a cell's text.
+    const int margin =
+        m_view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_view) + 1;
+    const int room = m_view->visualRect(index).width() - 2 * margin;
+    if (index.isValid() && m_view->fontMetrics().horizontalAdvance(text) > room)
+        QToolTip::showText(event->globalPos(), text, m_view->viewport());
+    else
+        QToolTip::hideText();
+}
+
 bool AdvancedGrid::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_view && event->type() == QEvent::FontChange)
@@ -247,6 +265,10 @@ bool AdvancedGrid::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_view->viewport() && event->type() == QEvent::MouseButtonRelease) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         emit mouseReleased(mouse->button(), mouse->globalPosition().toPoint());
+    }
+    if (watched == m_view->viewport() && event->type() == QEvent::ToolTip) {
+        showCutTextTip(static_cast<QHelpEvent *>(event));
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <functional>
 
+class QHelpEvent;
 class QTableView;
 
 namespace cxycg {
@@ -81,6 +82,7 @@ protected:
 
 private:
     void updateCell(int row, int column, const std::function<void(GridCell &)> &change);
+    void showCutTextTip(const QHelpEvent *event);
     void showMerges();
 
     GridModel *m_model;

@@ -2,11 +2,14 @@
 #include "widgets/grid_print.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 using namespace cxycg;
 using namespace Qt::StringLiterals;
@@ -59,6 +62,8 @@ private slots:
     void onlyEditableCellsTakeTyping_data();
     void onlyEditableCellsTakeTyping();
     void cellColoursArePainted();
+    void cutTextShowsWholeInATip_data();
+    void cutTextShowsWholeInATip();
     void printsIntoPdf();
     void pagesBreakOutsideMerges_data();
     void pagesBreakOutsideMerges();
@@ -190,6 +195,32 @@ void TestAdvancedGrid::cellColoursArePainted()
 
     grid.setBackground(1, 2, QColor());
     QCOMPARE(paintedColour(grid, 1, 2), grid.view()->palette().color(QPalette::Base));
+}
+
+void TestAdvancedGrid::cutTextShowsWholeInATip_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("tip");
+    QTest::newRow("cut short") << 40 << u"膨胀螺丝"_s;
+    QTest::newRow("room enough") << 200 << QString();
+}
+
+void TestAdvancedGrid::cutTextShowsWholeInATip()
+{
+    QFETCH(int, width);
+    QFETCH(QString, tip);
+    AdvancedGrid grid;
+    fill(grid);
+    grid.setColumnWidth(1, width);
+    grid.resize(500, 200);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QWidget *viewport = grid.view()->viewport();
+    const QPoint inCell = grid.view()->visualRect(grid.view()->model()->index(2, 1)).center();
+    QHelpEvent event(QEvent::ToolTip, inCell, viewport->mapToGlobal(inCell));
+    QApplication::sendEvent(viewport, &event);
+    QCOMPARE(QToolTip::text(), tip);
+    QToolTip::hideText();
 }
 
 void TestAdvancedGrid::printsIntoPdf()
