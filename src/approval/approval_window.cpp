@@ -18,12 +18,14 @@
 #include <QCursor>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -524,33 +526,40 @@ void ApprovalWindow::showLines(AdvancedGrid *grid, LedgerTable table, const Crit
         showReadFailure(m_prompter, this, records.lastError());
         return;
     }
+    // A site's whole history can run to tens of thousands of lines.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restoreCursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
     emptyGrid(grid);
     if (grid == m_upperGrid)
         m_selectedRow = -1;
-    for (; !records.isAfterLast(); records.moveNext()) {
-        const int row = grid->appendRow();
-        grid->setText(row, 0, QString::number(row));
-        for (int column = 1; column < columnCount; ++column)
-            grid->setText(row, column,
-                          records.readField(QString::fromUtf16(gridColumns[column].source)));
-    }
-    formatCells(grid);
-}
-
-void ApprovalWindow::formatCells(AdvancedGrid *grid)
-{
+    // The cells come formatted by the filter: in the pending filter only the goods name, goods
+    // specification, prices and remark are open to editing, the rest grey; otherwise all white.
     const bool editable = isPendingFilter();
+    QList<GridCell> formatted(columnCount);
+    for (int column = 0; column < columnCount; ++column) {
+        GridCell &cell = formatted[column];
+        cell.readOnly = editable && !isEditableColumn(column);
+        cell.background = cell.readOnly ? readOnlyBackground : QColor(Qt::white);
+        if (isRedColumn(column))
+            cell.textColour = Qt::red;
+    }
+    // The fields are looked up once, not for every line.
+    std::array<int, columnCount> fields{};
+    for (int column = 1; column < columnCount; ++column)
+        fields[column] = records.fieldIndex(QString::fromUtf16(gridColumns[column].source));
+    QList<QList<GridCell>> rows;
+    for (; !records.isAfterLast(); records.moveNext()) {
+        QList<GridCell> row = formatted;
+        row[0].text = QString::number(rows.size() + 1);
+        for (int column = 1; column < columnCount; ++column)
+            row[column].text = records.readField(fields[column]);
+        rows.append(std::move(row));
+    }
+    grid->appendRows(std::move(rows));
     grid->setEditable(editable);
-    for (int row = 0; row < grid->rowCount(); ++row) {
-        for (int column = 0; column < columnCount; ++column) {
-            if (row > 0) {
-                const bool readOnly = editable && !isEditableColumn(column);
-                grid->setReadOnly(row, column, readOnly);
-                grid->setBackground(row, column, readOnly ? readOnlyBackground : Qt::white);
-            }
-            if (isRedColumn(column))
-                grid->setTextColour(row, column, Qt::red);
-        }
+    for (int column = 0; column < columnCount; ++column) {
+        if (isRedColumn(column))
+            grid->setTextColour(0, column, Qt::red);
     }
 }
 

@@ -65,7 +65,6 @@ private:
     void setMenuStates();
     void query(bool projectOnly);
     void showLines(AdvancedGrid *grid, LedgerTable table, const Criteria &criteria);
-    void formatCells(AdvancedGrid *grid);
     void emptyGrid(AdvancedGrid *grid);
     void deliveryNumberEdited();
     void updateTotals();

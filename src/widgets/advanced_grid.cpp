@@ -72,6 +72,11 @@ int AdvancedGrid::appendRow()
     return row;
 }
 
+void AdvancedGrid::appendRows(QList<QList<GridCell>> rows)
+{
+    m_model->appendGridRows(std::move(rows));
+}
+
 void AdvancedGrid::insertRow(int row)
 {
     m_model->insertGridRow(row);

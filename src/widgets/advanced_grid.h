@@ -31,6 +31,9 @@ public:
     void setColumnCount(int columns);
     // Adds an empty row at the end and answers its number.
     int appendRow();
+    // Adds complete rows at the end in one step: much quicker than row by row and cell by cell
+    // for the thousands of rows a listing can bring.
+    void appendRows(QList<QList<GridCell>> rows);
     void insertRow(int row);
     void removeRow(int row);
 

@@ -74,6 +74,26 @@ void GridModel::insertGridRow(int row)
         emit headerDataChanged(Qt::Horizontal, 0, m_columns - 1);
 }
 
+void GridModel::appendGridRows(QList<QList<GridCell>> rows)
+{
+    if (rows.isEmpty())
+        return;
+    // Without a header row the first row given becomes it, as appending one row at a time would.
+    const int firstViewRow = viewRow(std::max(gridRowCount(), 1));
+    const int lastViewRow = viewRow(gridRowCount() + int(rows.size()) - 1);
+    if (lastViewRow >= firstViewRow)
+        beginInsertRows(QModelIndex(), firstViewRow, lastViewRow);
+    const bool headerAdded = gridRowCount() == 0;
+    for (QList<GridCell> &row : rows) {
+        row.resize(m_columns);
+        m_cells.append(std::move(row));
+    }
+    if (lastViewRow >= firstViewRow)
+        endInsertRows();
+    if (headerAdded && m_columns > 0)
+        emit headerDataChanged(Qt::Horizontal, 0, m_columns - 1);
+}
+
 void GridModel::removeGridRow(int row)
 {
     Q_ASSERT(row >= 0 && row < gridRowCount());

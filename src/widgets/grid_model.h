@@ -24,6 +24,8 @@ public:
     void setGridColumnCount(int columns);
     // Inserts an empty data row before the given row (at the end when row is the row count).
     void insertGridRow(int row);
+    // Adds complete rows at the end at once, each cut or padded to the column count.
+    void appendGridRows(QList<QList<GridCell>> rows);
     void removeGridRow(int row);
 
     const GridCell &cell(int row, int column) const { return m_cells[row][column]; }

@@ -61,6 +61,8 @@ private slots:
     void mergesFollowInsertedAndRemovedRows();
     void onlyEditableCellsTakeTyping_data();
     void onlyEditableCellsTakeTyping();
+    void appendedRowsFollowTheHeader_data();
+    void appendedRowsFollowTheHeader();
     void cellColoursArePainted();
     void cutTextShowsWholeInATip_data();
     void cutTextShowsWholeInATip();
@@ -175,6 +177,43 @@ void TestAdvancedGrid::onlyEditableCellsTakeTyping()
     QCOMPARE(cellEdited.size(), edited ? 1 : 0);
     if (edited)
         QCOMPARE(cellEdited.first(), QList<QVariant>({2, 3}));
+}
+
+void TestAdvancedGrid::appendedRowsFollowTheHeader_data()
+{
+    QTest::addColumn<int>("rowsBefore");
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<int>("viewRows");
+    QTest::newRow("after the header row") << 1 << u"序号"_s << 2;
+    QTest::newRow("into an empty grid: the first becomes the header") << 0 << u"1"_s << 1;
+}
+
+void TestAdvancedGrid::appendedRowsFollowTheHeader()
+{
+    QFETCH(int, rowsBefore);
+    QFETCH(QString, header);
+    QFETCH(int, viewRows);
+    AdvancedGrid grid;
+    fill(grid);
+    grid.setRowCount(rowsBefore);
+    // A short row is padded to the column count.
+    const auto cell = [](const QString &text) {
+        GridCell made;
+        made.text = text;
+        return made;
+    };
+    GridCell red = cell(u"1"_s);
+    red.textColour = Qt::red;
+    grid.appendRows({{red}, {cell(u"2"_s), cell(u"扳手"_s), cell(u"M8"_s), cell(u"4"_s)}});
+
+    QCOMPARE(grid.rowCount(), rowsBefore + 2);
+    QCOMPARE(grid.view()->model()->rowCount(), viewRows);
+    QCOMPARE(grid.view()->model()->headerData(0, Qt::Horizontal).toString(), header);
+    const int last = grid.rowCount() - 1;
+    QCOMPARE(grid.text(last, 1), u"扳手"_s);
+    QCOMPARE(grid.view()->model()->index(viewRows - 1, 1).data().toString(), u"扳手"_s);
+    QCOMPARE(grid.text(last - 1, 3), QString());
+    QCOMPARE(grid.cell(last - 1, 0).textColour, QColor(Qt::red));
 }
 
 void TestAdvancedGrid::cellColoursArePainted()
