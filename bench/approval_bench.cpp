@@ -17,6 +17,7 @@
 #include "admin/demo_data.h"
 #include "approval/approval_run.h"
 #include "approval/split_store.h"
+#include "bench_support.h"
 #include "data/database.h"
 #include "data/record_set.h"
 #include "data/schema.h"
@@ -27,8 +28,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLocale>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -40,6 +39,7 @@
 namespace {
 
 using namespace cxycg;
+using namespace cxycg::bench;
 
 constexpr double amountTolerance = 0.005;
 
@@ -61,52 +61,13 @@ const QString batchDeliveryNumber = QStringLiteral("CD100000");
 const QString baseDatabase = QStringLiteral("cxycg_approval_bench");
 const QString roundDatabase = QStringLiteral("cxycg_approval_bench_round");
 
-struct BenchFailure {
-    QString message;
-};
-
-[[noreturn]] void fail(const QString &message)
-{
-    throw BenchFailure{message};
-}
-
-void require(bool succeeded, const QString &what, const QString &error)
-{
-    if (!succeeded)
-        fail(what + QStringLiteral(": ") + error);
-}
-
-QString grouped(qint64 number)
-{
-    return QLocale(QLocale::English).toString(number);
-}
-
-QString milliseconds(double value)
-{
-    return QString::number(value, 'f', 1);
-}
-
-double elapsedMs(const QElapsedTimer &timer)
-{
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
-}
-
 struct Options {
     int lines = 1000000;
     int batch = 1000;
     int rounds = 3;
     int sites = 12;
-    QString pgHost;
-    int pgPort = 5432;
+    PostgresServer postgres;
 };
-
-QSqlQuery select(Database &database, const QString &sql, const QVariantList &values = {})
-{
-    QSqlQuery query(database.connection());
-    query.setForwardOnly(true);
-    require(run(query, sql, values), sql, errorText(query.lastError()));
-    return query;
-}
 
 qint64 number(Database &database, const QString &sql, const QVariantList &values = {})
 {
@@ -160,65 +121,23 @@ private:
     QTemporaryDir m_directory;
 };
 
-DatabaseConfig postgresConfig(const Options &options, const QString &database)
-{
-    DatabaseConfig config;
-    config.backend = Backend::PostgreSql;
-    config.host = options.pgHost;
-    config.port = options.pgPort;
-    config.databaseName = database;
-    config.user = QStringLiteral("postgres");
-    return config;
-}
-
 // The bench's two databases: the prepared ledger, created empty here, and each run's copy of it
 // made with the prepared one as template. Both are dropped when the object goes.
 class PostgresCopies : public StoreCopies {
 public:
-    explicit PostgresCopies(const Options &options) : m_options(options)
+    explicit PostgresCopies(const PostgresServer &server) : m_server(server), m_databases(server)
     {
-        require(m_admin.open(postgresConfig(options, QStringLiteral("postgres"))),
-                QStringLiteral("PostgreSQL"), m_admin.lastError());
-        m_admin.execute(QStringLiteral("SET client_min_messages TO warning"));
-        dropAll();
-        create(baseDatabase, QStringLiteral("template0"));
+        m_databases.create(baseDatabase);
     }
-    ~PostgresCopies() override { dropAll(); }
-    PostgresCopies(const PostgresCopies &) = delete;
-    PostgresCopies &operator=(const PostgresCopies &) = delete;
 
-    DatabaseConfig base() const override { return postgresConfig(m_options, baseDatabase); }
-    DatabaseConfig round() const override { return postgresConfig(m_options, roundDatabase); }
+    DatabaseConfig base() const override { return m_server.config(baseDatabase); }
+    DatabaseConfig round() const override { return m_server.config(roundDatabase); }
 
-    void renew() override
-    {
-        drop(roundDatabase);
-        create(roundDatabase, baseDatabase);
-    }
+    void renew() override { m_databases.create(roundDatabase, baseDatabase); }
 
 private:
-    // FILE_COPY checkpoints before and after copying, so the run starts with nothing unwritten.
-    void create(const QString &name, const QString &templateName)
-    {
-        const QString strategy = templateName == QLatin1String("template0")
-                                     ? QString()
-                                     : QStringLiteral(" STRATEGY FILE_COPY");
-        require(m_admin.execute(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE %2%3")
-                                    .arg(name, templateName, strategy)),
-                QStringLiteral("create database"), m_admin.lastError());
-    }
-    void drop(const QString &name)
-    {
-        m_admin.execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
-    }
-    void dropAll()
-    {
-        drop(roundDatabase);
-        drop(baseDatabase);
-    }
-
-    Options m_options;
-    Database m_admin;
+    PostgresServer m_server;
+    ThrowawayDatabases m_databases;
 };
 
 // --- the prepared ledger ---------------------------------------------------------------------
@@ -641,29 +560,16 @@ Options parseOptions(const QCoreApplication &application)
     const QCommandLineOption roundsOption(QStringLiteral("rounds"),
                                           QStringLiteral("Runs of each way; the median is shown."),
                                           QStringLiteral("N"));
-    const QCommandLineOption hostOption(QStringLiteral("pg-host"),
-                                        QStringLiteral("PostgreSQL socket directory or host."),
-                                        QStringLiteral("DIR"));
-    const QCommandLineOption portOption(QStringLiteral("pg-port"),
-                                        QStringLiteral("PostgreSQL port."), QStringLiteral("PORT"));
-    parser.addOptions({linesOption, batchOption, roundsOption, hostOption, portOption});
+    const PostgresOptions postgresOptions;
+    parser.addOptions({linesOption, batchOption, roundsOption});
+    postgresOptions.addTo(parser);
     parser.process(application);
 
     Options options;
-    const auto positive = [&](const QCommandLineOption &option, int fallback) {
-        if (!parser.isSet(option))
-            return fallback;
-        bool isNumber = false;
-        const int value = parser.value(option).toInt(&isNumber);
-        require(isNumber && value > 0, option.names().first(),
-                QStringLiteral("wants a positive number, not ") + parser.value(option));
-        return value;
-    };
-    options.lines = positive(linesOption, options.lines);
-    options.batch = positive(batchOption, options.batch);
-    options.rounds = positive(roundsOption, options.rounds);
-    options.pgHost = parser.value(hostOption);
-    options.pgPort = positive(portOption, options.pgPort);
+    options.lines = positiveNumber(parser, linesOption, options.lines);
+    options.batch = positiveNumber(parser, batchOption, options.batch);
+    options.rounds = positiveNumber(parser, roundsOption, options.rounds);
+    options.postgres = postgresOptions.read(parser);
     return options;
 }
 
@@ -673,7 +579,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
     QTextStream out(stdout);
-    try {
+    return runBench(out, [&] {
         const Options options = parseOptions(application);
         out << QStringLiteral("batch approval of %1 pending lines (one site, one %2) with the move "
                               "into %3, median of %4 rounds\n")
@@ -688,14 +594,9 @@ int main(int argc, char *argv[])
             SqliteCopies copies;
             benchStore(out, QStringLiteral("SQLite"), copies, options);
         }
-        if (!options.pgHost.isEmpty()) {
-            PostgresCopies copies(options);
+        if (options.postgres.isGiven()) {
+            PostgresCopies copies(options.postgres);
             benchStore(out, QStringLiteral("PostgreSQL"), copies, options);
         }
-    } catch (const BenchFailure &failure) {
-        out.flush();
-        QTextStream(stderr) << failure.message << '\n';
-        return 1;
-    }
-    return 0;
+    });
 }

@@ -9,6 +9,7 @@
 #include "admin/demo_data.h"
 #include "approval/approval_window.h"
 #include "approval/split_store.h"
+#include "bench_support.h"
 #include "data/data_components.h"
 #include "data/session.h"
 #include "purchasing/sound.h"
@@ -21,7 +22,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QLocale>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <functional>
@@ -29,16 +29,12 @@
 namespace {
 
 using namespace cxycg;
+using namespace cxycg::bench;
 
 class SilentSound : public Sound {
 public:
     void play(SoundCue) override {}
 };
-
-QString grouped(qint64 number)
-{
-    return QLocale(QLocale::English).toString(number);
-}
 
 double timed(const std::function<void()> &step)
 {
@@ -46,7 +42,7 @@ double timed(const std::function<void()> &step)
     timer.start();
     step();
     QCoreApplication::processEvents();
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    return elapsedMs(timer);
 }
 
 void choose(QWidget *window, const QString &listName, const QString &entry)
@@ -111,8 +107,7 @@ int main(int argc, char *argv[])
         << ", delivery " << delivery << "\n";
     out << "step                                        ms   upper-grid rows\n";
     const auto report = [&](const char *step, double ms) {
-        out << QString::fromUtf8(step).leftJustified(40)
-            << QString::number(ms, 'f', 1).rightJustified(8)
+        out << QString::fromUtf8(step).leftJustified(40) << milliseconds(ms).rightJustified(8)
             << QString::number(dataRows(window->upperGrid())).rightJustified(18) << '\n';
         out.flush();
     };

@@ -9,6 +9,7 @@
 // search walks the distinct goods names through an index on "商品名称" of both line tables; on a
 // store without that index every step of the walk scans the table.
 
+#include "bench_support.h"
 #include "data/database.h"
 #include "purchasing/line_store.h"
 
@@ -18,6 +19,7 @@
 #include <algorithm>
 
 using namespace cxycg;
+using namespace cxycg::bench;
 
 int main(int argc, char *argv[])
 {
@@ -45,7 +47,7 @@ int main(int argc, char *argv[])
     const QStringList names{QStringLiteral("不锈钢合页"), QStringLiteral("角磨机切割"),
                             QStringLiteral("pvc线"), QStringLiteral("膨胀螺丝")};
     for (const QString &name : names) {
-        QList<qint64> times;
+        QList<double> times;
         qsizetype found = 0;
         for (int round = 0; round < 5; ++round) {
             QList<FoundLine> result;
@@ -56,15 +58,14 @@ int main(int argc, char *argv[])
                 out << "search failed: " << error << '\n';
                 return 1;
             }
-            times << timer.nsecsElapsed() / 1000;
+            times << elapsedMs(timer);
             found = result.size();
         }
         std::sort(times.begin(), times.end());
         out << QStringLiteral("%1: %2 lines found, median %3 ms (min %4 ms)\n")
                    .arg(name)
                    .arg(found)
-                   .arg(times.at(2) / 1000.0, 0, 'f', 1)
-                   .arg(times.first() / 1000.0, 0, 'f', 1);
+                   .arg(milliseconds(times.at(2)), milliseconds(times.first()));
     }
     return 0;
 }

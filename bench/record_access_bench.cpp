@@ -6,6 +6,7 @@
 //   record_access_bench [--lines N] [--keep DIR]
 
 #include "admin/demo_data.h"
+#include "bench_support.h"
 #include "data/bulk_insert.h"
 #include "data/database.h"
 #include "data/record_set.h"
@@ -18,9 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QLocale>
 #include <QMap>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -31,6 +30,7 @@
 namespace {
 
 using namespace cxycg;
+using namespace cxycg::bench;
 
 constexpr int benchSizes[] = {100000, 1000000};
 constexpr int demoSites = 100;
@@ -51,41 +51,7 @@ const QString goodsColumn = QStringLiteral("商品名称");
 const QString purchaseAmountColumn = QStringLiteral("采购金额");
 const QString saleAmountColumn = QStringLiteral("销售金额");
 
-// Thrown when the store fails or the two ways disagree; main reports it.
-struct BenchFailure {
-    QString message;
-};
-
-[[noreturn]] void fail(const QString &message)
-{
-    throw BenchFailure{message};
-}
-
-void require(bool succeeded, const QString &what, const QString &error)
-{
-    if (!succeeded)
-        fail(what + QStringLiteral(": ") + error);
-}
-
-QString grouped(qint64 number)
-{
-    return QLocale(QLocale::English).toString(number);
-}
-
-QString milliseconds(double value)
-{
-    return QString::number(value, 'f', 1);
-}
-
 // --- the store -------------------------------------------------------------------------------
-
-QSqlQuery select(Database &database, const QString &sql, const QVariantList &values = {})
-{
-    QSqlQuery query(database.connection());
-    query.setForwardOnly(true);
-    require(run(query, sql, values), sql, errorText(query.lastError()));
-    return query;
-}
 
 qint64 count(Database &database, const QString &table)
 {
@@ -139,7 +105,7 @@ double bestTime(const std::function<void()> &work, const std::function<void()> &
         QElapsedTimer timer;
         timer.start();
         work();
-        const double elapsed = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        const double elapsed = elapsedMs(timer);
         best = attempt == 0 ? elapsed : std::min(best, elapsed);
         if (settle)
             settle();
@@ -721,7 +687,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
     QTextStream out(stdout);
-    try {
+    return runBench(out, [&] {
         const Options options = parseOptions(application);
         QTemporaryDir temporary;
         const QString baseDirectory =
@@ -730,10 +696,5 @@ int main(int argc, char *argv[])
                 temporary.errorString());
         for (int lines : options.sizes)
             benchSize(out, QDir(baseDirectory).absolutePath(), lines);
-    } catch (const BenchFailure &failure) {
-        out.flush();
-        QTextStream(stderr) << failure.message << '\n';
-        return 1;
-    }
-    return 0;
+    });
 }

@@ -8,6 +8,7 @@
 // for the run and dropped afterwards.
 
 #include "admin/demo_data.h"
+#include "bench_support.h"
 #include "data/data_components.h"
 #include "data/database.h"
 #include "data/sql_dialect.h"
@@ -16,7 +17,6 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -26,30 +26,15 @@
 namespace {
 
 using namespace cxycg;
+using namespace cxycg::bench;
 
 constexpr int rounds = 3;
 const QString benchDatabase = QStringLiteral("cxycg_site_rename_bench");
 
-struct BenchFailure {
-    QString message;
-};
-
-void require(bool succeeded, const QString &what, const QString &error)
-{
-    if (!succeeded)
-        throw BenchFailure{what + QStringLiteral(": ") + error};
-}
-
-QString grouped(qint64 number)
-{
-    return QLocale(QLocale::English).toString(number);
-}
-
 struct Options {
     int lines = 200000;
     int sites = 2;
-    QString pgHost;
-    int pgPort = 5432;
+    PostgresServer postgres;
 };
 
 // The site with the most lines and how many it has.
@@ -80,7 +65,7 @@ double renameOnce(DataComponents &data, const QString &from, const QString &to, 
     QElapsedTimer timer;
     timer.start();
     const ChangeResult result = renameSite(data, from, to);
-    const double elapsed = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    const double elapsed = elapsedMs(timer);
     require(result.isDone(), QStringLiteral("rename"), result.message);
     require(linesOf(data.shared, to) == lines && linesOf(data.shared, from) == 0,
             QStringLiteral("rename"), QStringLiteral("not every line of the site was renamed"));
@@ -112,50 +97,11 @@ void benchStore(QTextStream &out, const QString &label, const DatabaseConfig &co
     }
     out << label << ": renaming a site of " << grouped(lines) << " lines (of "
         << grouped(options.lines) << " in the store): best "
-        << QString::number(*std::min_element(times.begin(), times.end()), 'f', 1) << " ms, worst "
-        << QString::number(*std::max_element(times.begin(), times.end()), 'f', 1) << " ms over "
+        << milliseconds(*std::min_element(times.begin(), times.end())) << " ms, worst "
+        << milliseconds(*std::max_element(times.begin(), times.end())) << " ms over "
         << times.size() << " renames\n";
     out.flush();
 }
-
-DatabaseConfig postgresConfig(const Options &options, const QString &database)
-{
-    DatabaseConfig config;
-    config.backend = Backend::PostgreSql;
-    config.host = options.pgHost;
-    config.port = options.pgPort;
-    config.databaseName = database;
-    config.user = QStringLiteral("postgres");
-    return config;
-}
-
-// The bench's own database, created empty; dropped again when the object goes.
-class PostgresDatabase {
-public:
-    explicit PostgresDatabase(const Options &options)
-    {
-        require(m_admin.open(postgresConfig(options, QStringLiteral("postgres"))),
-                QStringLiteral("PostgreSQL"), m_admin.lastError());
-        m_admin.execute(QStringLiteral("SET client_min_messages TO warning"));
-        drop();
-        require(m_admin.execute(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE "
-                                               "template0")
-                                    .arg(benchDatabase)),
-                QStringLiteral("create database"), m_admin.lastError());
-    }
-    ~PostgresDatabase() { drop(); }
-    PostgresDatabase(const PostgresDatabase &) = delete;
-    PostgresDatabase &operator=(const PostgresDatabase &) = delete;
-
-private:
-    void drop()
-    {
-        m_admin.execute(
-            QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(benchDatabase));
-    }
-
-    Database m_admin;
-};
 
 Options parseOptions(const QCoreApplication &application)
 {
@@ -167,28 +113,15 @@ Options parseOptions(const QCoreApplication &application)
     const QCommandLineOption sitesOption(QStringLiteral("sites"),
                                          QStringLiteral("Sites the lines are spread over."),
                                          QStringLiteral("N"));
-    const QCommandLineOption hostOption(QStringLiteral("pg-host"),
-                                        QStringLiteral("PostgreSQL socket directory or host."),
-                                        QStringLiteral("DIR"));
-    const QCommandLineOption portOption(QStringLiteral("pg-port"),
-                                        QStringLiteral("PostgreSQL port."), QStringLiteral("PORT"));
-    parser.addOptions({linesOption, sitesOption, hostOption, portOption});
+    const PostgresOptions postgresOptions;
+    parser.addOptions({linesOption, sitesOption});
+    postgresOptions.addTo(parser);
     parser.process(application);
 
     Options options;
-    const auto number = [&](const QCommandLineOption &option, int fallback) {
-        if (!parser.isSet(option))
-            return fallback;
-        bool isNumber = false;
-        const int value = parser.value(option).toInt(&isNumber);
-        require(isNumber && value > 0, option.names().first(),
-                QStringLiteral("wants a positive number, not ") + parser.value(option));
-        return value;
-    };
-    options.lines = number(linesOption, options.lines);
-    options.sites = number(sitesOption, options.sites);
-    options.pgHost = parser.value(hostOption);
-    options.pgPort = number(portOption, options.pgPort);
+    options.lines = positiveNumber(parser, linesOption, options.lines);
+    options.sites = positiveNumber(parser, sitesOption, options.sites);
+    options.postgres = postgresOptions.read(parser);
     return options;
 }
 
@@ -198,22 +131,18 @@ int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
     QTextStream out(stdout);
-    try {
+    return runBench(out, [&] {
         const Options options = parseOptions(application);
         QTemporaryDir directory;
         require(directory.isValid(), QStringLiteral("temp"), directory.errorString());
         benchStore(out, QStringLiteral("SQLite"),
                    DatabaseConfig::sqlite(directory.filePath(QStringLiteral("cxycg.mdb"))),
                    options);
-        if (!options.pgHost.isEmpty()) {
-            PostgresDatabase database(options);
-            benchStore(out, QStringLiteral("PostgreSQL"), postgresConfig(options, benchDatabase),
+        if (options.postgres.isGiven()) {
+            ThrowawayDatabases databases(options.postgres);
+            databases.create(benchDatabase);
+            benchStore(out, QStringLiteral("PostgreSQL"), options.postgres.config(benchDatabase),
                        options);
         }
-    } catch (const BenchFailure &failure) {
-        out.flush();
-        QTextStream(stderr) << failure.message << '\n';
-        return 1;
-    }
-    return 0;
+    });
 }
