@@ -760,26 +760,23 @@ void ApprovalWindow::finishRun(const RunResult &result, bool batch, LedgerTable 
                                const Criteria &lowerCriteria, const QString &doneText)
 {
     m_recomputation = true;
-    switch (result.outcome) {
-    case RunOutcome::Done:
-        break;
-    case RunOutcome::Failed:
+    if (result.outcome == RunOutcome::Failed) {
         m_prompter.message(this,
                            (batch ? QStringLiteral("修改数据失败，原因为：")
                                   : QStringLiteral("审核失败，原因为：")) +
                                result.error,
                            QStringLiteral("错误"), PromptIcon::Warning);
         return;
-    case RunOutcome::LineMissing:
-    case RunOutcome::SalePriceMissing:
-    case RunOutcome::IdMissing:
-        if (const QString text = refusalMessage(result.outcome); !text.isEmpty())
-            m_prompter.message(this, text, QStringLiteral("错误"), PromptIcon::Warning);
-        return;
     }
+    // The split lines are stored before the run looks at the grid, so a refused run keeps them.
     if (result.splitLinesAdded > 0) {
         noteBelowTotals(
             QStringLiteral("系统已重新为你补入拆单数量为：【%1】个").arg(result.splitLinesAdded));
+    }
+    if (result.outcome != RunOutcome::Done) {
+        if (const QString text = refusalMessage(result.outcome); !text.isEmpty())
+            m_prompter.message(this, text, QStringLiteral("错误"), PromptIcon::Warning);
+        return;
     }
     m_sound.play(SoundCue::Confirmation);
     // A batch lets the chime sound before the grids change under the user's eyes.

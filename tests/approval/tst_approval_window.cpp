@@ -41,6 +41,7 @@ private slots:
     void changesQuantity();
     void loweredQuantityComesBackAsAPendingLine_data() { addBackendRows(); }
     void loweredQuantityComesBackAsAPendingLine();
+    void refusedApprovalStillStoresTheSplitLines();
 };
 
 namespace {
@@ -640,6 +641,28 @@ void ApprovalWindowTest::loweredQuantityComesBackAsAPendingLine()
     QCOMPARE(bench.splits.usedRowCount(), 0);
     // The new line waits in the upper grid for the rest of the delivery.
     QCOMPARE(bench.column(bench.window->upperGrid(), 7), QStringList{u"3"_s});
+}
+
+void ApprovalWindowTest::refusedApprovalStillStoresTheSplitLines()
+{
+    ApprovalBench bench;
+    bench.insertLine(LedgerTable::PendingLines,
+                     pendingLine(u"一号库"_s, deliveryNumber, u"螺丝"_s));
+    bench.open();
+    bench.chooseProject(u"一号库"_s);
+    bench.prepareRun(deliveryNumber, u"五月货款"_s);
+    bench.clickUpperRow(1);
+    bench.prompter.answerInput(u"7"_s);
+    bench.window->changeQuantity();
+    bench.window->approve();
+
+    QCOMPARE(bench.prompter.texts(PromptKind::Message).last(),
+             u"审核失败，因为：销售单价未输入？"_s);
+    QVERIFY(bench.prompter.texts(PromptKind::Balloon)
+                .contains(u"系统已重新为你补入拆单数量为：【1】个"_s));
+    QCOMPARE(bench.rows(LedgerTable::PendingLines, {u"商品数量"_s}),
+             (QStringList{u"10"_s, u"3"_s}));
+    QVERIFY(!bench.splits.isReinsertionDue());
 }
 
 QTEST_MAIN(ApprovalWindowTest)
