@@ -222,11 +222,8 @@ void ApprovalWindow::buildControls()
     stripLayout->addWidget(m_totals, 1);
     stripLayout->addWidget(named(new BusyPicture, QStringLiteral("图片框_动态")));
 
-    auto *top = new QHBoxLayout;
-    top->addWidget(buildQueryGroup(), 1);
-    top->addWidget(buildButtonGroup());
     auto *layout = new QVBoxLayout(this);
-    layout->addLayout(top);
+    layout->addWidget(buildQueryGroup());
     layout->addWidget(m_upperGrid, 1);
     layout->addWidget(m_totalsStrip);
     layout->addWidget(m_lowerGrid);
@@ -255,11 +252,15 @@ QWidget *ApprovalWindow::buildQueryGroup()
     m_filter = named(new QComboBox, QStringLiteral("组合框_过滤"));
     m_filter->addItems({pendingFilter(), approvedFilter()});
     m_project = named(new QComboBox, QStringLiteral("组合框_项目查找"));
-    m_project->setMinimumWidth(200);
+    const int digit = m_project->fontMetrics().horizontalAdvance(u'0');
+    m_project->setMinimumWidth(digit * 18);
     m_deliveryNumber = named(new QLineEdit, QStringLiteral("编辑框1"));
     m_deliveryNumbers = named(new QComboBox, QStringLiteral("组合框_cd单号"));
     m_goodsName = named(new QLineEdit, QStringLiteral("编辑框2"));
     m_goodsNames = named(new QComboBox, QStringLiteral("组合框_材料名称"));
+    // A delivery number is twelve characters; the goods name box can do with less.
+    m_deliveryNumber->setMinimumWidth(digit * 14);
+    m_goodsName->setMinimumWidth(digit * 8);
     auto *clear = button(QStringLiteral("按钮2"), QStringLiteral("清空"));
 
     auto *paymentGroup = named(
@@ -267,6 +268,7 @@ QWidget *ApprovalWindow::buildQueryGroup()
             "-----输入出款备注---------选择出款日期---------选择收款日期----------资产分类-----")),
         QStringLiteral("分组框1"));
     m_paymentRemark = named(new QLineEdit, QStringLiteral("编辑框3"));
+    m_paymentRemark->setMinimumWidth(digit * 8);
     m_paymentRemarks = named(new QComboBox, QStringLiteral("组合框_出库备注"));
     // The choice lists are narrow buttons beside their boxes; their drop-downs open wide enough
     // to read a whole delivery number, goods name or remark.
@@ -288,7 +290,7 @@ QWidget *ApprovalWindow::buildQueryGroup()
 
     auto *paymentLayout = new QHBoxLayout(paymentGroup);
     paymentLayout->addWidget(m_remarkRequired);
-    paymentLayout->addWidget(m_paymentRemark);
+    paymentLayout->addWidget(m_paymentRemark, 1);
     paymentLayout->addWidget(m_paymentRemarks);
     paymentLayout->addWidget(new QCheckBox(QStringLiteral("出款日期")));
     paymentLayout->addWidget(m_issueDate);
@@ -301,20 +303,26 @@ QWidget *ApprovalWindow::buildQueryGroup()
     paymentLayout->addWidget(m_fixedAssetMirror);
     paymentLayout->addWidget(m_changeDate);
 
+    // The look-up fields run across the top; below them the payment boxes, with the buttons at
+    // the right, so the whole fits the main window's default width.
+    auto *fields = new QHBoxLayout;
+    fields->addWidget(new QLabel(QStringLiteral("审批预览模式")));
+    fields->addWidget(m_filter);
+    fields->addWidget(new QLabel(QStringLiteral("项目选择")));
+    fields->addWidget(m_project, 3);
+    fields->addWidget(new QLabel(QStringLiteral("CD单号选择")));
+    fields->addWidget(m_deliveryNumber, 2);
+    fields->addWidget(m_deliveryNumbers);
+    fields->addWidget(new QLabel(QStringLiteral("材料名称")));
+    fields->addWidget(m_goodsName, 2);
+    fields->addWidget(m_goodsNames);
+    fields->addWidget(clear);
     auto *layout = new QGridLayout(group);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new QLabel(QStringLiteral("审批预览模式")), 0, 0);
-    layout->addWidget(m_filter, 0, 1);
-    layout->addWidget(new QLabel(QStringLiteral("项目选择")), 0, 2);
-    layout->addWidget(m_project, 0, 3);
-    layout->addWidget(new QLabel(QStringLiteral("CD单号选择")), 0, 4);
-    layout->addWidget(m_deliveryNumber, 0, 5);
-    layout->addWidget(m_deliveryNumbers, 0, 6);
-    layout->addWidget(new QLabel(QStringLiteral("材料名称")), 0, 7);
-    layout->addWidget(m_goodsName, 0, 8);
-    layout->addWidget(m_goodsNames, 0, 9);
-    layout->addWidget(clear, 0, 10);
-    layout->addWidget(paymentGroup, 1, 0, 1, 11);
+    layout->addLayout(fields, 0, 0, 1, 2);
+    layout->addWidget(paymentGroup, 1, 0);
+    layout->addWidget(buildButtonGroup(), 1, 1, Qt::AlignTop);
+    layout->setColumnStretch(0, 1);
 
     m_filter->setCurrentIndex(0);
     connect(m_filter, &QComboBox::activated, this, &ApprovalWindow::chooseFilter);
@@ -348,15 +356,18 @@ QWidget *ApprovalWindow::buildButtonGroup()
     m_selectedId = named(new QLabel, QStringLiteral("透明标签1"));
     m_selectedId->setMinimumWidth(m_selectedId->fontMetrics().horizontalAdvance(u'0') * 8);
 
+    auto *batch = new QHBoxLayout;
+    batch->addWidget(m_batchMode);
+    batch->addWidget(m_batchLabel);
+    batch->addStretch();
     auto *layout = new QGridLayout(group);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_sign, 0, 0);
-    layout->addWidget(m_batchMode, 0, 1);
-    layout->addWidget(m_batchLabel, 0, 2);
-    layout->addWidget(print, 0, 3);
+    layout->addWidget(print, 0, 1);
     layout->addWidget(filteredRead, 1, 0);
-    layout->addWidget(projectRead, 1, 1, 1, 2);
-    layout->addWidget(m_selectedId, 1, 3);
+    layout->addWidget(projectRead, 1, 1);
+    layout->addLayout(batch, 2, 0);
+    layout->addWidget(m_selectedId, 2, 1);
 
     m_signMenu = named(new QMenu(QStringLiteral("设置"), this), QStringLiteral("设置"));
     m_approveAction =
