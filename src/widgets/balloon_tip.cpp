@@ -1,5 +1,6 @@
 #include "widgets/balloon_tip.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -60,7 +61,10 @@ BalloonPlacement placeBalloon(const QSize &size, const QPoint &target, const QRe
     return placement;
 }
 
-BalloonTip::BalloonTip(QWidget *window) : QWidget(window, Qt::ToolTip | Qt::FramelessWindowHint)
+// The balloon lets clicks through to what lies under it: a note that pops up over the button the
+// user is about to press must not swallow the press.
+BalloonTip::BalloonTip(QWidget *window)
+    : QWidget(window, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput)
 {
     setObjectName(u"气球提示框1"_s);
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -94,6 +98,8 @@ void BalloonTip::showAt(const QPoint &globalTarget, const QString &text)
     show();
     raise();
     update();
+    // Any click, wherever it lands, puts the note away.
+    qApp->installEventFilter(this);
     m_hideTimer.start(m_displayTime > 0 ? m_displayTime : displayTimeFor(text));
 }
 
@@ -158,15 +164,19 @@ void BalloonTip::paintEvent(QPaintEvent *)
                      Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignVCenter, m_text);
 }
 
-void BalloonTip::mousePressEvent(QMouseEvent *event)
+bool BalloonTip::eventFilter(QObject *watched, QEvent *event)
 {
-    event->accept();
-    hide();
+    if (event->type() == QEvent::MouseButtonPress ||
+        event->type() == QEvent::NonClientAreaMouseButtonPress) {
+        hide();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void BalloonTip::hideEvent(QHideEvent *event)
 {
     m_hideTimer.stop();
+    qApp->removeEventFilter(this);
     QWidget::hideEvent(event);
 }
 

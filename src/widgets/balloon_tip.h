@@ -23,8 +23,9 @@ struct BalloonPlacement {
 BalloonPlacement placeBalloon(const QSize &size, const QPoint &target, const QRect &screen);
 
 // A small frameless note, rounded and light yellow, whose pointer touches a point on the screen.
-// It never takes the focus, hides itself after a few seconds or when clicked, and shows the next
-// note in place of the current one. Each window has one, named "气球提示框1".
+// It never takes the focus or a click, hides itself after a few seconds or at the next click
+// anywhere (which goes on to what it was aimed at), and shows the next note in place of the
+// current one. Each window has one, named "气球提示框1".
 class BalloonTip : public QWidget {
     Q_OBJECT
 
@@ -52,7 +53,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:

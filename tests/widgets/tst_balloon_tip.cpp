@@ -3,6 +3,8 @@
 
 #include <QCursor>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace cxycg;
@@ -116,12 +118,24 @@ void TestBalloonTip::eachWindowHasOneBalloonThatShowsTheLatestNote()
 void TestBalloonTip::clickHidesTheBalloon()
 {
     QWidget window;
+    auto *button = new QPushButton(u"签  字"_s, &window);
     window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
     BalloonTip *tip = BalloonTip::of(&window);
+    tip->showAt(button->mapToGlobal(button->rect().center()), u"批量审批模式开启"_s);
+    QVERIFY(tip->isVisible());
+    QVERIFY(tip->windowFlags() & Qt::WindowTransparentForInput);
+
+    // The click that puts the note away still presses the button under it.
+    QSignalSpy pressed(button, &QPushButton::clicked);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(!tip->isVisible());
+    QCOMPARE(pressed.size(), 1);
+
+    // A later note shows again and goes at the next click too.
     tip->showAt(window.mapToGlobal(QPoint(50, 50)), u"复制成功"_s);
     QVERIFY(tip->isVisible());
-
-    QTest::mouseClick(tip, Qt::LeftButton, {}, tip->rect().center());
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(5, 5));
     QVERIFY(!tip->isVisible());
 }
 
