@@ -4,12 +4,13 @@
 #include "data/bulk_insert.h"
 #include "data/database.h"
 #include "data/store_check.h"
+#include "test_store.h"
 
-#include <QFile>
+#include <QDeadlineTimer>
 #include <QMap>
 #include <QRandomGenerator>
+#include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTest>
 #include <chrono>
 #include <csignal>
@@ -19,6 +20,7 @@
 #include <unistd.h>
 
 using namespace cxycg;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -50,10 +52,10 @@ QString deliveryNumber(int delivery)
 
 // A ledger of pending lines over several deliveries; one line in eight has no sale price yet,
 // so a batch approval leaves it pending.
-bool writeLedger(const QString &file)
+bool writeLedger(const DatabaseConfig &config)
 {
     Database database;
-    if (!database.open(DatabaseConfig::sqlite(file), true) || !database.createLedgerSchema())
+    if (!database.open(config, true) || !database.createLedgerSchema())
         return false;
     const QStringList columns = {
         QStringLiteral("仓库名称"), QStringLiteral("入库日期"), QStringLiteral("CD单号"),
@@ -120,17 +122,22 @@ QList<ApprovalLine> gridLines(Database &database, const QString &table, QRandomG
 }
 
 // The child's work until it is killed: batch approvals and reversals over changing grids, one
-// byte to the parent before each run ('a' or 'r') and one after it ('e'). It stops on its own
-// only when a run did not do what it should, with an exit code that says which.
-[[noreturn]] void approveAndReverseUntilKilled(const QString &file, quint32 seed, int report)
+// byte to the parent once connected ('c'), one before each run ('a' or 'r') and one after it
+// ('e'). It stops on its own only when a run did not do what it should, with an exit code that
+// says which. It opens a connection of its own: a connection carried over the fork would be one
+// PostgreSQL session for two processes, and SQLite's file locks belong to the process that took
+// them.
+[[noreturn]] void approveAndReverseUntilKilled(const DatabaseConfig &config, quint32 seed,
+                                               int report)
 {
     fcntl(report, F_SETFL, O_NONBLOCK); // a full pipe must not hold the child up
     const auto tell = [report](char what) {
         [[maybe_unused]] const ssize_t written = write(report, &what, 1);
     };
     Database database;
-    if (!database.open(DatabaseConfig::sqlite(file)))
+    if (!database.open(config))
         _exit(2);
+    tell('c');
     ApprovalBoxes boxes;
     boxes.issueDate = QDateTime(QDate(2024, 5, 6), QTime(15, 20));
     boxes.paymentDate = QDateTime(QDate(2024, 6, 1), QTime(9, 0));
@@ -174,20 +181,48 @@ QStringList firstColumn(Database &database, const QString &sql)
     QSqlQuery query(database.connection());
     QStringList texts;
     if (!query.exec(sql))
-        return {QStringLiteral("query failed: ") + sql};
+        return {QStringLiteral("query failed: %1: %2").arg(errorText(query.lastError()), sql)};
     while (query.next())
         texts << query.value(0).toString();
     return texts;
 }
 
+// PostgreSQL rolls a killed run's transaction back, or finishes the commit the run had already
+// sent, only when it notices that the connection dropped, and ends the run's session after
+// that. Until the session has gone the ledger may still change under a check, so the check
+// waits for it.
+bool killedSessionGone(Database &database)
+{
+    if (database.dialect().backend() != Backend::PostgreSql)
+        return true;
+    const QString others =
+        QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                       "AND backend_type = 'client backend' AND pid <> pg_backend_pid()");
+    const QDeadlineTimer deadline(30s);
+    for (;;) {
+        const QVariant count = database.scalar(others);
+        if (!count.isValid())
+            return false;
+        if (count.toInt() == 0)
+            return true;
+        if (deadline.hasExpired()) {
+            database.setLastError(QStringLiteral("still there after 30 s"));
+            return false;
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+}
+
 // What is wrong with the ledger a killed run left behind: the store's own check, the issue
 // numbers, every line once over both tables, and each line in the state of the table that
 // holds it.
-QStringList ledgerProblems(const QString &file)
+QStringList ledgerProblems(const DatabaseConfig &config)
 {
     Database database;
-    if (!database.open(DatabaseConfig::sqlite(file)))
+    if (!database.open(config))
         return {database.lastError()};
+    if (!killedSessionGone(database))
+        return {QStringLiteral("waiting for the killed runs' session: ") + database.lastError()};
     QStringList problems = checkStore(database).problems;
 
     // A rolled-back approval leaves its number to the next, so the numbers run without a gap
@@ -223,12 +258,12 @@ QStringList ledgerProblems(const QString &file)
     problems << firstColumn(
         database,
         QStringLiteral(
-            "SELECT 'pending line ' || ifnull(\"备注\", '?') || ' not as pending' FROM %1 "
-            "WHERE \"审批签名\" IS NOT '未审批' OR \"CD编号\" IS NOT NULL "
+            "SELECT 'pending line ' || coalesce(\"备注\", '?') || ' not as pending' FROM %1 "
+            "WHERE \"审批签名\" IS DISTINCT FROM '未审批' OR \"CD编号\" IS NOT NULL "
             "UNION ALL "
-            "SELECT 'approved line ' || ifnull(\"备注\", '?') || ' not as approved' FROM %2 "
-            "WHERE \"审批签名\" IS NOT '已审批' OR \"销售单价\" IS NULL OR \"CD编号\" IS NULL "
-            "OR \"CD编号\" NOT IN (SELECT \"CD编号\" FROM \"出库_记录\")")
+            "SELECT 'approved line ' || coalesce(\"备注\", '?') || ' not as approved' FROM %2 "
+            "WHERE \"审批签名\" IS DISTINCT FROM '已审批' OR \"销售单价\" IS NULL "
+            "OR \"CD编号\" IS NULL OR \"CD编号\" NOT IN (SELECT \"CD编号\" FROM \"出库_记录\")")
             .arg(pendingTable, approvedTable));
     return problems;
 }
@@ -241,25 +276,20 @@ class InterruptedApprovalTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
+    void initTestCase_data() { testing::addBackendRows(); }
     void killedRunsLeaveEveryLineOnce_data();
     void killedRunsLeaveEveryLineOnce();
     void cleanupTestCase();
 
 private:
-    QTemporaryDir m_directory;
-    QString m_ledger; // each row starts from a copy of it
-    int m_kills = 0;
-    int m_killsInsideRun = 0;
-    int m_runsCompleted = 0;
+    struct Kills {
+        int kills = 0;
+        int insideRun = 0;
+        int runsCompleted = 0;
+    };
+    QMap<Backend, Kills> m_kills;
+    QString m_postgresDatabase; // dropped at the end
 };
-
-void InterruptedApprovalTest::initTestCase()
-{
-    m_ledger = m_directory.filePath(QStringLiteral("ledger.mdb"));
-    QVERIFY(writeLedger(m_ledger));
-    QCOMPARE(ledgerProblems(m_ledger), QStringList());
-}
 
 void InterruptedApprovalTest::killedRunsLeaveEveryLineOnce_data()
 {
@@ -272,12 +302,16 @@ void InterruptedApprovalTest::killedRunsLeaveEveryLineOnce_data()
 
 void InterruptedApprovalTest::killedRunsLeaveEveryLineOnce()
 {
+    QFETCH_GLOBAL(Backend, backend);
     QFETCH(int, longestDelay);
     QFETCH(quint32, seed);
-    const QString file = m_directory.filePath(QStringLiteral("killed.mdb"));
-    QFile::remove(file);
-    QVERIFY(QFile::copy(m_ledger, file));
+    const testing::TestStore store(backend);
+    if (backend == Backend::PostgreSql)
+        m_postgresDatabase = store.config().databaseName;
+    QVERIFY(writeLedger(store.config()));
+    QCOMPARE(ledgerProblems(store.config()), QStringList());
     QRandomGenerator random(seed);
+    Kills &kills = m_kills[backend];
 
     // Each round carries on from the ledger the last kill left.
     for (int round = 0; round < roundsPerRow; ++round) {
@@ -287,9 +321,14 @@ void InterruptedApprovalTest::killedRunsLeaveEveryLineOnce()
         QVERIFY(child >= 0);
         if (child == 0) {
             close(report[0]);
-            approveAndReverseUntilKilled(file, seed * 100 + static_cast<quint32>(round), report[1]);
+            approveAndReverseUntilKilled(store.config(), seed * 100 + static_cast<quint32>(round),
+                                         report[1]);
         }
         close(report[1]);
+        // The delay runs from the child's connection: PostgreSQL takes far longer to connect
+        // than SQLite, and kills while connecting leave nothing to check.
+        char connected = 0;
+        [[maybe_unused]] const ssize_t connectedTold = read(report[0], &connected, 1);
         std::this_thread::sleep_for(std::chrono::milliseconds(random.bounded(1, longestDelay + 1)));
         kill(child, SIGKILL);
         int status = 0;
@@ -305,19 +344,30 @@ void InterruptedApprovalTest::killedRunsLeaveEveryLineOnce()
                                 : QStringLiteral("the runs stopped on their own, exit code %1")
                                       .arg(WEXITSTATUS(status))));
 
-        ++m_kills;
-        m_runsCompleted += static_cast<int>(told.count('e'));
+        ++kills.kills;
+        kills.runsCompleted += static_cast<int>(told.count('e'));
         if (!told.isEmpty() && !told.endsWith('e'))
-            ++m_killsInsideRun;
-        const QStringList problems = ledgerProblems(file);
+            ++kills.insideRun;
+        const QStringList problems = ledgerProblems(store.config());
         QVERIFY2(problems.isEmpty(), qPrintable(problems.mid(0, 12).join(u'\n')));
     }
 }
 
 void InterruptedApprovalTest::cleanupTestCase()
 {
-    qInfo("%d kills, %d of them inside a run; %d runs completed", m_kills, m_killsInsideRun,
-          m_runsCompleted);
+    for (auto it = m_kills.cbegin(); it != m_kills.cend(); ++it) {
+        qInfo("%s: %d kills, %d of them inside a run; %d runs completed",
+              it.key() == Backend::Sqlite ? "SQLite" : "PostgreSQL", it->kills, it->insideRun,
+              it->runsCompleted);
+    }
+    if (m_postgresDatabase.isEmpty())
+        return;
+    Database admin;
+    QVERIFY2(
+        admin.open(testing::postgresConfig(QStringLiteral("postgres"))) &&
+            admin.execute(
+                QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_postgresDatabase)),
+        qPrintable(admin.lastError()));
 }
 
 QTEST_GUILESS_MAIN(InterruptedApprovalTest)
