@@ -331,6 +331,8 @@ QWidget *ApprovalWindow::buildQueryGroup()
     connect(m_goodsNames, &QComboBox::textActivated, m_goodsName, &QLineEdit::setText);
     connect(m_paymentRemarks, &QComboBox::textActivated, m_paymentRemark, &QLineEdit::setText);
     connect(m_deliveryNumber, &QLineEdit::textChanged, this, &ApprovalWindow::deliveryNumberEdited);
+    // A typed goods name filters at Enter, as "筛选读取" does.
+    connect(m_goodsName, &QLineEdit::returnPressed, this, &ApprovalWindow::runQuery);
     connect(clear, &QPushButton::clicked, this, [this] {
         m_deliveryNumber->clear();
         m_goodsName->clear();

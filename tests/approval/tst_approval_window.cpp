@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTableView>
 #include <memory>
 
@@ -188,6 +189,14 @@ void ApprovalWindowTest::listsPendingLinesOfProject()
     QCOMPARE(grid->cell(1, 9).textColour, QColor(Qt::red));
     QVERIFY(bench.edit(1, 9, u"3"_s));
     QVERIFY(!bench.edit(1, 7, u"8"_s));
+
+    // A goods name filters at Enter by what the name contains; "清空" lists every line again.
+    bench.type(u"编辑框2"_s, u"母"_s);
+    QTest::keyClick(bench.find<QLineEdit>(u"编辑框2"_s), Qt::Key_Return);
+    QCOMPARE(bench.column(grid, 4), QStringList{u"螺母"_s});
+    bench.find<QPushButton>(u"按钮2"_s)->click();
+    QCOMPARE(bench.find<QLineEdit>(u"编辑框2"_s)->text(), QString());
+    QCOMPARE(bench.column(grid, 4), (QStringList{u"螺丝"_s, u"螺母"_s}));
 
     // The approved filter keeps the project, which has approved lines too, and allows no edits.
     bench.choose(u"组合框_过滤"_s, ApprovalWindow::approvedFilter());
