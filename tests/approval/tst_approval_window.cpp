@@ -134,6 +134,19 @@ public:
 
     void setBatchMode(bool batch) { find<QCheckBox>(u"选择框4"_s)->setChecked(batch); }
 
+    // Runs "S 审批入库" or "F 反审出库" over the whole grid, agreeing to the batch question, or
+    // over the first line.
+    void runOnLines(bool batch, void (ApprovalWindow::*command)())
+    {
+        if (batch) {
+            setBatchMode(true);
+            prompter.answerQuestion(true);
+        } else {
+            clickUpperRow(1);
+        }
+        (window.get()->*command)();
+    }
+
     QStringList column(AdvancedGrid *grid, int column)
     {
         QStringList texts;
@@ -303,13 +316,7 @@ void ApprovalWindowTest::approvesThroughTheWindow()
              u"【数量：0.00个；采购金额：0.00元  销售金额：0.00元】 ▼ "
              u"【数量：20.00个；成本金额：40.00元；销售金额：30.00元】 ▲ "_s);
 
-    if (batch) {
-        bench.setBatchMode(true);
-        bench.prompter.answerQuestion(true);
-    } else {
-        bench.clickUpperRow(1);
-    }
-    bench.window->approve();
+    bench.runOnLines(batch, &ApprovalWindow::approve);
     QVERIFY(bench.prompter.scriptUsedUp());
     QCOMPARE(bench.sound.played, QList<SoundCue>{SoundCue::Confirmation});
 
@@ -397,13 +404,7 @@ void ApprovalWindowTest::reversesThroughTheWindow()
     bench.chooseProject(u"一号库"_s);
     bench.prepareRun(deliveryNumber, QString());
     QCOMPARE(bench.window->upperGrid()->rowCount(), 3);
-    if (batch) {
-        bench.setBatchMode(true);
-        bench.prompter.answerQuestion(true);
-    } else {
-        bench.clickUpperRow(1);
-    }
-    bench.window->reverse();
+    bench.runOnLines(batch, &ApprovalWindow::reverse);
     QVERIFY(bench.prompter.scriptUsedUp());
     QCOMPARE(bench.sound.played, QList<SoundCue>{SoundCue::Confirmation});
 
