@@ -5,6 +5,7 @@
 #include "data/session.h"
 #include "data/settings_catalogue.h"
 #include "data/settings_file.h"
+#include "widgets/named_controls.h"
 #include "widgets/prompter.h"
 
 #include <QCheckBox>
@@ -21,14 +22,6 @@
 
 namespace cxycg {
 namespace {
-
-QPushButton *button(const QString &name, const QString &text, QWidget *parent)
-{
-    auto *result = new QPushButton(text, parent);
-    result->setObjectName(name);
-    result->setAutoDefault(false);
-    return result;
-}
 
 QLineEdit *edit(const QString &name, QWidget *parent)
 {
@@ -87,7 +80,7 @@ QWidget *SystemDefaultsWindow::buildHeadersPage()
     m_statementHeaders->setObjectName(QStringLiteral("组合框2"));
     form->addRow(QStringLiteral("发票头设置："), m_invoiceHeaders);
     form->addRow(QStringLiteral("对账头设置："), m_statementHeaders);
-    QPushButton *confirm = button(QStringLiteral("按钮1"), QStringLiteral("确定"), page);
+    QPushButton *confirm = namedButton(QStringLiteral("按钮1"), QStringLiteral("确定"), page);
     connect(confirm, &QPushButton::clicked, this, &SystemDefaultsWindow::saveHeaders);
     auto *layout = new QVBoxLayout(page);
     layout->addLayout(form);
@@ -106,7 +99,8 @@ QWidget *SystemDefaultsWindow::buildTaxAndDebtPage()
                        "相同关键‘字’系统讲自动加入欠款总金额。"));
     auto *debtRow = new QHBoxLayout;
     m_debtKeyword = edit(QStringLiteral("编辑框_欠款1"), debt);
-    QPushButton *saveDebt = button(QStringLiteral("按钮_欠款设置"), QStringLiteral("保存"), debt);
+    QPushButton *saveDebt =
+        namedButton(QStringLiteral("按钮_欠款设置"), QStringLiteral("保存"), debt);
     connect(saveDebt, &QPushButton::clicked, this, &SystemDefaultsWindow::saveDebtKeyword);
     connect(m_debtKeyword, &QLineEdit::returnPressed, saveDebt, &QPushButton::click);
     debtRow->addWidget(m_debtKeyword, 1);
@@ -120,7 +114,8 @@ QWidget *SystemDefaultsWindow::buildTaxAndDebtPage()
     m_taxText = edit(QStringLiteral("编辑框_税文本"), tax);
     m_taxFactor = edit(QStringLiteral("编辑框_税率前"), tax);
     m_taxRate = edit(QStringLiteral("编辑框_税率"), tax);
-    QPushButton *saveTax = button(QStringLiteral("按钮_税率设置"), QStringLiteral("保存"), tax);
+    QPushButton *saveTax =
+        namedButton(QStringLiteral("按钮_税率设置"), QStringLiteral("保存"), tax);
     connect(saveTax, &QPushButton::clicked, this, &SystemDefaultsWindow::saveTaxRate);
     taxRow->addWidget(m_taxText);
     taxRow->addWidget(new QLabel(QStringLiteral("="), tax));
@@ -142,7 +137,7 @@ QWidget *SystemDefaultsWindow::buildSystemPage()
     m_calendar->setObjectName(QStringLiteral("选择框1"));
     connect(m_calendar, &QCheckBox::clicked, this, &SystemDefaultsWindow::saveCalendar);
     QPushButton *address =
-        button(QStringLiteral("按钮_税务地址"), QStringLiteral("安徽税务局地址"), group);
+        namedButton(QStringLiteral("按钮_税务地址"), QStringLiteral("安徽税务局地址"), group);
     connect(address, &QPushButton::clicked, this, [this] {
         const SettingsFile settings = SettingsFile::inRunDirectory(m_session.runDirectory);
         const QUrl url(settings::read(settings, settings::taxAuthorityAddress()));

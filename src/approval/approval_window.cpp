@@ -9,6 +9,7 @@
 #include "purchasing/sound.h"
 #include "widgets/advanced_grid.h"
 #include "widgets/date_box.h"
+#include "widgets/named_controls.h"
 #include "widgets/picture_window.h"
 #include "widgets/prompter.h"
 #include "widgets/pumped_delay.h"
@@ -130,19 +131,6 @@ double columnSum(const AdvancedGrid *grid, int column)
     return sum;
 }
 
-template <typename Widget> Widget *named(Widget *widget, const QString &name)
-{
-    widget->setObjectName(name);
-    return widget;
-}
-
-QPushButton *button(const QString &name, const QString &text)
-{
-    auto *pushButton = named(new QPushButton(text), name);
-    pushButton->setAutoDefault(false);
-    return pushButton;
-}
-
 void setLabelColour(QLabel *label, bool red)
 {
     label->setStyleSheet(red ? QStringLiteral("color: red") : QStringLiteral("color: black"));
@@ -261,7 +249,7 @@ QWidget *ApprovalWindow::buildQueryGroup()
     // A delivery number is twelve characters; the goods name box can do with less.
     m_deliveryNumber->setMinimumWidth(digit * 14);
     m_goodsName->setMinimumWidth(digit * 8);
-    auto *clear = button(QStringLiteral("按钮2"), QStringLiteral("清空"));
+    auto *clear = namedButton(QStringLiteral("按钮2"), QStringLiteral("清空"));
 
     auto *paymentGroup = named(
         new QGroupBox(QStringLiteral(
@@ -346,13 +334,14 @@ QWidget *ApprovalWindow::buildQueryGroup()
 QWidget *ApprovalWindow::buildButtonGroup()
 {
     auto *group = named(new QWidget, QStringLiteral("外形框2"));
-    m_sign = button(QStringLiteral("按钮_签字"), QStringLiteral("签  字"));
+    m_sign = namedButton(QStringLiteral("按钮_签字"), QStringLiteral("签  字"));
     m_sign->setEnabled(false); // until a query has listed lines
     m_batchMode = named(new QCheckBox, QStringLiteral("选择框4"));
     m_batchLabel = named(new QLabel(QStringLiteral("(K)审批")), QStringLiteral("标签启动"));
-    auto *print = button(QStringLiteral("按钮_打印"), QStringLiteral("打印"));
-    auto *filteredRead = button(QStringLiteral("按钮_读取筛选全部"), QStringLiteral("筛选读取"));
-    auto *projectRead = button(QStringLiteral("按钮_读取全部"), QStringLiteral("项目读取"));
+    auto *print = namedButton(QStringLiteral("按钮_打印"), QStringLiteral("打印"));
+    auto *filteredRead =
+        namedButton(QStringLiteral("按钮_读取筛选全部"), QStringLiteral("筛选读取"));
+    auto *projectRead = namedButton(QStringLiteral("按钮_读取全部"), QStringLiteral("项目读取"));
     filteredRead->setToolTip(QStringLiteral("按起终日期过滤资料"));
     projectRead->setToolTip(QStringLiteral("按起终日期过滤资料"));
     m_selectedId = named(new QLabel, QStringLiteral("透明标签1"));

@@ -3,6 +3,7 @@
 #include "data/data_components.h"
 #include "masterdata/numbered_list.h"
 #include "masterdata/store_messages.h"
+#include "widgets/named_controls.h"
 #include "widgets/prompter.h"
 
 #include <QFrame>
@@ -60,14 +61,6 @@ QStringList listRow(HeaderKind kind, const PrintHeader &header)
     return row;
 }
 
-QPushButton *button(const QString &name, const QString &text, QWidget *parent)
-{
-    auto *pushButton = new QPushButton(text, parent);
-    pushButton->setObjectName(name);
-    pushButton->setAutoDefault(false);
-    return pushButton;
-}
-
 } // namespace
 
 PrintHeaderWindow::PrintHeaderWindow(DataComponents &data, Prompter &prompter,
@@ -116,11 +109,11 @@ void PrintHeaderWindow::buildControls()
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
 
-    m_defaults = button(u"按钮_默认设置"_s, u"设置打印默认抬头"_s, this);
-    m_back = button(u"按钮_取消"_s, u"返回"_s, this);
-    m_delete = button(u"按钮_删除"_s, u"删除"_s, this);
-    m_change = button(u"按钮_修改"_s, u"修改"_s, this);
-    m_add = button(u"按钮_添加"_s, u"添加"_s, this);
+    m_defaults = namedButton(u"按钮_默认设置"_s, u"设置打印默认抬头"_s, this);
+    m_back = namedButton(u"按钮_取消"_s, u"返回"_s, this);
+    m_delete = namedButton(u"按钮_删除"_s, u"删除"_s, this);
+    m_change = namedButton(u"按钮_修改"_s, u"修改"_s, this);
+    m_add = namedButton(u"按钮_添加"_s, u"添加"_s, this);
     connect(m_defaults, &QPushButton::clicked, this, [this] {
         if (m_openSystemDefaults)
             m_openSystemDefaults();

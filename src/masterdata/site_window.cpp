@@ -3,6 +3,7 @@
 #include "data/data_components.h"
 #include "masterdata/numbered_list.h"
 #include "masterdata/store_messages.h"
+#include "widgets/named_controls.h"
 #include "widgets/prompter.h"
 
 #include <QEvent>
@@ -19,14 +20,6 @@ using namespace Qt::StringLiterals;
 
 constexpr int windowWidth = 592;
 constexpr int windowHeight = 501;
-
-QPushButton *button(const QString &name, const QString &text, QWidget *parent)
-{
-    auto *pushButton = new QPushButton(text, parent);
-    pushButton->setObjectName(name);
-    pushButton->setAutoDefault(false);
-    return pushButton;
-}
 
 } // namespace
 
@@ -66,9 +59,9 @@ void SiteWindow::buildControls()
     m_nextNumber->setToolTip(u"下一个项目的编号"_s);
     auto *numberLabel = new QLabel(u"新编号："_s, this);
 
-    m_rename = button(u"按钮_修改"_s, u"X 修改"_s, this);
-    m_delete = button(u"按钮1"_s, u"S 删除"_s, this);
-    m_add = button(u"按钮_添加"_s, u"T 添加"_s, this);
+    m_rename = namedButton(u"按钮_修改"_s, u"X 修改"_s, this);
+    m_delete = namedButton(u"按钮1"_s, u"S 删除"_s, this);
+    m_add = namedButton(u"按钮_添加"_s, u"T 添加"_s, this);
     m_add->installEventFilter(this);
     connect(m_rename, &QPushButton::clicked, this, &SiteWindow::rename);
     connect(m_delete, &QPushButton::clicked, this, &SiteWindow::deleteSelected);

@@ -13,6 +13,7 @@
 #include "purchasing/sound.h"
 #include "widgets/advanced_grid.h"
 #include "widgets/date_box.h"
+#include "widgets/named_controls.h"
 #include "widgets/prompter.h"
 
 #include <QComboBox>
@@ -59,14 +60,6 @@ QLineEdit *lineEdit(const QString &name, QWidget *parent)
     return box;
 }
 
-QPushButton *button(const QString &name, const QString &text, QWidget *parent)
-{
-    auto *pushButton = new QPushButton(text, parent);
-    pushButton->setObjectName(name);
-    pushButton->setAutoDefault(false);
-    return pushButton;
-}
-
 void setUpGrid(AdvancedGrid *grid, int columns)
 {
     grid->setColumnCount(columns);
@@ -107,7 +100,7 @@ void PurchaseEntryWindow::buildControls()
     m_site->setObjectName(QStringLiteral("组合框_仓库名称"));
     m_site->setEditable(true);
     m_site->setMinimumWidth(220);
-    m_addSite = button(QStringLiteral("按钮_添加"), QStringLiteral("增加项目"), this);
+    m_addSite = namedButton(QStringLiteral("按钮_添加"), QStringLiteral("增加项目"), this);
     m_stockInDate = new DateBox(this);
     m_stockInDate->setObjectName(QStringLiteral("日期框1"));
     m_stockInDate->setValue(QDateTime::currentDateTime());
@@ -120,8 +113,8 @@ void PurchaseEntryWindow::buildControls()
     m_deliveryNumber = lineEdit(QStringLiteral("编辑框_CD单号"), this);
     m_deliveryNumber->installEventFilter(this);
     m_goodsName = lineEdit(QStringLiteral("编辑框_商品名称"), this);
-    m_advancedSearch = button(QStringLiteral("按钮_二次筛选"), advancedCaption, this);
-    m_searchNow = button(QStringLiteral("按钮_查找"), QStringLiteral("筛选（1）"), this);
+    m_advancedSearch = namedButton(QStringLiteral("按钮_二次筛选"), advancedCaption, this);
+    m_searchNow = namedButton(QStringLiteral("按钮_查找"), QStringLiteral("筛选（1）"), this);
     m_specification = lineEdit(QStringLiteral("编辑框_商品规格"), this);
     m_unit = lineEdit(QStringLiteral("编辑框_商品单位"), this);
     m_unitList = new QComboBox(this);
@@ -137,9 +130,9 @@ void PurchaseEntryWindow::buildControls()
     m_remark = new QPlainTextEdit(this);
     m_remark->setObjectName(QStringLiteral("编辑框_备注"));
     m_remark->setFixedHeight(60);
-    m_confirm = button(QStringLiteral("超级按钮_录单"), confirmCaption, this);
+    m_confirm = namedButton(QStringLiteral("超级按钮_录单"), confirmCaption, this);
     m_confirm->setMinimumHeight(40);
-    m_clear = button(QStringLiteral("按钮_清空"), QStringLiteral("清空"), this);
+    m_clear = namedButton(QStringLiteral("按钮_清空"), QStringLiteral("清空"), this);
     m_searchGrid = new AdvancedGrid(this);
     m_searchGrid->setObjectName(QStringLiteral("高级表格1"));
     m_recentGrid = new AdvancedGrid(this);
