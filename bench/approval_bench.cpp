@@ -15,11 +15,14 @@
 // leave the same approved lines, every column but ID alike.
 
 #include "admin/demo_data.h"
+#include "approval/approval_queries.h"
 #include "approval/approval_run.h"
 #include "approval/split_store.h"
 #include "bench_support.h"
 #include "data/database.h"
+#include "data/purchase_line.h"
 #include "data/record_set.h"
+#include "data/running_number.h"
 #include "data/schema.h"
 #include "data/sql_dialect.h"
 #include "data/text_forms.h"
@@ -43,16 +46,15 @@ using namespace cxycg::bench;
 
 constexpr double amountTolerance = 0.005;
 
-const QString pendingTable = QStringLiteral("采购出入库");
-const QString approvedTable = QStringLiteral("采购出入库的副本");
-const QString issueTable = QStringLiteral("出库_记录");
-const QString siteColumn = QStringLiteral("仓库名称");
-const QString deliveryColumn = QStringLiteral("CD单号");
-const QString issueColumn = QStringLiteral("CD编号");
-const QString stateColumn = QStringLiteral("审批签名");
-const QString saleAmountColumn = QStringLiteral("销售金额");
-const QString approvedState = QStringLiteral("已审批");
-const QString pendingState = QStringLiteral("未审批");
+const QString pendingTable = tableName(LedgerTable::PendingLines);
+const QString approvedTable = tableName(LedgerTable::ApprovedLines);
+const QString issueTable = tableName(LedgerTable::IssueNumbers);
+const QString siteColumn = lineColumnName(LineColumn::Site);
+const QString deliveryColumn = lineColumnName(LineColumn::DeliveryNumber);
+const QString issueColumn = lineColumnName(LineColumn::IssueNumber);
+const QString stateColumn = lineColumnName(LineColumn::Approval);
+const QString saleAmountColumn = lineColumnName(LineColumn::SaleAmount);
+const QString approvedState = stateText(ApprovalState::Approved);
 
 // The generated delivery numbers are twelve characters wide, so this shorter one is the batch's
 // alone.
@@ -145,7 +147,7 @@ private:
 struct Prepared {
     QString site;
     qint64 pendingLines = 0; // the batch included
-    QList<ApprovalLine> lines;
+    QList<PurchaseLine> lines;
     QString issueNumber;
     double generatedSeconds = 0;
 };
@@ -189,28 +191,15 @@ void addBatch(Database &database, const QString &site, int batch)
 }
 
 // The upper grid as the approval window fills it when the site, "未审批" and the delivery number
-// are chosen: the lines in table order with their cells as the field reader gives them.
-QList<ApprovalLine> gridLines(Database &database, const QString &site)
+// are chosen: the lines in table order, read by the window's own query.
+QList<PurchaseLine> gridLines(Database &database, const QString &site)
 {
-    RecordSet records(&database);
-    require(records.openTable(pendingTable) &&
-                records.setFilter({Criterion::equals(siteColumn, site),
-                                   Criterion::equals(stateColumn, pendingState),
-                                   Criterion::equals(deliveryColumn, batchDeliveryNumber)}),
-            pendingTable, records.lastError());
-    QList<ApprovalLine> lines;
-    for (; !records.isAfterLast(); records.moveNext()) {
-        lines << ApprovalLine{records.currentId(),
-                              records.readField(QStringLiteral("商品名称")),
-                              records.readField(QStringLiteral("商品规格")),
-                              records.readField(QStringLiteral("商品数量")),
-                              records.readField(QStringLiteral("采购单价")),
-                              records.readField(QStringLiteral("销售单价")),
-                              records.readField(QStringLiteral("采购金额")),
-                              records.readField(saleAmountColumn),
-                              records.readField(QStringLiteral("备注"))};
-    }
-    records.close();
+    LineQuery query(LedgerTable::PendingLines, site);
+    query.state = ApprovalState::Pending;
+    query.deliveryNumber = batchDeliveryNumber;
+    QList<PurchaseLine> lines;
+    QString error;
+    require(readLines(database, query, &lines, &error), pendingTable, error);
     return lines;
 }
 
@@ -244,7 +233,8 @@ Prepared prepare(StoreCopies &copies, const Options &options)
     prepared.lines = gridLines(database, prepared.site);
     require(prepared.lines.size() == options.batch, QStringLiteral("batch"),
             QStringLiteral("%1 lines in the grid").arg(prepared.lines.size()));
-    prepared.issueNumber = upcomingIssueNumber(database);
+    prepared.issueNumber =
+        peekNextRunningNumber(database, RunningNumber::IssueNumber).value_or(QString());
     require(!prepared.issueNumber.isEmpty(), QStringLiteral("issue number"), database.lastError());
     database.close();
     return prepared;
@@ -282,32 +272,36 @@ struct Phases {
     double deletes = 0;
 };
 
-void writeApproval(RecordSet &records, const ApprovalLine &line, const ApprovalBoxes &boxes,
+void writeApproval(RecordSet &records, const PurchaseLine &line, const ApprovalBoxes &boxes,
                    const QString &issueNumber)
 {
     const auto day = [](const QDateTime &value) {
         return dateText(QDateTime(value.date(), QTime(0, 0)));
     };
-    const QList<QPair<QString, QString>> fields = {
-        {QStringLiteral("出库日期"), day(boxes.issueDate)},
-        {QStringLiteral("商品数量"), line.quantity.trimmed()},
-        {QStringLiteral("销售单价"), line.salePrice.trimmed()},
-        {saleAmountColumn, line.saleAmount},
-        {stateColumn, approvedState},
-        {QStringLiteral("收款日期"), day(boxes.paymentDate)},
-        {QStringLiteral("出款编号"), boxes.paymentRemark.trimmed()},
-        {QStringLiteral("商品名称"), line.goodsName.trimmed()},
-        {QStringLiteral("商品规格"), line.specification.trimmed()},
-        {QStringLiteral("采购单价"), line.purchasePrice.trimmed()},
-        {QStringLiteral("采购金额"), line.purchaseAmount},
-        {QStringLiteral("备注"), line.remark.trimmed()},
-        {issueColumn, issueNumber},
-        {QStringLiteral("变更资产"),
-         boxes.fixedAsset ? QStringLiteral("固定资产") : QStringLiteral("耗材资产")},
-        {QStringLiteral("回款情况"), QStringLiteral("未收款")},
+    const LineState approved =
+        *stateAfter(LineState{}, boxes.fixedAsset ? LineCommand::ApproveAsFixedAsset
+                                                  : LineCommand::ApproveAsConsumable);
+    const QList<QPair<LineColumn, QString>> fields = {
+        {LineColumn::IssueDate, day(boxes.issueDate)},
+        {LineColumn::Quantity, line.quantity.trimmed()},
+        {LineColumn::SalePrice, line.salePrice.trimmed()},
+        {LineColumn::SaleAmount, line.saleAmount},
+        {LineColumn::Approval, stateText(approved.approval)},
+        {LineColumn::PaymentDate, day(boxes.paymentDate)},
+        {LineColumn::PaymentRemark, boxes.paymentRemark.trimmed()},
+        {LineColumn::GoodsName, line.goodsName.trimmed()},
+        {LineColumn::Specification, line.specification.trimmed()},
+        {LineColumn::PurchasePrice, line.purchasePrice.trimmed()},
+        {LineColumn::PurchaseAmount, line.purchaseAmount},
+        {LineColumn::Remark, line.remark.trimmed()},
+        {LineColumn::IssueNumber, issueNumber},
+        {LineColumn::Asset, stateText(approved.asset)},
+        {LineColumn::Payment, stateText(approved.payment)},
     };
-    for (const auto &[name, text] : fields)
+    for (const auto &[column, text] : fields) {
+        const QString name = lineColumnName(column);
         require(records.writeField(name, text), name, records.lastError());
+    }
 }
 
 Phases approveRowByRow(Database &database, const Prepared &prepared)
@@ -319,7 +313,7 @@ Phases approveRowByRow(Database &database, const Prepared &prepared)
 
     // The window's shared record set: each grid row opens the table, finds its line and saves.
     RecordSet records(&database);
-    for (const ApprovalLine &line : prepared.lines) {
+    for (const PurchaseLine &line : prepared.lines) {
         if (line.salePrice.trimmed().isEmpty())
             continue;
         require(records.openTable(pendingTable), pendingTable, records.lastError());
@@ -495,7 +489,7 @@ void benchStore(QTextStream &out, const QString &label, StoreCopies &copies, con
 {
     const Prepared prepared = prepare(copies, options);
     double expectedSales = 0;
-    for (const ApprovalLine &line : prepared.lines)
+    for (const PurchaseLine &line : prepared.lines)
         expectedSales += numberFromText(line.saleAmount);
 
     Timed ours;

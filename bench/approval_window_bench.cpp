@@ -12,9 +12,9 @@
 #include "bench_support.h"
 #include "data/data_components.h"
 #include "data/session.h"
-#include "purchasing/sound.h"
 #include "widgets/advanced_grid.h"
 #include "widgets/scripted_prompter.h"
+#include "widgets/sound.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -2,6 +2,7 @@
 
 #include "data/bulk_insert.h"
 #include "data/database.h"
+#include "data/purchase_line.h"
 #include "data/running_number.h"
 #include "data/schema.h"
 #include "data/sql_dialect.h"
@@ -100,11 +101,6 @@ QString deliveryNumber(const QDateTime &day, int order)
            QStringLiteral("%1").arg(order % 10000, 4, 10, QLatin1Char('0'));
 }
 
-QVariant textOrNull(const QString &value)
-{
-    return value.isEmpty() ? QVariant(QString()) : QVariant(value);
-}
-
 QStringList siteNames(Random &random, int count)
 {
     QStringList names;
@@ -116,16 +112,6 @@ QStringList siteNames(Random &random, int count)
             names << name;
     }
     return names;
-}
-
-QStringList lineColumns()
-{
-    QStringList columns;
-    for (const ColumnDefinition &column : ledgerTable(LedgerTable::PendingLines).columns) {
-        if (!column.autoNumber)
-            columns << column.name;
-    }
-    return columns;
 }
 
 class DemoWriter {
@@ -143,8 +129,8 @@ private:
     bool writeRemittances();
     bool writeExpenses();
     bool writeHeaders();
-    QVariantList lineRow(const QString &site, const QDateTime &day, int order, bool approved,
-                         const QString &issueNumber);
+    PurchaseLine line(const QString &site, const QDateTime &day, int order, bool approved,
+                      const QString &issueNumber);
     bool fail(const QString &error)
     {
         m_error = error;
@@ -185,50 +171,51 @@ bool DemoWriter::writeSites()
     return sites.flush() || fail(sites.lastError());
 }
 
-QVariantList DemoWriter::lineRow(const QString &site, const QDateTime &day, int order,
-                                 bool approved, const QString &issueNumber)
+PurchaseLine DemoWriter::line(const QString &site, const QDateTime &day, int order, bool approved,
+                              const QString &issueNumber)
 {
+    // The random draws come in a fixed order, so a seed always gives the same ledger.
     const Goods &goods = m_random.pick(goodsCatalogue);
     const int quantity = 1 + m_random.below(m_random.chance(20) ? 200 : 20);
     const qint64 purchaseFen = goods.priceFen * (90 + m_random.below(21)) / 100;
     const qint64 saleFen = purchaseFen * (110 + m_random.below(31)) / 100;
     const QDateTime issued = day.addDays(m_random.below(10));
     const QDateTime paid = issued.addDays(30 + m_random.below(60));
-    return {
-        site,
-        dateValue(day),
-        approved ? dateValue(issued) : QVariant(QString()),
-        deliveryNumber(day, order),
-        approved ? QVariant(issueNumber) : QVariant(QString()),
-        text(goods.name),
-        text(goods.specification),
-        text(goods.unit),
-        QString::number(quantity),
-        money(purchaseFen),
-        money(saleFen),
-        money(purchaseFen * quantity),
-        money(saleFen * quantity),
-        textOrNull(text(m_random.pick(remarks))),
-        approved ? QStringLiteral("已审批") : QStringLiteral("未审批"),
-        QVariant(QString()),
-        approved ? QVariant(QStringLiteral("第%1批付款").arg(1 + m_random.below(6)))
-                 : QVariant(QString()),
-        approved ? dateValue(paid) : QVariant(QString()),
-        dateValue(day.addSecs(8 * 3600 + m_random.below(10 * 3600))),
-        approved ? QVariant(m_random.chance(15) ? QStringLiteral("固定资产")
-                                                : QStringLiteral("耗材资产"))
-                 : QVariant(QString()),
-        approved
-            ? QVariant(m_random.chance(60) ? QStringLiteral("已收款") : QStringLiteral("未收款"))
-            : QVariant(QString()),
-    };
+    PurchaseLine line;
+    line.site = site;
+    line.stockInDate = day;
+    line.deliveryNumber = deliveryNumber(day, order);
+    line.goodsName = text(goods.name);
+    line.specification = text(goods.specification);
+    line.unit = text(goods.unit);
+    line.quantity = QString::number(quantity);
+    line.purchasePrice = money(purchaseFen);
+    line.salePrice = money(saleFen);
+    line.purchaseAmount = money(purchaseFen * quantity);
+    line.saleAmount = money(saleFen * quantity);
+    line.remark = text(m_random.pick(remarks));
+    if (approved) {
+        line.issueDate = issued;
+        line.issueNumber = issueNumber;
+        line.paymentRemark = QStringLiteral("第%1批付款").arg(1 + m_random.below(6));
+        line.paymentDate = paid;
+    }
+    line.changeDate = day.addSecs(8 * 3600 + m_random.below(10 * 3600));
+    if (approved) {
+        line.state =
+            *stateAfter(LineState{}, m_random.chance(15) ? LineCommand::ApproveAsFixedAsset
+                                                         : LineCommand::ApproveAsConsumable);
+        if (m_random.chance(60))
+            line.state = *stateAfter(line.state, LineCommand::SignPaid);
+    }
+    return line;
 }
 
 // Lines come in delivery orders of a few lines for one site on one day. The older two thirds
 // are approved, an approval run at a time (one issue number per run); the newest stay pending.
 bool DemoWriter::writeLines(const std::function<void(int)> &progress)
 {
-    const QStringList columns = lineColumns();
+    const QStringList columns = lineColumnNames(storedLineColumns());
     BulkInsert pending(m_database, tableName(LedgerTable::PendingLines), columns);
     BulkInsert approved(m_database, tableName(LedgerTable::ApprovedLines), columns);
     BulkInsert issues(m_database, tableName(LedgerTable::IssueNumbers), {QStringLiteral("CD编号")});
@@ -247,8 +234,17 @@ bool DemoWriter::writeLines(const std::function<void(int)> &progress)
         }
         const int orderLines = 1 + m_random.below(8);
         for (int i = 0; i < orderLines && written < m_options.lines; ++i, ++written) {
-            BulkInsert &target = written < approvedLines ? approved : pending;
-            if (!target.add(lineRow(site, day, order, written < approvedLines, m_issueNumber)))
+            const bool approvedLine = written < approvedLines;
+            BulkInsert &target = approvedLine ? approved : pending;
+            const LedgerTable table =
+                approvedLine ? LedgerTable::ApprovedLines : LedgerTable::PendingLines;
+            QVariantList values;
+            QString error;
+            if (!boundLineValues(line(site, day, order, approvedLine, m_issueNumber), table,
+                                 storedLineColumns(), &values, &error)) {
+                return fail(error);
+            }
+            if (!target.add(values))
                 return fail(target.lastError());
             if (progress && written % 10000 == 0)
                 progress(written);

@@ -26,7 +26,7 @@ bool storedPasswordMatches(const QString &stored, const QString &typed)
     return !stored.isEmpty() && verifyPassword(stored, typed);
 }
 
-OperatorTable::OperatorTable(DataComponents &data) : m_records(data.records)
+OperatorTable::OperatorTable(DataComponents &data) : m_records(&data.shared)
 {
     m_records.openTable(LedgerTable::Operators);
 }

@@ -65,7 +65,7 @@ public:
 private:
     bool findFromFirst(const QString &column, const QVariant &value);
 
-    RecordSet &m_records;
+    RecordSet m_records;
 };
 
 } // namespace cxycg

@@ -14,8 +14,9 @@
 #include "masterdata/print_header_window.h"
 #include "masterdata/site_window.h"
 #include "purchasing/purchase_entry_window.h"
-#include "purchasing/sound.h"
+#include "purchasing/sales_table_refresh.h"
 #include "widgets/prompter.h"
+#include "widgets/sound.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -107,16 +108,19 @@ void wireShellWindows(MainWindow &window, Session &session, DataComponents &data
     });
     // One purchase entry window, closed by the bare view like the other working windows.
     auto sound = std::make_shared<EffectSound>();
+    // The windows that store lines find the sales table window through one link for the run.
+    auto salesTable = std::make_shared<SalesTableLink>();
     auto entryWindow = std::make_shared<QPointer<PurchaseEntryWindow>>();
-    window.setCommand(
-        ShellCommand::PurchaseEntry, [&window, &session, &data, &prompter, sound, entryWindow] {
-            if (!*entryWindow) {
-                *entryWindow = new PurchaseEntryWindow(session, data, prompter, *sound, &window);
-                (*entryWindow)->setAttribute(Qt::WA_DeleteOnClose);
-                window.trackOwnedWindow(*entryWindow, true);
-            }
-            showOwnedWindow(window, *entryWindow);
-        });
+    window.setCommand(ShellCommand::PurchaseEntry,
+                      [&window, &session, &data, &prompter, sound, salesTable, entryWindow] {
+                          if (!*entryWindow) {
+                              *entryWindow = new PurchaseEntryWindow(session, data, prompter,
+                                                                     *sound, *salesTable, &window);
+                              (*entryWindow)->setAttribute(Qt::WA_DeleteOnClose);
+                              window.trackOwnedWindow(*entryWindow, true);
+                          }
+                          showOwnedWindow(window, *entryWindow);
+                      });
     // The split rows a lowered quantity leaves behind wait for the next approval for the whole
     // program run, through any number of approval windows.
     auto splits = std::make_shared<SplitStore>();

@@ -5,6 +5,7 @@
 #include "data/session.h"
 #include "data/settings_catalogue.h"
 #include "data/settings_file.h"
+#include "data/table_access.h"
 #include "widgets/named_controls.h"
 #include "widgets/prompter.h"
 
@@ -175,17 +176,10 @@ void SystemDefaultsWindow::fillHeaderList(QComboBox *list, const QString &column
                                           const QString &chosen)
 {
     list->clear();
-    RecordSet &records = m_data.records;
-    DistinctFilter &distinct = m_session.distinctFilters.listings;
-    distinct.reset();
-    if (records.openTable(LedgerTable::PrintHeaders)) {
-        for (; !records.isAfterLast(); records.moveNext()) {
-            const QString name = distinct.pass(records.readField(column));
-            if (!name.isEmpty())
-                list->addItem(name);
-        }
-    }
-    records.close();
+    // A list that cannot be read stays empty; the window is still of use for the other settings.
+    QStringList names;
+    distinctValues(m_data.shared, LedgerTable::PrintHeaders, column, {}, &names);
+    list->addItems(names);
     // A remembered name that is no longer a header leaves the list without a selection.
     list->setCurrentIndex(list->findText(chosen, Qt::MatchExactly | Qt::MatchCaseSensitive));
 }

@@ -1,10 +1,10 @@
 #include "approval/approval_run.h"
 
 #include "approval/split_store.h"
-#include "approval/stored_values.h"
 #include "data/bulk_insert.h"
 #include "data/database.h"
 #include "data/running_number.h"
+#include "data/stored_values.h"
 #include "data/text_forms.h"
 
 #include <QSqlError>
@@ -14,10 +14,6 @@
 
 namespace cxycg {
 namespace {
-
-const QString approvalStateColumn = QStringLiteral("审批签名");
-const QString approvedState = QStringLiteral("已审批");
-const QString pendingState = QStringLiteral("未审批");
 
 struct RunKind {
     bool approve;
@@ -32,129 +28,85 @@ struct RunKind {
     {
         return approve ? LedgerTable::ApprovedLines : LedgerTable::PendingLines;
     }
-    const QString &state() const { return approve ? approvedState : pendingState; }
+    // The state the run leaves its lines in, by which the move finds them.
+    ApprovalState state() const
+    {
+        return approve ? ApprovalState::Approved : ApprovalState::Pending;
+    }
 };
 
-using ColumnValues = QList<QPair<QString, QVariant>>;
+// What a run writes into one line: the line with the values and the columns that take them.
+struct LineWrite {
+    PurchaseLine line;
+    LineColumns columns;
+};
 
-// A date box's day in the form the table keeps the column in: date text in the pending table,
-// a date in the approved one.
-QVariant dayValue(LedgerTable table, const QString &column, const QDateTime &value)
+QDateTime dayOf(const QDateTime &value)
 {
-    const QDateTime day(value.date(), QTime(0, 0));
-    const TableDefinition &definition = ledgerTable(table);
-    if (definition.columns.at(definition.columnIndex(column)).type == FieldType::Date)
-        return storedDate(day);
-    return storedText(dateText(day));
+    return QDateTime(value.date(), QTime(0, 0));
 }
 
 // What an approval writes into a line. A single approval takes the cells trimmed but for the
 // goods specification; a batch approval trims the goods specification too and leaves the amounts as
 // they stand, so a batch keeps what the grid's recomputation wrote.
-ColumnValues approvalValues(const ApprovalLine &line, const ApprovalBoxes &boxes, bool batch,
-                            const QString &issueNumber)
+LineWrite approvalWrite(const PurchaseLine &cells, const ApprovalBoxes &boxes, bool batch,
+                        const QString &issueNumber)
 {
     const auto amount = [batch](const QString &text) {
         return batch ? text : text.trimmed();
     };
-    const LedgerTable table = LedgerTable::PendingLines;
-    return {
-        {QStringLiteral("出库日期"), dayValue(table, QStringLiteral("出库日期"), boxes.issueDate)},
-        {QStringLiteral("商品数量"), line.quantity.trimmed()},
-        {QStringLiteral("销售单价"), line.salePrice.trimmed()},
-        {QStringLiteral("销售金额"), amount(line.saleAmount)},
-        {approvalStateColumn, approvedState},
-        {QStringLiteral("收款日期"),
-         dayValue(table, QStringLiteral("收款日期"), boxes.paymentDate)},
-        {QStringLiteral("出款编号"), boxes.paymentRemark.trimmed()},
-        {QStringLiteral("商品名称"), line.goodsName.trimmed()},
-        {QStringLiteral("商品规格"), batch ? line.specification.trimmed() : line.specification},
-        {QStringLiteral("采购单价"), line.purchasePrice.trimmed()},
-        {QStringLiteral("采购金额"), amount(line.purchaseAmount)},
-        {QStringLiteral("备注"), line.remark.trimmed()},
-        {QStringLiteral("CD编号"), issueNumber},
-        {QStringLiteral("变更资产"),
-         boxes.fixedAsset ? QStringLiteral("固定资产") : QStringLiteral("耗材资产")},
-        {QStringLiteral("回款情况"), QStringLiteral("未收款")},
-    };
+    PurchaseLine line;
+    line.id = cells.id;
+    line.issueDate = dayOf(boxes.issueDate);
+    line.quantity = cells.quantity.trimmed();
+    line.salePrice = cells.salePrice.trimmed();
+    line.saleAmount = amount(cells.saleAmount);
+    line.state = *stateAfter(LineState{}, boxes.fixedAsset ? LineCommand::ApproveAsFixedAsset
+                                                           : LineCommand::ApproveAsConsumable);
+    line.paymentDate = dayOf(boxes.paymentDate);
+    line.paymentRemark = boxes.paymentRemark.trimmed();
+    line.goodsName = cells.goodsName.trimmed();
+    line.specification = batch ? cells.specification.trimmed() : cells.specification;
+    line.purchasePrice = cells.purchasePrice.trimmed();
+    line.purchaseAmount = amount(cells.purchaseAmount);
+    line.remark = cells.remark.trimmed();
+    line.issueNumber = issueNumber;
+    return {line,
+            {LineColumn::IssueDate, LineColumn::Quantity, LineColumn::SalePrice,
+             LineColumn::SaleAmount, LineColumn::Approval, LineColumn::PaymentDate,
+             LineColumn::PaymentRemark, LineColumn::GoodsName, LineColumn::Specification,
+             LineColumn::PurchasePrice, LineColumn::PurchaseAmount, LineColumn::Remark,
+             LineColumn::IssueNumber, LineColumn::Asset, LineColumn::Payment}};
 }
 
 // What a reversal writes: the cells as they stand, the dates from the boxes, the approval fields
 // emptied. Only a batch reversal writes the quantity back.
-ColumnValues reversalValues(const ApprovalLine &line, const ApprovalBoxes &boxes, bool batch)
+LineWrite reversalWrite(const PurchaseLine &cells, const ApprovalBoxes &boxes, bool batch)
 {
-    const LedgerTable table = LedgerTable::ApprovedLines;
-    ColumnValues values = {
-        {QStringLiteral("出库日期"), dayValue(table, QStringLiteral("出库日期"), boxes.issueDate)},
-        {QStringLiteral("销售单价"), line.salePrice},
-        {QStringLiteral("销售金额"), line.saleAmount},
-        {approvalStateColumn, pendingState},
-        {QStringLiteral("收款日期"),
-         dayValue(table, QStringLiteral("收款日期"), boxes.paymentDate)},
-        {QStringLiteral("出款编号"), QString()},
-        {QStringLiteral("商品名称"), line.goodsName},
-        {QStringLiteral("商品规格"), line.specification},
-        {QStringLiteral("采购单价"), line.purchasePrice},
-        {QStringLiteral("采购金额"), line.purchaseAmount},
-        {QStringLiteral("备注"), line.remark},
-        {QStringLiteral("CD编号"), QString()},
-        {QStringLiteral("变更资产"), QString()},
-        {QStringLiteral("回款情况"), QString()},
-    };
+    PurchaseLine line;
+    line.id = cells.id;
+    line.issueDate = dayOf(boxes.issueDate);
+    line.salePrice = cells.salePrice;
+    line.saleAmount = cells.saleAmount;
+    line.state = *stateAfter({ApprovalState::Approved, AssetClass::None, PaymentState::None},
+                             LineCommand::Reverse);
+    line.paymentDate = dayOf(boxes.paymentDate);
+    line.goodsName = cells.goodsName;
+    line.specification = cells.specification;
+    line.purchasePrice = cells.purchasePrice;
+    line.purchaseAmount = cells.purchaseAmount;
+    line.remark = cells.remark;
+    line.quantity = cells.quantity;
+    LineColumns columns = {
+        LineColumn::IssueDate,      LineColumn::SalePrice,     LineColumn::SaleAmount,
+        LineColumn::Approval,       LineColumn::PaymentDate,   LineColumn::PaymentRemark,
+        LineColumn::GoodsName,      LineColumn::Specification, LineColumn::PurchasePrice,
+        LineColumn::PurchaseAmount, LineColumn::Remark,        LineColumn::IssueNumber,
+        LineColumn::Asset,          LineColumn::Payment};
     if (batch)
-        values.append({QStringLiteral("商品数量"), line.quantity});
-    return values;
+        columns.append(LineColumn::Quantity);
+    return {line, columns};
 }
-
-// Writes the values into the line with an ID, one prepared UPDATE reused for every line.
-class LineWriter {
-public:
-    LineWriter(Database &database, LedgerTable table) : m_database(database), m_table(table) {}
-
-    // Whether the line was there to write; false on failure, with *error set.
-    bool write(qint64 id, const ColumnValues &values, bool *found, QString *error)
-    {
-        QVariantList bound;
-        QStringList assignments;
-        for (const auto &[column, value] : values) {
-            if (value.typeId() == QMetaType::QString) {
-                const QString tooLong = textLengthError(column, value.toString());
-                if (!tooLong.isEmpty()) {
-                    *error = tooLong;
-                    return false;
-                }
-                bound << storedText(value.toString());
-            } else {
-                bound << value;
-            }
-            assignments << SqlDialect::quoted(column) + QStringLiteral(" = ?");
-        }
-        bound << id;
-        if (!m_query) {
-            m_query.emplace(m_database.connection());
-            const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE \"ID\" = ?")
-                                    .arg(SqlDialect::quoted(tableName(m_table)),
-                                         assignments.join(QStringLiteral(", ")));
-            if (!m_query->prepare(sql)) {
-                *error = errorText(m_query->lastError());
-                return false;
-            }
-        }
-        for (qsizetype i = 0; i < bound.size(); ++i)
-            m_query->bindValue(static_cast<int>(i), bound.at(i));
-        if (!m_query->exec()) {
-            *error = errorText(m_query->lastError());
-            return false;
-        }
-        *found = m_query->numRowsAffected() > 0;
-        return true;
-    }
-
-private:
-    Database &m_database;
-    LedgerTable m_table;
-    std::optional<QSqlQuery> m_query;
-};
 
 // A stored value carried into a column of the other table: the issue and payment dates change
 // between date text (pending) and dates (approved); every other column keeps its value.
@@ -188,11 +140,11 @@ bool moveLines(Database &database, const RunKind &kind, int *moved, QString *err
     }
     QSqlQuery taken(database.connection());
     taken.setForwardOnly(true);
-    const QString sql =
-        QStringLiteral("DELETE FROM %1 WHERE %2 = ? RETURNING %3")
-            .arg(SqlDialect::quoted(source.name), SqlDialect::quoted(approvalStateColumn),
-                 quotedColumns.join(QStringLiteral(", ")));
-    if (!run(taken, sql, {kind.state()})) {
+    const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2 = ? RETURNING %3")
+                            .arg(SqlDialect::quoted(source.name),
+                                 SqlDialect::quoted(lineColumnName(LineColumn::Approval)),
+                                 quotedColumns.join(QStringLiteral(", ")));
+    if (!run(taken, sql, {stateText(kind.state())})) {
         *error = errorText(taken.lastError());
         return false;
     }
@@ -239,11 +191,11 @@ bool recordIssueNumber(Database &database, const QString &issueNumber, QString *
 }
 
 // What a run refuses before it writes a line.
-RunOutcome refusal(const QList<ApprovalLine> &lines, const RunKind &kind)
+RunOutcome refusal(const QList<PurchaseLine> &lines, const RunKind &kind)
 {
     if (kind.batch) {
         const bool idMissing = std::any_of(lines.cbegin(), lines.cend(),
-                                           [](const ApprovalLine &line) { return line.id == 0; });
+                                           [](const PurchaseLine &line) { return line.id == 0; });
         return idMissing ? RunOutcome::IdMissing : RunOutcome::Done;
     }
     if (kind.approve && lines.constFirst().salePrice.trimmed().isEmpty())
@@ -252,7 +204,7 @@ RunOutcome refusal(const QList<ApprovalLine> &lines, const RunKind &kind)
 }
 
 // The steps of a run inside its transaction; the outcome decides whether it commits.
-RunResult runSteps(Database &database, const SplitStore *splits, const QList<ApprovalLine> &lines,
+RunResult runSteps(Database &database, const SplitStore *splits, const QList<PurchaseLine> &lines,
                    const ApprovalBoxes &boxes, const RunKind &kind)
 {
     RunResult result;
@@ -274,16 +226,19 @@ RunResult runSteps(Database &database, const SplitStore *splits, const QList<App
     if (result.outcome != RunOutcome::Done)
         return result;
 
-    LineWriter writer(database, kind.source());
-    for (const ApprovalLine &line : lines) {
+    std::optional<LineUpdate> update;
+    for (const PurchaseLine &cells : lines) {
         // A batch approval leaves the lines without a sale price pending.
-        if (kind.approve && kind.batch && line.salePrice.trimmed().isEmpty())
+        if (kind.approve && kind.batch && cells.salePrice.trimmed().isEmpty())
             continue;
-        const ColumnValues values =
-            kind.approve ? approvalValues(line, boxes, kind.batch, result.issueNumber)
-                         : reversalValues(line, boxes, kind.batch);
+        const LineWrite write = kind.approve
+                                    ? approvalWrite(cells, boxes, kind.batch, result.issueNumber)
+                                    : reversalWrite(cells, boxes, kind.batch);
+        // Every line of a run writes the same columns: one statement, prepared once.
+        if (!update)
+            update.emplace(database, kind.source(), write.columns);
         bool found = false;
-        if (!writer.write(line.id, values, &found, &result.error)) {
+        if (!update->write(write.line, &found, &result.error)) {
             result.outcome = RunOutcome::Failed;
             return result;
         }
@@ -300,7 +255,7 @@ RunResult runSteps(Database &database, const SplitStore *splits, const QList<App
     return result;
 }
 
-RunResult run(Database &database, SplitStore *splits, const QList<ApprovalLine> &lines,
+RunResult run(Database &database, SplitStore *splits, const QList<PurchaseLine> &lines,
               const ApprovalBoxes &boxes, const RunKind &kind)
 {
     Transaction transaction(database);
@@ -339,39 +294,27 @@ QString refusalMessage(RunOutcome outcome)
     return {};
 }
 
-RunResult approveLine(Database &database, SplitStore &splits, const ApprovalLine &line,
+RunResult approveLine(Database &database, SplitStore &splits, const PurchaseLine &line,
                       const ApprovalBoxes &boxes)
 {
     return run(database, &splits, {line}, boxes, {true, false});
 }
 
-RunResult approveLines(Database &database, SplitStore &splits, const QList<ApprovalLine> &lines,
+RunResult approveLines(Database &database, SplitStore &splits, const QList<PurchaseLine> &lines,
                        const ApprovalBoxes &boxes)
 {
     return run(database, &splits, lines, boxes, {true, true});
 }
 
-RunResult reverseLine(Database &database, const ApprovalLine &line, const ApprovalBoxes &boxes)
+RunResult reverseLine(Database &database, const PurchaseLine &line, const ApprovalBoxes &boxes)
 {
     return run(database, nullptr, {line}, boxes, {false, false});
 }
 
-RunResult reverseLines(Database &database, const QList<ApprovalLine> &lines,
+RunResult reverseLines(Database &database, const QList<PurchaseLine> &lines,
                        const ApprovalBoxes &boxes)
 {
     return run(database, nullptr, lines, boxes, {false, true});
-}
-
-QString upcomingIssueNumber(Database &database)
-{
-    const RunningNumberRule &rule = runningNumberRule(RunningNumber::IssueNumber);
-    const QString sql =
-        QStringLiteral("SELECT %1 FROM %2 ORDER BY \"ID\" DESC LIMIT 1")
-            .arg(SqlDialect::quoted(rule.column), SqlDialect::quoted(tableName(rule.table)));
-    const QVariant last = database.scalar(sql);
-    if (!last.isValid() && database.lastError() != QStringLiteral("查询没有结果"))
-        return {};
-    return nextRunningNumber(last.toString(), rule.prefixLength, rule.digits, rule.first);
 }
 
 } // namespace cxycg

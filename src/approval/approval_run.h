@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/purchase_line.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -14,19 +16,6 @@ namespace cxycg {
 
 class Database;
 class SplitStore;
-
-// A line of the approval grid with its cells as they stand, edited ones included.
-struct ApprovalLine {
-    qint64 id = 0; // 0 when the grid row names no ID
-    QString goodsName;
-    QString specification;
-    QString quantity;
-    QString purchasePrice;
-    QString salePrice;
-    QString purchaseAmount;
-    QString saleAmount;
-    QString remark;
-};
 
 // The approval window's boxes a run writes into every line.
 struct ApprovalBoxes {
@@ -59,26 +48,26 @@ struct RunResult {
 // The texts of the refusals, for the message boxes.
 QString refusalMessage(RunOutcome outcome);
 
+// The runs take the lines of the approval grid with their cells as they stand, edited ones
+// included: the ID (0 when the grid row names none), goods name, goods specification, quantity,
+// prices, amounts and remark.
+
 // Approves one line: re-inserts the split rows, takes the next issue number, writes the line
 // and records the number, then moves every approved line of the pending table. The split store
 // is emptied once the run has committed.
-RunResult approveLine(Database &database, SplitStore &splits, const ApprovalLine &line,
+RunResult approveLine(Database &database, SplitStore &splits, const PurchaseLine &line,
                       const ApprovalBoxes &boxes);
 
 // Approves every line with a sale price, all under one issue number, which is recorded even
 // when no line was approved.
-RunResult approveLines(Database &database, SplitStore &splits, const QList<ApprovalLine> &lines,
+RunResult approveLines(Database &database, SplitStore &splits, const QList<PurchaseLine> &lines,
                        const ApprovalBoxes &boxes);
 
 // Reverses one approved line (its quantity stays as stored) and moves it back.
-RunResult reverseLine(Database &database, const ApprovalLine &line, const ApprovalBoxes &boxes);
+RunResult reverseLine(Database &database, const PurchaseLine &line, const ApprovalBoxes &boxes);
 
 // Reverses every line, quantities included, and moves them back.
-RunResult reverseLines(Database &database, const QList<ApprovalLine> &lines,
+RunResult reverseLines(Database &database, const QList<PurchaseLine> &lines,
                        const ApprovalBoxes &boxes);
-
-// The issue number the next approval will take, for the window to show; empty when the store
-// failed.
-QString upcomingIssueNumber(Database &database);
 
 } // namespace cxycg

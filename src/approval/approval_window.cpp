@@ -1,108 +1,42 @@
 #include "approval/approval_window.h"
 
+#include "approval/approval_grid.h"
 #include "approval/split_store.h"
 #include "data/data_components.h"
-#include "data/session.h"
-#include "data/sql_dialect.h"
+#include "data/running_number.h"
 #include "data/text_forms.h"
-#include "masterdata/store_messages.h"
-#include "purchasing/sound.h"
 #include "widgets/advanced_grid.h"
 #include "widgets/date_box.h"
 #include "widgets/named_controls.h"
 #include "widgets/picture_window.h"
 #include "widgets/prompter.h"
-#include "widgets/pumped_delay.h"
+#include "widgets/sound.h"
+#include "widgets/store_messages.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace cxycg {
 namespace {
 
-struct GridColumn {
-    const char16_t *header;
-    const char16_t *source; // empty for the row number
-    int upperWidth;
-    int lowerWidth;
-};
-
-// Both grids show these columns; a width of 0 hides one. The hidden "CD出库号" carries the line's
-// ID, the key of every approval and reversal.
-constexpr GridColumn gridColumns[] = {
-    {u"序号", u"", 40, 40},
-    {u"仓库名称", u"仓库名称", 200, 200},
-    {u"入库日期", u"入库日期", 80, 0},
-    {u"出库日期", u"出库日期", 80, 100},
-    {u"商品名称", u"商品名称", 150, 150},
-    {u"商品规格", u"商品规格", 150, 150},
-    {u"商品单位", u"商品单位", 80, 80},
-    {u"商品数量", u"商品数量", 80, 80},
-    {u"采购单价", u"采购单价", 80, 80},
-    {u"销售单价", u"销售单价", 80, 80},
-    {u"采购金额", u"采购金额", 80, 80},
-    {u"销售金额", u"销售金额", 80, 80},
-    {u"备注", u"备注", 80, 80},
-    {u"审批签字", u"审批签名", 80, 80},
-    {u"CD出库号", u"ID", 0, 0},
-    {u"出款次数", u"出款编号", 80, 80},
-    {u"收款日期", u"收款日期", 80, 100},
-    {u"CD单号", u"CD单号", 120, 120},
-};
-constexpr int columnCount = static_cast<int>(std::size(gridColumns));
-
-enum Column {
-    SiteColumn = 1,
-    StockInDateColumn = 2,
-    GoodsNameColumn = 4,
-    SpecificationColumn = 5,
-    UnitColumn = 6,
-    QuantityColumn = 7,
-    PurchasePriceColumn = 8,
-    SalePriceColumn = 9,
-    PurchaseAmountColumn = 10,
-    SaleAmountColumn = 11,
-    RemarkColumn = 12,
-    IdColumn = 14,
-    DeliveryNumberColumn = 17,
-};
-
-// The columns of a pending line the user may edit; the others are grey and read-only.
-bool isEditableColumn(int column)
-{
-    return column == GoodsNameColumn || column == SpecificationColumn ||
-           column == PurchasePriceColumn || column == SalePriceColumn || column == RemarkColumn;
-}
-
-bool isRedColumn(int column)
-{
-    return column == QuantityColumn || column == SalePriceColumn || column == SaleAmountColumn;
-}
-
-const QColor readOnlyBackground(236, 236, 236);
-constexpr int lowerGridHeight = 150;
 // The pause after a batch run, in milliseconds.
 constexpr int batchPause = 500;
+constexpr int lowerGridHeight = 150;
 // A delivery number is queried once it is this wide.
 constexpr int deliveryNumberWidth = 12;
 
-const QString siteColumn = QStringLiteral("仓库名称");
-const QString approvalColumn = QStringLiteral("审批签名");
-const QString deliveryNumberColumn = QStringLiteral("CD单号");
-const QString issueNumberColumn = QStringLiteral("CD编号");
 const QString noProjectText = QStringLiteral("请选择仓库名称！！");
 
 // The width of a text as the delivery numbers are measured: a Chinese character (any character
@@ -115,56 +49,9 @@ int textWidth(const QString &text)
     return width;
 }
 
-// An amount of a grid row: quantity times price with two decimals, empty without a price.
-QString amountText(const QString &quantity, const QString &price)
-{
-    if (price.trimmed().isEmpty())
-        return {};
-    return twoDecimalText(numberFromText(quantity) * numberFromText(price));
-}
-
-double columnSum(const AdvancedGrid *grid, int column)
-{
-    double sum = 0;
-    for (int row = 1; row < grid->rowCount(); ++row)
-        sum += numberFromText(grid->text(row, column));
-    return sum;
-}
-
 void setLabelColour(QLabel *label, bool red)
 {
     label->setStyleSheet(red ? QStringLiteral("color: red") : QStringLiteral("color: black"));
-}
-
-// Reads the distinct non-empty values of a column in table order of first appearance, of one
-// site's rows or of all rows. The database groups the values, walking the site's index, so a
-// list is quick on a ledger of a million lines; the filter still passes each value, which keeps
-// its rules (the empty value skipped) in one place.
-bool readDistinct(Database &database, LedgerTable table, const QString &column, const QString &site,
-                  DistinctFilter &filter, QStringList *values, QString *error)
-{
-    values->clear();
-    filter.reset();
-    const QString quotedColumn = SqlDialect::quoted(column);
-    QString sql =
-        QStringLiteral("SELECT %1 FROM %2").arg(quotedColumn, SqlDialect::quoted(tableName(table)));
-    QVariantList bound;
-    if (!site.isNull()) {
-        sql += QStringLiteral(" WHERE %1 = ?").arg(SqlDialect::quoted(siteColumn));
-        bound << site;
-    }
-    sql += QStringLiteral(" GROUP BY %1 ORDER BY MIN(\"ID\")").arg(quotedColumn);
-    RecordSet records(&database);
-    if (!records.openQuery(sql, bound)) {
-        *error = records.lastError();
-        return false;
-    }
-    for (; !records.isAfterLast(); records.moveNext()) {
-        const QString passed = filter.pass(records.readField(column));
-        if (!passed.isEmpty())
-            values->append(passed);
-    }
-    return true;
 }
 
 } // namespace
@@ -180,22 +67,33 @@ ApprovalWindow::ApprovalWindow(Session &session, DataComponents &data, Prompter 
     // The window covers the wallpaper, so the gaps between its parts read as one surface.
     setAutoFillBackground(true);
     buildControls();
-    setUpGrid(m_upperGrid, true);
-    setUpGrid(m_lowerGrid, false);
     fillProjectList();
     updateTotals();
-    m_issueNumber = upcomingIssueNumber(m_data.shared);
+    m_issueNumber =
+        peekNextRunningNumber(m_data.shared, RunningNumber::IssueNumber).value_or(QString());
     m_recomputation = true;
 }
 
+ApprovalWindow::~ApprovalWindow() = default;
+
 QString ApprovalWindow::pendingFilter()
 {
-    return QStringLiteral("未审批");
+    return stateText(ApprovalState::Pending);
 }
 
 QString ApprovalWindow::approvedFilter()
 {
-    return QStringLiteral("已审批");
+    return stateText(ApprovalState::Approved);
+}
+
+AdvancedGrid *ApprovalWindow::upperGrid() const
+{
+    return m_upper->widget();
+}
+
+AdvancedGrid *ApprovalWindow::lowerGrid() const
+{
+    return m_lower->widget();
 }
 
 void ApprovalWindow::buildControls()
@@ -203,6 +101,8 @@ void ApprovalWindow::buildControls()
     m_upperGrid = named(new AdvancedGrid, QStringLiteral("高级表格1"));
     m_lowerGrid = named(new AdvancedGrid, QStringLiteral("高级表格2"));
     m_lowerGrid->setFixedHeight(lowerGridHeight);
+    m_upper = std::make_unique<ApprovalGrid>(m_upperGrid, ApprovalGrid::Role::Upper);
+    m_lower = std::make_unique<ApprovalGrid>(m_lowerGrid, ApprovalGrid::Role::Lower);
     m_totalsStrip = named(new QWidget, QStringLiteral("外形框3"));
     m_totals = named(new QLabel, QStringLiteral("标签_显示金额"));
     auto *stripLayout = new QHBoxLayout(m_totalsStrip);
@@ -226,8 +126,7 @@ void ApprovalWindow::buildControls()
             });
     m_copyMenu = named(new QMenu(QStringLiteral("复制"), this), QStringLiteral("复制"));
     m_copyMenu->addAction(QStringLiteral("F 复制CD号到CD输入框"), this, [this] {
-        m_deliveryNumber->setText(
-            m_upperGrid->text(m_upperGrid->currentRow(), DeliveryNumberColumn));
+        m_deliveryNumber->setText(m_upper->deliveryNumber(m_upperGrid->currentRow()));
     });
     m_copyMenu->addSeparator();
     m_copyMenu->addAction(QStringLiteral("C 拆单*增_减*变动"), this,
@@ -238,6 +137,7 @@ QWidget *ApprovalWindow::buildQueryGroup()
 {
     auto *group = named(new QWidget, QStringLiteral("外形框6"));
     m_filter = named(new QComboBox, QStringLiteral("组合框_过滤"));
+    // In the order of ApprovalState.
     m_filter->addItems({pendingFilter(), approvedFilter()});
     m_project = named(new QComboBox, QStringLiteral("组合框_项目查找"));
     const int digit = m_project->fontMetrics().horizontalAdvance(u'0');
@@ -269,8 +169,6 @@ QWidget *ApprovalWindow::buildQueryGroup()
     m_fixedAssetLabel = new QLabel(QStringLiteral("固定资产"));
     m_consumableAsset = named(new QCheckBox, QStringLiteral("选择框_耗材资产"));
     m_consumableAssetLabel = new QLabel(QStringLiteral("耗材资产"));
-    m_fixedAssetMirror = named(new QCheckBox, QStringLiteral("选择框_模糊判断"));
-    m_fixedAssetMirror->setVisible(false);
     m_changeDate = named(new DateBox, QStringLiteral("日期框1"));
     m_changeDate->setValue(QDateTime::currentDateTime());
     m_changeDate->setVisible(false);
@@ -288,7 +186,6 @@ QWidget *ApprovalWindow::buildQueryGroup()
     paymentLayout->addWidget(m_fixedAssetLabel);
     paymentLayout->addWidget(m_consumableAsset);
     paymentLayout->addWidget(m_consumableAssetLabel);
-    paymentLayout->addWidget(m_fixedAssetMirror);
     paymentLayout->addWidget(m_changeDate);
 
     // The look-up fields run across the top; below them the payment boxes, with the buttons at
@@ -381,21 +278,22 @@ QWidget *ApprovalWindow::buildButtonGroup()
     return group;
 }
 
-void ApprovalWindow::setUpGrid(AdvancedGrid *grid, bool upper)
+std::optional<ApprovalState> ApprovalWindow::chosenFilter() const
 {
-    grid->setColumnCount(columnCount);
-    grid->setRowCount(1);
-    for (int column = 0; column < columnCount; ++column) {
-        const GridColumn &definition = gridColumns[column];
-        grid->setText(0, column, QString::fromUtf16(definition.header));
-        grid->setAlignment(0, column, Qt::AlignCenter);
-        grid->setColumnWidth(column, upper ? definition.upperWidth : definition.lowerWidth);
-    }
+    const int index = m_filter->currentIndex();
+    if (index < 0)
+        return std::nullopt;
+    return static_cast<ApprovalState>(index);
 }
 
 bool ApprovalWindow::isPendingFilter() const
 {
-    return m_filter->currentText() == pendingFilter();
+    return chosenFilter() == ApprovalState::Pending;
+}
+
+LedgerTable ApprovalWindow::filteredTable() const
+{
+    return isPendingFilter() ? LedgerTable::PendingLines : LedgerTable::ApprovedLines;
 }
 
 void ApprovalWindow::chooseFilter()
@@ -404,7 +302,7 @@ void ApprovalWindow::chooseFilter()
     if (m_project->currentText().isEmpty())
         m_project->setCurrentIndex(m_project->findText(m_rememberedProject));
     if (m_project->currentText().isEmpty()) {
-        emptyGrid(m_upperGrid);
+        m_upper->clear();
         m_deliveryNumbers->clear();
         m_goodsNames->clear();
         m_paymentRemarks->clear();
@@ -425,15 +323,12 @@ void ApprovalWindow::chooseProject()
 void ApprovalWindow::fillProjectList()
 {
     m_project->clear();
-    const QString filter = m_filter->currentText();
-    if (filter != pendingFilter() && filter != approvedFilter())
+    if (!chosenFilter())
         return;
     QStringList sites;
     QString error;
-    const LedgerTable table =
-        isPendingFilter() ? LedgerTable::PendingLines : LedgerTable::ApprovedLines;
-    if (!readDistinct(m_data.shared, table, siteColumn, QString(),
-                      m_session.distinctFilters.approvalSites, &sites, &error)) {
+    if (!readLineValues(m_data.shared, filteredTable(), LineColumn::Site, QString(), &sites,
+                        &error)) {
         showReadFailure(m_prompter, this, error);
     }
     m_project->addItems(sites);
@@ -449,25 +344,20 @@ void ApprovalWindow::fillProjectLists()
     const QString project = m_project->currentText();
     if (project.isEmpty())
         return;
-    const LedgerTable table =
-        isPendingFilter() ? LedgerTable::PendingLines : LedgerTable::ApprovedLines;
-    DistinctFilters &filters = m_session.distinctFilters;
+    const LedgerTable table = filteredTable();
     const struct {
         QComboBox *list;
         LedgerTable table;
-        QString column;
-        DistinctFilter &filter;
+        LineColumn column;
     } lists[] = {
-        {m_paymentRemarks, LedgerTable::ApprovedLines, QStringLiteral("出款编号"),
-         filters.approvalRemarks},
-        {m_deliveryNumbers, table, deliveryNumberColumn, filters.approvalNumbers},
-        {m_goodsNames, table, QStringLiteral("商品名称"), filters.approvalOnly},
+        {m_paymentRemarks, LedgerTable::ApprovedLines, LineColumn::PaymentRemark},
+        {m_deliveryNumbers, table, LineColumn::DeliveryNumber},
+        {m_goodsNames, table, LineColumn::GoodsName},
     };
     for (const auto &list : lists) {
         QStringList values;
         QString error;
-        if (!readDistinct(m_data.shared, list.table, list.column, project, list.filter, &values,
-                          &error)) {
+        if (!readLineValues(m_data.shared, list.table, list.column, project, &values, &error)) {
             showReadFailure(m_prompter, this, error);
             return;
         }
@@ -479,7 +369,7 @@ void ApprovalWindow::fillProjectLists()
 void ApprovalWindow::setMenuStates()
 {
     m_approveAction->setEnabled(isPendingFilter());
-    m_reverseAction->setEnabled(m_filter->currentText() == approvedFilter());
+    m_reverseAction->setEnabled(chosenFilter() == ApprovalState::Approved);
 }
 
 void ApprovalWindow::runQuery()
@@ -499,21 +389,19 @@ void ApprovalWindow::query(bool projectOnly)
         note(noProjectText);
         return;
     }
-    Criteria criteria{Criterion::equals(siteColumn, project)};
-    const QString filter = m_filter->currentText();
+    LineQuery lines(filteredTable(), project);
     if (!projectOnly) {
-        if (filter == pendingFilter() || filter == approvedFilter())
-            criteria << Criterion::equals(approvalColumn, filter);
+        lines.state = chosenFilter();
         if (!m_deliveryNumber->text().trimmed().isEmpty())
-            criteria << Criterion::equals(deliveryNumberColumn, m_deliveryNumber->text());
+            lines.deliveryNumber = m_deliveryNumber->text();
         if (!m_goodsName->text().trimmed().isEmpty())
-            criteria << Criterion::contains(QStringLiteral("商品名称"), m_goodsName->text());
+            lines.goodsNameContains = m_goodsName->text();
     }
-    showLines(m_upperGrid,
-              isPendingFilter() ? LedgerTable::PendingLines : LedgerTable::ApprovedLines, criteria);
+    showLines(*m_upper, lines);
     updateTotals();
-    const double purchaseTotal = columnSum(m_lowerGrid, PurchaseAmountColumn);
-    const double saleTotal = columnSum(m_lowerGrid, SaleAmountColumn);
+    const ApprovalGrid::Totals lower = m_lower->totals();
+    const double purchaseTotal = lower.purchaseAmount;
+    const double saleTotal = lower.saleAmount;
     m_statusText(QStringLiteral("采购金额：") + twoDecimalText(purchaseTotal) +
                  QStringLiteral(" 大写：") + chineseCapitalText(purchaseTotal) +
                  QStringLiteral("  销售总金额：") + twoDecimalText(saleTotal) +
@@ -521,59 +409,25 @@ void ApprovalWindow::query(bool projectOnly)
     m_sign->setEnabled(true);
 }
 
-void ApprovalWindow::showLines(AdvancedGrid *grid, LedgerTable table, const Criteria &criteria)
+void ApprovalWindow::showLines(ApprovalGrid &grid, const LineQuery &query)
 {
-    RecordSet records(&m_data.shared);
-    if (!records.openTable(table) || !records.setFilter(criteria)) {
-        showReadFailure(m_prompter, this, records.lastError());
+    QList<PurchaseLine> lines;
+    QString error;
+    if (!readLines(m_data.shared, query, &lines, &error)) {
+        showReadFailure(m_prompter, this, error);
         return;
     }
-    // A site's whole history can run to tens of thousands of lines.
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto restoreCursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
-    emptyGrid(grid);
-    if (grid == m_upperGrid)
+    if (&grid == m_upper.get())
         m_selectedRow = -1;
-    // The cells come formatted by the filter: in the pending filter only the goods name, goods
-    // specification, prices and remark are open to editing, the rest grey; otherwise all white.
-    const bool editable = isPendingFilter();
-    QList<GridCell> formatted(columnCount);
-    for (int column = 0; column < columnCount; ++column) {
-        GridCell &cell = formatted[column];
-        cell.readOnly = editable && !isEditableColumn(column);
-        cell.background = cell.readOnly ? readOnlyBackground : QColor(Qt::white);
-        if (isRedColumn(column))
-            cell.textColour = Qt::red;
-    }
-    // The fields are looked up once, not for every line.
-    std::array<int, columnCount> fields{};
-    for (int column = 1; column < columnCount; ++column)
-        fields[column] = records.fieldIndex(QString::fromUtf16(gridColumns[column].source));
-    QList<QList<GridCell>> rows;
-    for (; !records.isAfterLast(); records.moveNext()) {
-        QList<GridCell> row = formatted;
-        row[0].text = QString::number(rows.size() + 1);
-        for (int column = 1; column < columnCount; ++column)
-            row[column].text = records.readField(fields[column]);
-        rows.append(std::move(row));
-    }
-    grid->appendRows(std::move(rows));
-    grid->setEditable(editable);
-    for (int column = 0; column < columnCount; ++column) {
-        if (isRedColumn(column))
-            grid->setTextColour(0, column, Qt::red);
-    }
-}
-
-void ApprovalWindow::emptyGrid(AdvancedGrid *grid)
-{
-    grid->setRowCount(1);
+    // In the pending filter only the goods name, goods specification, prices and remark are open
+    // to editing.
+    grid.show(lines, isPendingFilter());
 }
 
 void ApprovalWindow::deliveryNumberEdited()
 {
     if (textWidth(m_deliveryNumber->text().trimmed()) < deliveryNumberWidth)
-        emptyGrid(m_upperGrid);
+        m_upper->clear();
     else
         runQuery();
     updateTotals();
@@ -581,13 +435,14 @@ void ApprovalWindow::deliveryNumberEdited()
 
 void ApprovalWindow::updateTotals()
 {
-    const auto sums = [](const AdvancedGrid *grid) {
-        return std::array<QString, 3>{twoDecimalText(columnSum(grid, QuantityColumn)),
-                                      twoDecimalText(columnSum(grid, PurchaseAmountColumn)),
-                                      twoDecimalText(columnSum(grid, SaleAmountColumn))};
+    const auto sums = [](const ApprovalGrid &grid) {
+        const ApprovalGrid::Totals totals = grid.totals();
+        return std::array<QString, 3>{twoDecimalText(totals.quantity),
+                                      twoDecimalText(totals.purchaseAmount),
+                                      twoDecimalText(totals.saleAmount)};
     };
-    const auto upper = sums(m_upperGrid);
-    const auto lower = sums(m_lowerGrid);
+    const auto upper = sums(*m_upper);
+    const auto lower = sums(*m_lower);
     m_totals->setText(QStringLiteral("【数量：%1个；采购金额：%2元  销售金额：%3元】 ▼ "
                                      "【数量：%4个；成本金额：%5元；销售金额：%6元】 ▲ ")
                           .arg(lower[0], lower[1], lower[2], upper[0], upper[1], upper[2]));
@@ -601,7 +456,7 @@ void ApprovalWindow::selectLine()
         return;
     }
     m_selectedRow = row;
-    m_selectedId->setText(m_upperGrid->text(row, IdColumn));
+    m_selectedId->setText(m_upper->idText(row));
 }
 
 void ApprovalWindow::cellEdited(int row, int column)
@@ -609,25 +464,16 @@ void ApprovalWindow::cellEdited(int row, int column)
     Q_UNUSED(column)
     if (!m_recomputation || row < 1 || m_upperGrid->currentRow() < 1)
         return;
-    recomputeRow(row);
+    m_upper->recomputeRow(row);
     selectLine();
     updateTotals();
-}
-
-void ApprovalWindow::recomputeRow(int row)
-{
-    const QString quantity = m_upperGrid->text(row, QuantityColumn);
-    m_upperGrid->setText(row, SaleAmountColumn,
-                         amountText(quantity, m_upperGrid->text(row, SalePriceColumn)));
-    m_upperGrid->setText(row, PurchaseAmountColumn,
-                         amountText(quantity, m_upperGrid->text(row, PurchasePriceColumn)));
 }
 
 void ApprovalWindow::fixedAssetToggled(bool ticked)
 {
     const QSignalBlocker blocker(m_consumableAsset);
     m_consumableAsset->setChecked(!ticked);
-    m_fixedAssetMirror->setChecked(ticked);
+    m_assetChoice = ticked ? AssetClass::FixedAsset : AssetClass::Consumable;
     setLabelColour(m_fixedAssetLabel, ticked);
     setLabelColour(m_consumableAssetLabel, !ticked);
 }
@@ -636,7 +482,7 @@ void ApprovalWindow::consumableAssetToggled(bool ticked)
 {
     const QSignalBlocker blocker(m_fixedAsset);
     m_fixedAsset->setChecked(!ticked);
-    m_fixedAssetMirror->setChecked(!ticked);
+    m_assetChoice = ticked ? AssetClass::Consumable : AssetClass::FixedAsset;
     setLabelColour(m_fixedAssetLabel, !ticked);
     setLabelColour(m_consumableAssetLabel, ticked);
 }
@@ -663,36 +509,10 @@ void ApprovalWindow::showCopyMenu(const QPoint &globalPos)
     m_copyMenu->popup(globalPos + QPoint(-30, 15));
 }
 
-ApprovalLine ApprovalWindow::gridLine(int row) const
-{
-    if (row < 1 || row >= m_upperGrid->rowCount())
-        return {};
-    const auto cell = [this, row](int column) {
-        return m_upperGrid->text(row, column);
-    };
-    return {cell(IdColumn).trimmed().toLongLong(),
-            cell(GoodsNameColumn),
-            cell(SpecificationColumn),
-            cell(QuantityColumn),
-            cell(PurchasePriceColumn),
-            cell(SalePriceColumn),
-            cell(PurchaseAmountColumn),
-            cell(SaleAmountColumn),
-            cell(RemarkColumn)};
-}
-
-QList<ApprovalLine> ApprovalWindow::gridLines() const
-{
-    QList<ApprovalLine> lines;
-    for (int row = 1; row < m_upperGrid->rowCount(); ++row)
-        lines << gridLine(row);
-    return lines;
-}
-
 ApprovalBoxes ApprovalWindow::boxes() const
 {
     return {m_issueDate->value(), m_paymentDate->value(), m_paymentRemark->text(),
-            m_fixedAssetMirror->isChecked(), m_changeDate->value()};
+            m_assetChoice == AssetClass::FixedAsset, m_changeDate->value()};
 }
 
 void ApprovalWindow::approve()
@@ -718,14 +538,14 @@ void ApprovalWindow::approve()
         return stop();
     }
     const QString deliveryNumber =
-        batch ? m_deliveryNumber->text() : m_upperGrid->text(m_selectedRow, DeliveryNumberColumn);
+        batch ? m_deliveryNumber->text() : m_upper->deliveryNumber(m_selectedRow);
     const RunResult result =
-        batch ? approveLines(m_data.shared, m_splits, gridLines(), boxes())
-              : approveLine(m_data.shared, m_splits, gridLine(m_selectedRow), boxes());
-    finishRun(result, batch, LedgerTable::ApprovedLines,
-              {Criterion::equals(siteColumn, m_project->currentText()),
-               Criterion::equals(deliveryNumberColumn, deliveryNumber),
-               Criterion::equals(issueNumberColumn, result.issueNumber)},
+        batch ? approveLines(m_data.shared, m_splits, m_upper->lines(), boxes())
+              : approveLine(m_data.shared, m_splits, m_upper->line(m_selectedRow), boxes());
+    LineQuery approved(LedgerTable::ApprovedLines, m_project->currentText());
+    approved.deliveryNumber = deliveryNumber;
+    approved.issueNumber = result.issueNumber;
+    finishRun(result, batch, approved,
               batch ? QStringLiteral("温馨提示：系统已成功审核入库。")
                     : QStringLiteral("温馨提示：系统已成功审核入库...."));
 }
@@ -742,11 +562,12 @@ void ApprovalWindow::reverse()
         return;
     }
     m_recomputation = false;
-    const RunResult result = batch ? reverseLines(m_data.shared, gridLines(), boxes())
-                                   : reverseLine(m_data.shared, gridLine(m_selectedRow), boxes());
-    finishRun(result, batch, LedgerTable::PendingLines,
-              {Criterion::equals(siteColumn, m_project->currentText()),
-               Criterion::equals(deliveryNumberColumn, m_deliveryNumber->text())},
+    const RunResult result =
+        batch ? reverseLines(m_data.shared, m_upper->lines(), boxes())
+              : reverseLine(m_data.shared, m_upper->line(m_selectedRow), boxes());
+    LineQuery reversed(LedgerTable::PendingLines, m_project->currentText());
+    reversed.deliveryNumber = m_deliveryNumber->text();
+    finishRun(result, batch, reversed,
               batch ? QStringLiteral("温馨提示：系统已成功反审出库。")
                     : QStringLiteral("温馨提示：系统已成功反审出库...."));
 }
@@ -758,8 +579,8 @@ bool ApprovalWindow::confirmBatchRun()
         QStringLiteral("提示信息"));
 }
 
-void ApprovalWindow::finishRun(const RunResult &result, bool batch, LedgerTable movedTo,
-                               const Criteria &lowerCriteria, const QString &doneText)
+void ApprovalWindow::finishRun(const RunResult &result, bool batch, const LineQuery &moved,
+                               const QString &doneText)
 {
     m_recomputation = true;
     if (result.outcome == RunOutcome::Failed) {
@@ -781,11 +602,22 @@ void ApprovalWindow::finishRun(const RunResult &result, bool batch, LedgerTable 
         return;
     }
     m_sound.play(SoundCue::Confirmation);
-    // A batch lets the chime sound before the grids change under the user's eyes.
-    if (batch)
-        pumpedDelay(batchPause);
-    showLines(m_lowerGrid, movedTo, lowerCriteria);
-    m_issueNumber = upcomingIssueNumber(m_data.shared);
+    // A batch lets the chime sound before the grids change under the user's eyes. The wait is a
+    // timer, with the window's commands held back, so nothing starts another run meanwhile.
+    if (!batch)
+        return showRunOutcome(moved, doneText);
+    setEnabled(false);
+    QTimer::singleShot(batchPause, this, [this, moved, doneText] {
+        setEnabled(true);
+        showRunOutcome(moved, doneText);
+    });
+}
+
+void ApprovalWindow::showRunOutcome(const LineQuery &moved, const QString &doneText)
+{
+    showLines(*m_lower, moved);
+    m_issueNumber =
+        peekNextRunningNumber(m_data.shared, RunningNumber::IssueNumber).value_or(QString());
     runQuery();
     updateTotals();
     noteBelowTotals(doneText);
@@ -796,7 +628,7 @@ void ApprovalWindow::changeQuantity()
     const int row = m_upperGrid->currentRow();
     if (row < 1)
         return;
-    const QString oldQuantity = m_upperGrid->text(row, QuantityColumn);
+    const QString oldQuantity = m_upper->quantity(row);
     const std::optional<QString> entered = m_prompter.inputText(
         this, QStringLiteral("数量变动输入"),
         QStringLiteral(
@@ -804,18 +636,10 @@ void ApprovalWindow::changeQuantity()
         oldQuantity);
     if (!entered)
         return;
-    m_upperGrid->setText(row, QuantityColumn, *entered);
+    m_upper->setQuantity(row, *entered);
     const double missing = missingQuantity(oldQuantity, *entered);
     if (missing > reductionThreshold) {
-        const auto cell = [this, row](int column) {
-            return m_upperGrid->text(row, column);
-        };
-        const SplitSource source{cell(SiteColumn),           cell(StockInDateColumn),
-                                 cell(GoodsNameColumn),      cell(SpecificationColumn),
-                                 cell(QuantityColumn),       cell(PurchasePriceColumn),
-                                 cell(SalePriceColumn),      cell(RemarkColumn),
-                                 cell(DeliveryNumberColumn), cell(UnitColumn)};
-        if (m_splits.record(source, missing)) {
+        if (m_splits.record(m_upper->splitSource(row), missing)) {
             noteBelowTotals(QStringLiteral("审批完后系统将重新为你补入") +
                             plainNumberText(missing));
         } else {
@@ -823,7 +647,7 @@ void ApprovalWindow::changeQuantity()
                                PromptIcon::Warning);
         }
     }
-    recomputeRow(row);
+    m_upper->recomputeRow(row);
     selectLine();
     updateTotals();
 }

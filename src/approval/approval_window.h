@@ -1,10 +1,12 @@
 #pragma once
 
+#include "approval/approval_queries.h"
 #include "approval/approval_run.h"
-#include "data/record_set.h"
 
 #include <QWidget>
 #include <functional>
+#include <memory>
+#include <optional>
 
 class QAction;
 class QCheckBox;
@@ -17,6 +19,7 @@ class QPushButton;
 namespace cxycg {
 
 class AdvancedGrid;
+class ApprovalGrid;
 class DateBox;
 struct DataComponents;
 class Prompter;
@@ -36,14 +39,17 @@ public:
     ApprovalWindow(Session &session, DataComponents &data, Prompter &prompter, SplitStore &splits,
                    Sound &sound, std::function<void(const QString &)> statusText,
                    QWidget *parent = nullptr);
+    ~ApprovalWindow() override;
 
     static QString pendingFilter();
     static QString approvedFilter();
 
-    AdvancedGrid *upperGrid() const { return m_upperGrid; }
-    AdvancedGrid *lowerGrid() const { return m_lowerGrid; }
+    AdvancedGrid *upperGrid() const;
+    AdvancedGrid *lowerGrid() const;
     // The issue number the next approval takes.
     QString issueNumber() const { return m_issueNumber; }
+    // The asset class an approval gives its lines, as the asset pair of boxes chose it.
+    AssetClass assetChoice() const { return m_assetChoice; }
 
     // The commands of the "设置" menu, the query buttons and the quantity change, as the user
     // starts them.
@@ -57,30 +63,29 @@ private:
     void buildControls();
     QWidget *buildQueryGroup();
     QWidget *buildButtonGroup();
-    void setUpGrid(AdvancedGrid *grid, bool upper);
     void chooseFilter();
     void chooseProject();
     void fillProjectList();
     void fillProjectLists();
     void setMenuStates();
     void query(bool projectOnly);
-    void showLines(AdvancedGrid *grid, LedgerTable table, const Criteria &criteria);
-    void emptyGrid(AdvancedGrid *grid);
+    void showLines(ApprovalGrid &grid, const LineQuery &query);
     void deliveryNumberEdited();
     void updateTotals();
     void selectLine();
     void cellEdited(int row, int column);
-    void recomputeRow(int row);
     void fixedAssetToggled(bool ticked);
     void consumableAssetToggled(bool ticked);
     void batchModeToggled(bool ticked);
     void showCopyMenu(const QPoint &globalPos);
     bool confirmBatchRun();
-    void finishRun(const RunResult &result, bool batch, LedgerTable movedTo,
-                   const Criteria &lowerCriteria, const QString &doneText);
+    void finishRun(const RunResult &result, bool batch, const LineQuery &moved,
+                   const QString &doneText);
+    void showRunOutcome(const LineQuery &moved, const QString &doneText);
+    // The state the filter box lists, by its index; none when nothing is chosen.
+    std::optional<ApprovalState> chosenFilter() const;
     bool isPendingFilter() const;
-    ApprovalLine gridLine(int row) const;
-    QList<ApprovalLine> gridLines() const;
+    LedgerTable filteredTable() const;
     ApprovalBoxes boxes() const;
     void noteBelowTotals(const QString &text);
     void note(const QString &text);
@@ -94,6 +99,7 @@ private:
 
     QString m_rememberedProject;
     QString m_issueNumber;
+    AssetClass m_assetChoice = AssetClass::Consumable;
     int m_selectedRow = -1;
     bool m_recomputation = false;
 
@@ -112,7 +118,6 @@ private:
     QCheckBox *m_consumableAsset = nullptr;
     QLabel *m_fixedAssetLabel = nullptr;
     QLabel *m_consumableAssetLabel = nullptr;
-    QCheckBox *m_fixedAssetMirror = nullptr;
     QCheckBox *m_batchMode = nullptr;
     QLabel *m_batchLabel = nullptr;
     QPushButton *m_sign = nullptr;
@@ -126,6 +131,8 @@ private:
     QWidget *m_totalsStrip = nullptr;
     QLabel *m_totals = nullptr;
     AdvancedGrid *m_lowerGrid = nullptr;
+    std::unique_ptr<ApprovalGrid> m_upper;
+    std::unique_ptr<ApprovalGrid> m_lower;
 };
 
 } // namespace cxycg

@@ -1,11 +1,9 @@
 #include "approval/split_store.h"
 
-#include "approval/stored_values.h"
 #include "data/bulk_insert.h"
 #include "data/database.h"
+#include "data/purchase_line.h"
 #include "data/text_forms.h"
-
-#include <QStringList>
 
 namespace cxycg {
 namespace {
@@ -73,40 +71,38 @@ bool SplitStore::insertPendingLines(Database &database, const QDateTime &changeD
 {
     if (!m_reinsertionDue)
         return true;
-    const QStringList columns = {
-        QStringLiteral("仓库名称"), QStringLiteral("入库日期"), QStringLiteral("CD单号"),
-        QStringLiteral("商品名称"), QStringLiteral("商品规格"), QStringLiteral("商品单位"),
-        QStringLiteral("商品数量"), QStringLiteral("采购单价"), QStringLiteral("销售单价"),
-        QStringLiteral("采购金额"), QStringLiteral("销售金额"), QStringLiteral("备注"),
-        QStringLiteral("审批签名"), QStringLiteral("变更日期"),
+    const LineColumns columns = {
+        LineColumn::Site,           LineColumn::StockInDate,   LineColumn::DeliveryNumber,
+        LineColumn::GoodsName,      LineColumn::Specification, LineColumn::Unit,
+        LineColumn::Quantity,       LineColumn::PurchasePrice, LineColumn::SalePrice,
+        LineColumn::PurchaseAmount, LineColumn::SaleAmount,    LineColumn::Remark,
+        LineColumn::Approval,       LineColumn::ChangeDate,
     };
-    BulkInsert insert(database, tableName(LedgerTable::PendingLines), columns);
+    const LedgerTable table = LedgerTable::PendingLines;
+    BulkInsert insert(database, tableName(table), lineColumnNames(columns));
     const QDateTime changeDay(changeDate.date(), QTime(0, 0));
     for (const Row &row : m_rows) {
         // A row is taken when it names a site; rows may be empty between taken ones.
         if (row[SiteCell].isEmpty())
             continue;
-        const QStringList texts = {
-            row[SiteCell],           row[DeliveryNumberCell],
-            row[GoodsNameCell],      row[SpecificationCell],
-            row[UnitCell],           plainNumberText(numberFromText(row[MissingQuantityCell])),
-            row[PurchasePriceCell],  row[SalePriceCell],
-            row[PurchaseAmountCell], row[SaleAmountCell],
-            row[RemarkCell],
-        };
-        for (qsizetype i = 0; i < texts.size(); ++i) {
-            // The texts skip the stock-in date, the second column.
-            const QString column = columns.at(i == 0 ? 0 : i + 1);
-            if (const QString tooLong = textLengthError(column, texts.at(i)); !tooLong.isEmpty()) {
-                *error = tooLong;
-                return false;
-            }
-        }
-        QVariantList values = {storedText(texts.at(0)),
-                               storedDate(dateFromText(row[StockInDateCell]))};
-        for (qsizetype i = 1; i < texts.size(); ++i)
-            values << storedText(texts.at(i));
-        values << QStringLiteral("未审批") << storedDate(changeDay);
+        // The missing quantity becomes a new pending line of its own.
+        PurchaseLine line;
+        line.site = row[SiteCell];
+        line.stockInDate = dateFromText(row[StockInDateCell]);
+        line.deliveryNumber = row[DeliveryNumberCell];
+        line.goodsName = row[GoodsNameCell];
+        line.specification = row[SpecificationCell];
+        line.unit = row[UnitCell];
+        line.quantity = plainNumberText(numberFromText(row[MissingQuantityCell]));
+        line.purchasePrice = row[PurchasePriceCell];
+        line.salePrice = row[SalePriceCell];
+        line.purchaseAmount = row[PurchaseAmountCell];
+        line.saleAmount = row[SaleAmountCell];
+        line.remark = row[RemarkCell];
+        line.changeDate = changeDay;
+        QVariantList values;
+        if (!boundLineValues(line, table, columns, &values, error))
+            return false;
         if (!insert.add(values)) {
             *error = insert.lastError();
             return false;

@@ -1,6 +1,7 @@
 #include "data/database.h"
 
 #include "data/credential_file.h"
+#include "data/purchase_line.h"
 #include "data/settings_catalogue.h"
 #include "data/settings_file.h"
 #include "data/text_forms.h"
@@ -73,40 +74,45 @@ namespace {
 // "IF NOT EXISTS" lets a store made before an index was added gain it when it is opened.
 QStringList indexStatements()
 {
-    struct LineIndex {
-        const char16_t *suffix;
-        const char16_t *columns;
+    const auto quotedLineColumns = [](const LineColumns &columns) {
+        QStringList quoted;
+        for (LineColumn column : columns)
+            quoted << SqlDialect::quoted(lineColumnName(column));
+        return quoted.join(QStringLiteral(", "));
     };
-    static const LineIndex lineIndexes[] = {
-        {u"_仓库_日期", u"\"仓库名称\", \"入库日期\""},
-        {u"_仓库_编号", u"\"仓库名称\", \"ID\""},
-        {u"_商品名称", u"\"商品名称\""},
+    const struct {
+        const char16_t *suffix;
+        LineColumns columns;
+    } lineIndexes[] = {
+        {u"_仓库_日期", {LineColumn::Site, LineColumn::StockInDate}},
+        {u"_仓库_编号", {LineColumn::Site, LineColumn::Id}},
+        {u"_商品名称", {LineColumn::GoodsName}},
     };
     QStringList statements;
     for (LedgerTable table : {LedgerTable::PendingLines, LedgerTable::ApprovedLines}) {
         const QString name = tableName(table);
-        for (const LineIndex &index : lineIndexes) {
+        for (const auto &index : lineIndexes) {
             statements << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
                               .arg(SqlDialect::quoted(name + QString::fromUtf16(index.suffix)),
-                                   SqlDialect::quoted(name), QString::fromUtf16(index.columns));
+                                   SqlDialect::quoted(name), quotedLineColumns(index.columns));
         }
     }
     // An approval moves the lines just approved out of the pending table, a reversal the lines
     // just reversed out of the approved one: a few rows among hundreds of thousands in the other
     // state. These partial indexes hold only such rows, so the move finds them without reading
-    // the table, and cost nothing for the lines that stay.
+    // the table, and cost nothing for the lines that stay. The state is a literal, not a bound
+    // value, because a partial index needs one; it is the line's own stored text.
     const struct {
         LedgerTable table;
-        const char16_t *state;
-    } movingLines[] = {{LedgerTable::PendingLines, u"已审批"},
-                       {LedgerTable::ApprovedLines, u"未审批"}};
+        ApprovalState moving;
+    } movingLines[] = {{LedgerTable::PendingLines, ApprovalState::Approved},
+                       {LedgerTable::ApprovedLines, ApprovalState::Pending}};
     for (const auto &moving : movingLines) {
         const QString name = tableName(moving.table);
-        const QString state = QString::fromUtf16(moving.state);
-        statements << QStringLiteral(
-                          "CREATE INDEX IF NOT EXISTS %1 ON %2 (\"ID\") WHERE \"审批签名\" = '%3'")
+        const QString state = stateText(moving.moving);
+        statements << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (\"ID\") WHERE %3 = '%4'")
                           .arg(SqlDialect::quoted(name + u'_' + state), SqlDialect::quoted(name),
-                               state);
+                               SqlDialect::quoted(lineColumnName(LineColumn::Approval)), state);
     }
     return statements;
 }

@@ -1,5 +1,6 @@
 #include "data/record_set.h"
 
+#include "data/stored_values.h"
 #include "data/text_forms.h"
 
 #include <QSqlError>
@@ -668,12 +669,10 @@ bool RecordSet::validateChanges() const
 {
     for (auto it = m_changes.cbegin(); it != m_changes.cend(); ++it) {
         const ColumnDefinition &definition = m_definition.columns.at(it.key());
-        if (definition.type == FieldType::Text &&
-            it.value().toString().size() > maximumTextLength) {
-            return fail(QStringLiteral("字段“%1”的文本有 %2 个字符，超过了 %3 个字符的上限")
-                            .arg(definition.name)
-                            .arg(it.value().toString().size())
-                            .arg(maximumTextLength));
+        if (definition.type == FieldType::Text) {
+            const QString tooLong = textLengthError(definition.name, it.value().toString());
+            if (!tooLong.isEmpty())
+                return fail(tooLong);
         }
         const QString rangeError = storedRangeError(definition, it.value());
         if (!rangeError.isEmpty())

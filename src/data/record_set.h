@@ -193,21 +193,6 @@ private:
     QSet<QString> m_seen;
 };
 
-// The six distinct-value filters the windows build their drop-down lists with; each keeps its
-// own accumulator, so lists built at the same time do not disturb one another.
-struct DistinctFilters {
-    // Used together by the approval and approval preview windows.
-    DistinctFilter approvalSites;
-    DistinctFilter approvalNumbers;
-    DistinctFilter approvalRemarks;
-    // The approval window's own.
-    DistinctFilter approvalOnly;
-    // The sales table, system defaults, payment collection and approval preview windows.
-    DistinctFilter listings;
-    // The purchase entry and living expenses windows.
-    DistinctFilter entries;
-};
-
 // Opens a listing on a connection of its own. On failure the message is "数据库连接失败!" or
 // "查询失败!" directly followed by the store's error text, for the caller to show.
 bool connectAndOpen(Database &connection, RecordSet &records, const DatabaseConfig &config,

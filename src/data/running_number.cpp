@@ -26,19 +26,27 @@ const RunningNumberRule &runningNumberRule(RunningNumber number)
     return rules[static_cast<int>(number)];
 }
 
-QString takeNextRunningNumber(Database &database, RunningNumber number)
+std::optional<QString> peekNextRunningNumber(Database &database, RunningNumber number)
 {
     const RunningNumberRule &rule = runningNumberRule(number);
-    const QString table = tableName(rule.table);
-    const QString lock = database.dialect().lockTableStatement(table);
+    // The outer SELECT yields one row even when the table is empty: NULL, read as no number yet.
+    const QString sql =
+        QStringLiteral("SELECT (SELECT %1 FROM %2 ORDER BY \"ID\" DESC LIMIT 1)")
+            .arg(SqlDialect::quoted(rule.column), SqlDialect::quoted(tableName(rule.table)));
+    const QVariant last = database.scalar(sql);
+    if (!last.isValid())
+        return std::nullopt;
+    return nextRunningNumber(last.isNull() ? QString() : last.toString(), rule.prefixLength,
+                             rule.digits, rule.first);
+}
+
+QString takeNextRunningNumber(Database &database, RunningNumber number)
+{
+    const QString lock =
+        database.dialect().lockTableStatement(tableName(runningNumberRule(number).table));
     if (!lock.isEmpty() && !database.execute(lock))
         return {};
-    const QString sql = QStringLiteral("SELECT %1 FROM %2 ORDER BY \"ID\" DESC LIMIT 1")
-                            .arg(SqlDialect::quoted(rule.column), SqlDialect::quoted(table));
-    const QVariant last = database.scalar(sql);
-    if (!last.isValid() && database.lastError() != QStringLiteral("查询没有结果"))
-        return {};
-    return nextRunningNumber(last.toString(), rule.prefixLength, rule.digits, rule.first);
+    return peekNextRunningNumber(database, number).value_or(QString());
 }
 
 } // namespace cxycg

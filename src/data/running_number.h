@@ -3,6 +3,7 @@
 #include "data/schema.h"
 
 #include <QString>
+#include <optional>
 
 namespace cxycg {
 
@@ -30,6 +31,11 @@ struct RunningNumberRule {
 };
 
 const RunningNumberRule &runningNumberRule(RunningNumber number);
+
+// The number a new row of the running number's table gets if nobody takes one first, for the
+// windows that show it before a row is stored; the number itself is taken when the row is stored.
+// No value when the store failed (its error is in the database's lastError()).
+std::optional<QString> peekNextRunningNumber(Database &database, RunningNumber number);
 
 // The next number of its table, from the table's last row in table order. Call it inside the
 // Transaction in which the caller stores the row that takes the number: the table is locked for

@@ -1,5 +1,7 @@
 #include "data/schema.h"
 
+#include "data/purchase_line.h"
+
 namespace cxycg {
 namespace {
 
@@ -18,41 +20,14 @@ ColumnDefinition date(const char16_t *name)
     return {QString::fromUtf16(name), FieldType::Date};
 }
 
-// Pending and approved lines share one column order; only the issue date and the payment date
-// differ: texts while a line is pending, dates once it is approved.
-TableDefinition purchaseLines(const char16_t *name, FieldType datesType)
-{
-    return {QString::fromUtf16(name),
-            {autoNumber(),
-             text(u"仓库名称"),
-             date(u"入库日期"),
-             {QStringLiteral("出库日期"), datesType},
-             text(u"CD单号"),
-             text(u"CD编号"),
-             text(u"商品名称"),
-             text(u"商品规格"),
-             text(u"商品单位"),
-             text(u"商品数量"),
-             text(u"采购单价"),
-             text(u"销售单价"),
-             text(u"采购金额"),
-             text(u"销售金额"),
-             text(u"备注"),
-             text(u"审批签名"),
-             text(u"CD出库单号"),
-             text(u"出款编号"),
-             {QStringLiteral("收款日期"), datesType},
-             date(u"变更日期"),
-             text(u"变更资产"),
-             text(u"回款情况")}};
-}
-
 QList<TableDefinition> buildLedgerTables()
 {
     // In the order of LedgerTable.
     return {
-        purchaseLines(u"采购出入库", FieldType::Text),
-        purchaseLines(u"采购出入库的副本", FieldType::Date),
+        // The purchase line knows its columns; only the issue and payment dates differ between
+        // the two tables: texts while a line is pending, dates once it is approved.
+        {QStringLiteral("采购出入库"), lineColumnDefinitions(LedgerTable::PendingLines)},
+        {QStringLiteral("采购出入库的副本"), lineColumnDefinitions(LedgerTable::ApprovedLines)},
         {QStringLiteral("出库_记录"), {autoNumber(), text(u"CD编号")}},
         {QStringLiteral("仓库添加名称"), {autoNumber(), text(u"仓库名称B"), text(u"RD单号")}},
         {QStringLiteral("打印文本抬头添加"),

@@ -2,7 +2,7 @@
 
 #include "data/data_components.h"
 #include "data/sql_dialect.h"
-#include "masterdata/table_access.h"
+#include "data/table_access.h"
 
 namespace cxycg {
 namespace {
@@ -67,7 +67,7 @@ ChangeResult addPrintHeader(DataComponents &data, HeaderKind kind, const PrintHe
     if (header.name.isEmpty())
         return ChangeResult::refused(fillInContent);
     QString error;
-    switch (addUniqueRow(data,
+    switch (addUniqueRow(data.shared,
                          {LedgerTable::PrintHeaders, headerNameColumn(kind),
                           headerTexts(kind, header), std::nullopt},
                          &error)) {
@@ -86,7 +86,7 @@ ChangeResult changePrintHeader(DataComponents &data, HeaderKind kind, const QStr
 {
     if (header.name.isEmpty())
         return ChangeResult::refused(fillInContent);
-    SharedTable headers(data, LedgerTable::PrintHeaders);
+    SharedTable headers(data.shared, LedgerTable::PrintHeaders);
     switch (headers.findFirst({{headerNameColumn(kind), selectedName}})) {
     case SharedTable::Found::Yes:
         break;
@@ -105,7 +105,7 @@ ChangeResult deletePrintHeader(DataComponents &data, HeaderKind kind, const QStr
 {
     if (!confirm())
         return ChangeResult::ignored();
-    SharedTable headers(data, LedgerTable::PrintHeaders);
+    SharedTable headers(data.shared, LedgerTable::PrintHeaders);
     QString error;
     switch (headers.findFirst({{headerNameColumn(kind), selectedName}})) {
     case SharedTable::Found::Yes:

@@ -2,7 +2,7 @@
 
 #include "data/data_components.h"
 #include "data/sql_dialect.h"
-#include "masterdata/table_access.h"
+#include "data/table_access.h"
 
 namespace cxycg {
 namespace {
@@ -38,7 +38,11 @@ bool listRemitters(Database &database, QList<Remitter> *remitters)
 
 bool nextRemitterNumberToShow(Database &database, QString *number)
 {
-    return nextNumberToShow(database, RunningNumber::RemitterNumber, number);
+    const std::optional<QString> next =
+        peekNextRunningNumber(database, RunningNumber::RemitterNumber);
+    if (next)
+        *number = *next;
+    return next.has_value();
 }
 
 ChangeResult addRemitter(DataComponents &data, const QString &typedName)
@@ -48,7 +52,7 @@ ChangeResult addRemitter(DataComponents &data, const QString &typedName)
         return ChangeResult::refused(u"请填写姓名！！"_s);
     QString error;
     switch (addUniqueRow(
-        data,
+        data.shared,
         {LedgerTable::Remitters, nameColumn, {{nameColumn, name}}, RunningNumber::RemitterNumber},
         &error)) {
     case UniqueRowOutcome::Stored:
@@ -74,7 +78,7 @@ ChangeResult deleteRemitter(DataComponents &data, const Remitter &remitter,
         return ChangeResult::refused(u"已录入信息，不能删除！！"_s);
     if (!confirm())
         return ChangeResult::ignored();
-    SharedTable remitters(data, LedgerTable::Remitters);
+    SharedTable remitters(data.shared, LedgerTable::Remitters);
     switch (remitters.findFirst({{numberColumn, remitter.number}})) {
     case SharedTable::Found::Yes:
         break;

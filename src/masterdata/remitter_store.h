@@ -20,7 +20,7 @@ struct Remitter {
 // Every remitter in table order. False when the store failed (its words in lastError()).
 bool listRemitters(Database &database, QList<Remitter> *remitters);
 
-// The number the next new remitter is given, for showing; see nextNumberToShow().
+// The number the next new remitter is given, for showing; see peekNextRunningNumber().
 bool nextRemitterNumberToShow(Database &database, QString *number);
 
 // A new remitter under the typed name, trimmed, with the next remitter number. Refused when

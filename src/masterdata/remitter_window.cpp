@@ -1,9 +1,9 @@
 #include "masterdata/remitter_window.h"
 
 #include "data/data_components.h"
-#include "masterdata/store_messages.h"
 #include "widgets/advanced_grid.h"
 #include "widgets/prompter.h"
+#include "widgets/store_messages.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -2,7 +2,7 @@
 
 #include "data/data_components.h"
 #include "data/sql_dialect.h"
-#include "masterdata/table_access.h"
+#include "data/table_access.h"
 
 namespace cxycg {
 namespace {
@@ -48,7 +48,10 @@ bool listSites(Database &database, QList<Site> *sites)
 
 bool nextSiteNumberToShow(Database &database, QString *number)
 {
-    return nextNumberToShow(database, RunningNumber::SiteNumber, number);
+    const std::optional<QString> next = peekNextRunningNumber(database, RunningNumber::SiteNumber);
+    if (next)
+        *number = *next;
+    return next.has_value();
 }
 
 ChangeResult addSite(DataComponents &data, const QString &typedName)
@@ -58,7 +61,7 @@ ChangeResult addSite(DataComponents &data, const QString &typedName)
         return ChangeResult::refused(enterName);
     QString error;
     switch (addUniqueRow(
-        data,
+        data.shared,
         {LedgerTable::Sites, siteNameColumn, {{siteNameColumn, name}}, RunningNumber::SiteNumber},
         &error)) {
     case UniqueRowOutcome::Stored:
@@ -94,7 +97,7 @@ ChangeResult renameSite(DataComponents &data, const QString &oldName, const QStr
     {
         // The site row goes through the field writer, which refuses a name longer than a text
         // column holds on every store.
-        SharedTable sites(data, LedgerTable::Sites);
+        SharedTable sites(data.shared, LedgerTable::Sites);
         switch (sites.findFirst({{siteNameColumn, oldName}})) {
         case SharedTable::Found::Yes:
             break;
@@ -123,7 +126,7 @@ ChangeResult deleteSite(DataComponents &data, const Site &site,
     }
     if (!confirm())
         return ChangeResult::ignored();
-    SharedTable sites(data, LedgerTable::Sites);
+    SharedTable sites(data.shared, LedgerTable::Sites);
     switch (sites.findFirst({{siteNameColumn, site.name}, {siteNumberColumn, site.number}})) {
     case SharedTable::Found::Yes:
         break;

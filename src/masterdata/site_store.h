@@ -21,7 +21,7 @@ struct Site {
 // Every site in table order. False when the store failed (its words in lastError()).
 bool listSites(Database &database, QList<Site> *sites);
 
-// The number the next new site is given, for showing; see nextNumberToShow().
+// The number the next new site is given, for showing; see peekNextRunningNumber().
 bool nextSiteNumberToShow(Database &database, QString *number);
 
 // A new site under the typed name, trimmed, with the next site number. Refused when the name

@@ -2,9 +2,9 @@
 
 #include "data/data_components.h"
 #include "masterdata/numbered_list.h"
-#include "masterdata/store_messages.h"
 #include "widgets/named_controls.h"
 #include "widgets/prompter.h"
+#include "widgets/store_messages.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

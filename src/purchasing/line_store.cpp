@@ -1,157 +1,95 @@
 #include "purchasing/line_store.h"
 
-#include "data/data_components.h"
 #include "data/database.h"
-#include "data/record_set.h"
 #include "data/session.h"
 #include "data/settings_catalogue.h"
 #include "data/settings_file.h"
 #include "data/sql_dialect.h"
+#include "data/table_access.h"
 #include "data/text_forms.h"
-#include "masterdata/table_access.h"
 #include "purchasing/entry_rules.h"
 
 namespace cxycg {
 namespace {
 
-const QString stockInDateColumn = QStringLiteral("入库日期");
-const QString changeDateColumn = QStringLiteral("变更日期");
-
-// The shared record set, closed again on every way out of the routine that opened it; an edit
-// not yet saved is dropped with it.
-class OpenRecords {
-public:
-    OpenRecords(DataComponents &data, LedgerTable table) : records(data.records)
-    {
-        records.openTable(table);
-    }
-    ~OpenRecords()
-    {
-        records.cancelChanges();
-        records.close();
-    }
-    OpenRecords(const OpenRecords &) = delete;
-    OpenRecords &operator=(const OpenRecords &) = delete;
-
-    // Moves to the row with the ID.
-    ReadOutcome find(qint64 id)
-    {
-        if (!records.isOpen() || !records.setFilter({Criterion::equals(QStringLiteral("ID"), id)}))
-            return ReadOutcome::Failed;
-        return records.isAfterLast() ? ReadOutcome::Missing : ReadOutcome::Found;
-    }
-
-    // The column texts of the line, stopping at the first the store does not take.
-    bool write(const LineBoxes &boxes, LedgerTable table)
-    {
-        const QList<QPair<QString, QString>> texts = storedTexts(boxes);
-        // The stock-in date goes between the site and the delivery number, the change date
-        // after the approval state, as the columns are stored.
-        if (!records.writeField(texts.at(0).first, texts.at(0).second) ||
-            !records.writeDate(stockInDateColumn, boxes.stockInDate, DatePart::DateOnly)) {
-            return false;
-        }
-        for (qsizetype i = 1; i < texts.size(); ++i) {
-            if (!records.writeField(texts.at(i).first, texts.at(i).second))
-                return false;
-        }
-        return records.writeField(QStringLiteral("审批签名"), approvalStateOf(table)) &&
-               records.writeDate(changeDateColumn, boxes.changeDate, DatePart::DateOnly);
-    }
-
-    RecordSet &records;
-};
-
-QString failure(const RecordSet &records)
+// The columns the entry writes, for a new line and for a correction alike.
+const LineColumns &entryColumns()
 {
-    return records.lastError().isEmpty() ? QStringLiteral("写入字段失败") : records.lastError();
+    static const LineColumns columns = {
+        LineColumn::Site,           LineColumn::StockInDate,   LineColumn::DeliveryNumber,
+        LineColumn::GoodsName,      LineColumn::Specification, LineColumn::Unit,
+        LineColumn::Quantity,       LineColumn::PurchasePrice, LineColumn::SalePrice,
+        LineColumn::PurchaseAmount, LineColumn::SaleAmount,    LineColumn::Remark,
+        LineColumn::Approval,       LineColumn::ChangeDate,
+    };
+    return columns;
+}
+
+QDateTime dayOf(const QDateTime &value)
+{
+    return value.isValid() ? QDateTime(value.date(), QTime(0, 0)) : QDateTime();
 }
 
 } // namespace
 
-QList<QPair<QString, QString>> storedTexts(const LineBoxes &boxes)
+PurchaseLine enteredLine(const LineBoxes &boxes, ApprovalState state)
 {
-    return {
-        {QStringLiteral("仓库名称"), boxes.site},
-        {QStringLiteral("CD单号"), storedDeliveryNumber(boxes.deliveryNumber)},
-        {QStringLiteral("商品名称"), boxes.goodsName.trimmed()},
-        {QStringLiteral("商品规格"), boxes.specification},
-        {QStringLiteral("商品单位"), boxes.unit.trimmed()},
-        {QStringLiteral("商品数量"), plainNumberText(numberFromText(boxes.quantity))},
-        {QStringLiteral("采购单价"), plainNumberText(numberFromText(boxes.purchasePrice))},
-        {QStringLiteral("销售单价"), boxes.salePrice},
-        {QStringLiteral("采购金额"), boxes.purchaseAmount},
-        {QStringLiteral("销售金额"), boxes.saleAmount},
-        {QStringLiteral("备注"), boxes.remark.trimmed()},
-    };
+    PurchaseLine line;
+    line.site = boxes.site;
+    line.stockInDate = dayOf(boxes.stockInDate);
+    line.deliveryNumber = storedDeliveryNumber(boxes.deliveryNumber);
+    line.goodsName = boxes.goodsName.trimmed();
+    line.specification = boxes.specification;
+    line.unit = boxes.unit.trimmed();
+    line.quantity = plainNumberText(numberFromText(boxes.quantity));
+    line.purchasePrice = plainNumberText(numberFromText(boxes.purchasePrice));
+    line.salePrice = boxes.salePrice;
+    line.purchaseAmount = boxes.purchaseAmount;
+    line.saleAmount = boxes.saleAmount;
+    line.remark = boxes.remark.trimmed();
+    line.state.approval = state;
+    line.changeDate = dayOf(boxes.changeDate);
+    return line;
 }
 
-QString approvalStateOf(LedgerTable table)
+bool addPendingLine(Database &database, const LineBoxes &boxes, qint64 *id, QString *error)
 {
-    return table == LedgerTable::ApprovedLines ? QStringLiteral("已审批")
-                                               : QStringLiteral("未审批");
+    return insertLine(database, LedgerTable::PendingLines,
+                      enteredLine(boxes, ApprovalState::Pending), entryColumns(), id, error);
 }
 
-bool addPendingLine(DataComponents &data, const LineBoxes &boxes, qint64 *id, QString *error)
-{
-    OpenRecords open(data, LedgerTable::PendingLines);
-    RecordSet &records = open.records;
-    if (!records.isOpen() || !records.addNew() || !open.write(boxes, LedgerTable::PendingLines) ||
-        !records.save()) {
-        *error = failure(records);
-        return false;
-    }
-    // The saved row is the current one, read back by the ID its insert was given.
-    *id = records.currentId();
-    return true;
-}
-
-CorrectionOutcome correctLine(DataComponents &data, LedgerTable table, qint64 id,
+CorrectionOutcome correctLine(Database &database, LedgerTable table, qint64 id,
                               const LineBoxes &boxes, QString *error)
 {
-    OpenRecords open(data, table);
-    switch (open.find(id)) {
-    case ReadOutcome::Found:
-        break;
-    case ReadOutcome::Missing:
-        return CorrectionOutcome::Missing;
-    case ReadOutcome::Failed:
-        *error = failure(open.records);
+    PurchaseLine line = enteredLine(boxes, lineTableState(table));
+    line.id = id;
+    LineUpdate update(database, table, entryColumns());
+    bool found = false;
+    if (!update.write(line, &found, error))
         return CorrectionOutcome::Failed;
-    }
-    if (!open.write(boxes, table) || !open.records.save()) {
-        *error = failure(open.records);
-        return CorrectionOutcome::Failed;
-    }
-    return CorrectionOutcome::Corrected;
+    return found ? CorrectionOutcome::Corrected : CorrectionOutcome::Missing;
 }
 
-ReadOutcome readLine(DataComponents &data, LedgerTable table, qint64 id, LineBoxes *line,
-                     QString *error)
+LineLookup readLine(Database &database, LedgerTable table, qint64 id, LineBoxes *boxes,
+                    QString *error)
 {
-    OpenRecords open(data, table);
-    const ReadOutcome outcome = open.find(id);
-    if (outcome == ReadOutcome::Failed)
-        *error = failure(open.records);
-    if (outcome != ReadOutcome::Found)
-        return outcome;
-    const RecordSet &records = open.records;
-    const auto text = [&records](const char16_t *column) {
-        return records.readField(QString::fromUtf16(column));
-    };
-    *line = {};
-    line->site = text(u"仓库名称");
-    line->stockInDate = SqlDialect::dateFromStored(records.value(stockInDateColumn));
-    line->deliveryNumber = text(u"CD单号");
-    line->goodsName = text(u"商品名称");
-    line->specification = text(u"商品规格");
-    line->unit = text(u"商品单位");
-    line->quantity = text(u"商品数量");
-    line->purchasePrice = text(u"采购单价");
-    line->salePrice = text(u"销售单价");
-    line->saleAmount = text(u"销售金额");
-    line->remark = text(u"备注");
-    return ReadOutcome::Found;
+    PurchaseLine line;
+    const LineLookup lookup = readLineById(database, table, id, entryColumns(), &line, error);
+    if (lookup != LineLookup::Found)
+        return lookup;
+    *boxes = {};
+    boxes->site = line.site;
+    boxes->stockInDate = line.stockInDate;
+    boxes->deliveryNumber = line.deliveryNumber;
+    boxes->goodsName = line.goodsName;
+    boxes->specification = line.specification;
+    boxes->unit = line.unit;
+    boxes->quantity = line.quantity;
+    boxes->purchasePrice = line.purchasePrice;
+    boxes->salePrice = line.salePrice;
+    boxes->saleAmount = line.saleAmount;
+    boxes->remark = line.remark;
+    return LineLookup::Found;
 }
 
 bool searchGoods(Database &database, const QString &goodsName, QList<FoundLine> *lines,
@@ -167,17 +105,22 @@ bool searchGoods(Database &database, const QString &goodsName, QList<FoundLine> 
     // statement and the text here, so the bound text stays a plain value and no pattern is
     // built from it.
     const QString contains = database.dialect().containsCondition(QStringLiteral("lower(name)"));
+    const QString goodsColumn = SqlDialect::quoted(lineColumnName(LineColumn::GoodsName));
+    const LineColumns found = {LineColumn::GoodsName,      LineColumn::Specification,
+                               LineColumn::Unit,           LineColumn::Quantity,
+                               LineColumn::PurchasePrice,  LineColumn::SalePrice,
+                               LineColumn::DeliveryNumber, LineColumn::Site};
     for (LedgerTable table : {LedgerTable::PendingLines, LedgerTable::ApprovedLines}) {
         const QString sql =
-            QStringLiteral(
-                "WITH RECURSIVE names(name) AS ("
-                "SELECT MIN(\"商品名称\") FROM %1 UNION ALL "
-                "SELECT (SELECT MIN(\"商品名称\") FROM %1 WHERE \"商品名称\" > names.name) "
-                "FROM names WHERE names.name IS NOT NULL) "
-                "SELECT \"商品名称\", \"商品规格\", \"商品单位\", \"商品数量\", \"采购单价\", "
-                "\"销售单价\", \"CD单号\", \"仓库名称\" FROM %1 WHERE \"商品名称\" IN "
-                "(SELECT name FROM names WHERE name IS NOT NULL AND %2) ORDER BY \"ID\"")
-                .arg(SqlDialect::quoted(tableName(table)), contains);
+            QStringLiteral("WITH RECURSIVE names(name) AS ("
+                           "SELECT MIN(%2) FROM %1 UNION ALL "
+                           "SELECT (SELECT MIN(%2) FROM %1 WHERE %2 > names.name) "
+                           "FROM names WHERE names.name IS NOT NULL) ")
+                .arg(SqlDialect::quoted(tableName(table)), goodsColumn) +
+            selectLinesStatement(table, found) +
+            QStringLiteral(" WHERE %1 IN (SELECT name FROM names WHERE name IS NOT NULL AND %2) "
+                           "ORDER BY \"ID\"")
+                .arg(goodsColumn, contains);
         QList<QStringList> rows;
         if (!selectTexts(database, sql, {goodsName.toLower()}, &rows)) {
             *error = database.lastError();
@@ -194,19 +137,13 @@ bool searchGoods(Database &database, const QString &goodsName, QList<FoundLine> 
 
 bool readUnits(Database &database, QStringList *units, QString *error)
 {
-    units->clear();
     // Grouped in the store, so opening the window does not read every approved line.
-    const QString sql = QStringLiteral("SELECT \"商品单位\" FROM %1 WHERE \"商品单位\" IS NOT NULL "
-                                       "GROUP BY \"商品单位\" ORDER BY MIN(\"ID\")")
-                            .arg(SqlDialect::quoted(tableName(LedgerTable::ApprovedLines)));
-    QList<QStringList> rows;
-    if (!selectTexts(database, sql, {}, &rows)) {
-        *error = database.lastError();
-        return false;
+    if (distinctValues(database, LedgerTable::ApprovedLines, lineColumnName(LineColumn::Unit), {},
+                       units)) {
+        return true;
     }
-    for (const QStringList &row : std::as_const(rows))
-        *units << row.at(0);
-    return true;
+    *error = database.lastError();
+    return false;
 }
 
 bool writeChangeCounter(const Session &session)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/schema.h"
+#include "data/purchase_line.h"
 
 #include <QDateTime>
 #include <QList>
@@ -13,7 +13,6 @@
 namespace cxycg {
 
 class Database;
-struct DataComponents;
 struct Session;
 
 // The boxes of the entry window as the operator left them. How each is stored is the store's
@@ -35,31 +34,27 @@ struct LineBoxes {
     QDateTime changeDate;
 };
 
-// The column texts a line is stored with, in the order they are written; the two dates are
-// written apart, as dates. The delivery number gets its "CD", the goods name, unit and remark are
-// trimmed, the quantity and purchase price become plain number texts (empty or wordless ones 0)
-// and the sale price and amounts stay as typed.
-QList<QPair<QString, QString>> storedTexts(const LineBoxes &boxes);
-
-// The approval state a line is stored with in the table.
-QString approvalStateOf(LedgerTable table);
+// The line the boxes make, in the given state: the delivery number gets its "CD", the goods name,
+// unit and remark are trimmed, the quantity and purchase price become plain number texts (empty
+// or wordless ones 0), the sale price and amounts stay as typed, and the two dates keep their
+// day.
+PurchaseLine enteredLine(const LineBoxes &boxes, ApprovalState state);
 
 // Stores a new pending line with one insert and answers its ID, as the store assigned it to that
 // insert. On failure nothing is stored and *error holds the store's words.
-bool addPendingLine(DataComponents &data, const LineBoxes &boxes, qint64 *id, QString *error);
+bool addPendingLine(Database &database, const LineBoxes &boxes, qint64 *id, QString *error);
 
 enum class CorrectionOutcome { Corrected, Missing, Failed };
 // Overwrites the line with the ID in the table (pending or approved) with one update, keeping
 // its approval state and the columns the entry does not write. On failure the row stays as it
 // was and *error holds the store's words.
-CorrectionOutcome correctLine(DataComponents &data, LedgerTable table, qint64 id,
+CorrectionOutcome correctLine(Database &database, LedgerTable table, qint64 id,
                               const LineBoxes &boxes, QString *error);
 
-enum class ReadOutcome { Found, Missing, Failed };
 // Reads a stored line back into the boxes for its correction; the purchase amount and the change
 // date stay empty, since the window computes the one and keeps its own day for the other.
-ReadOutcome readLine(DataComponents &data, LedgerTable table, qint64 id, LineBoxes *line,
-                     QString *error);
+LineLookup readLine(Database &database, LedgerTable table, qint64 id, LineBoxes *boxes,
+                    QString *error);
 
 // One line the goods search found, as the search grid shows it.
 struct FoundLine {

@@ -6,15 +6,15 @@
 #include "data/text_forms.h"
 #include "masterdata/site_list.h"
 #include "masterdata/site_window.h"
-#include "masterdata/store_messages.h"
 #include "purchasing/entry_rules.h"
 #include "purchasing/line_store.h"
 #include "purchasing/sales_table_refresh.h"
-#include "purchasing/sound.h"
 #include "widgets/advanced_grid.h"
 #include "widgets/date_box.h"
 #include "widgets/named_controls.h"
 #include "widgets/prompter.h"
+#include "widgets/sound.h"
+#include "widgets/store_messages.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -76,17 +76,14 @@ void setUpGrid(AdvancedGrid *grid, int columns)
 } // namespace
 
 PurchaseEntryWindow::PurchaseEntryWindow(Session &session, DataComponents &data, Prompter &prompter,
-                                         Sound &sound, QWidget *parent)
-    : QDialog(parent), m_session(session), m_data(data), m_prompter(prompter), m_sound(sound)
+                                         Sound &sound, SalesTableLink &salesTable, QWidget *parent)
+    : QDialog(parent), m_session(session), m_data(data), m_prompter(prompter), m_sound(sound),
+      m_salesTable(salesTable)
 {
     setWindowTitle(QStringLiteral("采购-订单入库"));
     buildControls();
     setUpGrids();
     fillLists();
-    if (m_session.modifyRequest.requested)
-        loadRequestedLine();
-    if (m_session.entryRequest.requested)
-        selectSite(m_session.entryRequest.site);
     m_deliveryNumber->setCursorPosition(m_deliveryNumber->text().size());
     m_searchTimer.setInterval(1000);
     connect(&m_searchTimer, &QTimer::timeout, this, &PurchaseEntryWindow::searchTick);
@@ -224,23 +221,19 @@ void PurchaseEntryWindow::fillLists()
         showReadFailure(m_prompter, this, error);
     m_unitList->addItems(units);
     QStringList sites;
-    if (!readSiteNames(m_data.shared, m_session.distinctFilters.entries, &sites))
+    if (!readSiteNames(m_data.shared, &sites))
         showReadFailure(m_prompter, this, m_data.shared.lastError());
     m_site->addItems(sites);
     m_site->setCurrentIndex(-1);
 }
 
-void PurchaseEntryWindow::loadRequestedLine()
+void PurchaseEntryWindow::openForCorrection(const LineLocation &location)
 {
-    const ModifyRequest request = m_session.modifyRequest;
-    m_correctApproved = request.approvedLines;
     LineBoxes line;
     QString error;
-    const LedgerTable table =
-        request.approvedLines ? LedgerTable::ApprovedLines : LedgerTable::PendingLines;
-    switch (readLine(m_data, table, request.id, &line, &error)) {
-    case ReadOutcome::Found:
-        selectSite(request.site);
+    switch (readLine(m_data.shared, location.table, location.id, &line, &error)) {
+    case LineLookup::Found:
+        selectSite(location.site);
         m_goodsName->setText(line.goodsName);
         m_deliveryNumber->setText(line.deliveryNumber);
         m_unit->setText(line.unit);
@@ -252,15 +245,21 @@ void PurchaseEntryWindow::loadRequestedLine()
         m_remark->setPlainText(line.remark);
         m_stockInDate->setValue(line.stockInDate);
         break;
-    case ReadOutcome::Missing:
+    case LineLookup::Missing:
         break;
-    case ReadOutcome::Failed:
+    case LineLookup::Failed:
         showReadFailure(m_prompter, this, error);
         break;
     }
     // A line that is gone still opens the correction; storing it then reports the failure.
-    enterCorrection(Origin::SalesTable, request.id);
-    m_session.modifyRequest = {};
+    enterCorrection(location.table, location.id);
+    m_deliveryNumber->setCursorPosition(m_deliveryNumber->text().size());
+    m_openingPurchaseAmount = numberFromText(m_purchaseAmount->text());
+}
+
+void PurchaseEntryWindow::openForSite(const QString &site)
+{
+    selectSite(site);
 }
 
 void PurchaseEntryWindow::selectSite(const QString &site)
@@ -368,8 +367,8 @@ void PurchaseEntryWindow::loadRecentLine()
     m_purchasePrice->setText(m_recentGrid->text(row, 5));
     m_salePrice->setText(m_recentGrid->text(row, 6));
     m_deliveryNumber->setText(m_recentDeliveryNumber);
-    m_correctApproved = false;
-    enterCorrection(Origin::RecentEntry, m_recentId);
+    // The line just typed here is always pending.
+    enterCorrection(LedgerTable::PendingLines, m_recentId);
 }
 
 void PurchaseEntryWindow::clearBoxes()
@@ -404,18 +403,18 @@ void PurchaseEntryWindow::confirm()
         return;
     }
     const LineBoxes line = boxes();
-    if (m_confirm->text() == confirmCaption)
+    if (m_mode == Mode::NewLine)
         storeNewLine(line);
-    else if (m_confirm->text() == correctCaption)
+    else if (m_mode == Mode::Correction)
         storeCorrection(line);
-    refreshSalesTable(m_session, m_site->currentText());
+    m_salesTable.refreshAfterStore(m_site->currentText());
 }
 
 void PurchaseEntryWindow::storeNewLine(const LineBoxes &line)
 {
     qint64 id = -1;
     QString error;
-    if (!addPendingLine(m_data, line, &id, &error)) {
+    if (!addPendingLine(m_data.shared, line, &id, &error)) {
         showStoreError(m_prompter, this, QStringLiteral("写入数据失败，原因为：") + error);
         return;
     }
@@ -441,11 +440,8 @@ void PurchaseEntryWindow::storeNewLine(const LineBoxes &line)
 
 void PurchaseEntryWindow::storeCorrection(const LineBoxes &line)
 {
-    const LedgerTable table = m_origin == Origin::SalesTable && m_correctApproved
-                                  ? LedgerTable::ApprovedLines
-                                  : LedgerTable::PendingLines;
     QString error;
-    switch (correctLine(m_data, table, m_correctionKey, line, &error)) {
+    switch (correctLine(m_data.shared, m_correctionTable, m_correctionKey, line, &error)) {
     case CorrectionOutcome::Missing:
         note(correctionFailedText);
         return;
@@ -458,6 +454,7 @@ void PurchaseEntryWindow::storeCorrection(const LineBoxes &line)
     // Only a changed purchase amount concerns the cash-flow windows.
     if (qAbs(m_currentPurchaseAmount - m_openingPurchaseAmount) > 0.0000001)
         storeChangeCounter();
+    m_mode = Mode::Closing;
     m_confirm->setText(QStringLiteral("更新中..."));
     note(QStringLiteral("修改完毕！！"));
     m_sound.play(SoundCue::Confirmation);
@@ -465,9 +462,10 @@ void PurchaseEntryWindow::storeCorrection(const LineBoxes &line)
     close();
 }
 
-void PurchaseEntryWindow::enterCorrection(Origin origin, qint64 key)
+void PurchaseEntryWindow::enterCorrection(LedgerTable table, qint64 key)
 {
-    m_origin = origin;
+    m_mode = Mode::Correction;
+    m_correctionTable = table;
     m_correctionKey = key;
     m_confirm->setText(correctCaption);
 }
@@ -512,9 +510,7 @@ void PurchaseEntryWindow::done(int result)
 {
     m_searchTimer.stop();
     m_correctionKey = -1;
-    m_origin = Origin::RecentEntry;
-    m_session.modifyRequest = {};
-    m_session.entryRequest = {};
+    m_correctionTable = LedgerTable::PendingLines;
     QDialog::done(result);
 }
 

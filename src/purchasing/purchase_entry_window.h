@@ -17,20 +17,32 @@ class DateBox;
 struct DataComponents;
 struct LineBoxes;
 class Prompter;
+class SalesTableLink;
 struct Session;
 class Sound;
 
+// A stored line to correct: its site, its ID and the table it lives in.
+struct LineLocation {
+    QString site;
+    qint64 id = -1;
+    LedgerTable table = LedgerTable::PendingLines;
+};
+
 // "采购-订单入库": the operator types purchase lines one goods item at a time; earlier lines with
-// a similar goods name serve as templates. It opens for a new entry, for a new entry of the site
-// the sales table window asks for (the session's entry request), or, when the session holds a
-// modify request, to correct that line; the correction is shown with exec() and closes itself
-// once saved.
+// a similar goods name serve as templates. It opens for a new entry; openForSite() makes it a new
+// entry of the site the sales table window chose, openForCorrection() the correction of a line
+// that window showed, which closes the window once saved.
 class PurchaseEntryWindow : public QDialog {
     Q_OBJECT
 
 public:
     PurchaseEntryWindow(Session &session, DataComponents &data, Prompter &prompter, Sound &sound,
-                        QWidget *parent = nullptr);
+                        SalesTableLink &salesTable, QWidget *parent = nullptr);
+
+    // Loads the line into the boxes for its correction.
+    void openForCorrection(const LineLocation &line);
+    // Chooses the site for a new entry.
+    void openForSite(const QString &site);
 
     void done(int result) override;
 
@@ -38,15 +50,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // The mode shows in the confirm button's caption. Where the corrected line lives: the line just
-    // typed here is always pending; a line of the sales table window lives in the table that window
-    // showed.
-    enum class Origin { RecentEntry, SalesTable };
+    // What the confirm button does; its caption shows it. After a stored correction the window
+    // is closing and the button does nothing more.
+    enum class Mode { NewLine, Correction, Closing };
 
     void buildControls();
     void setUpGrids();
     void fillLists();
-    void loadRequestedLine();
     void selectSite(const QString &site);
     void updateAmounts();
     void searchTick();
@@ -59,7 +69,7 @@ private:
     void confirm();
     void storeNewLine(const LineBoxes &boxes);
     void storeCorrection(const LineBoxes &boxes);
-    void enterCorrection(Origin origin, qint64 key);
+    void enterCorrection(LedgerTable table, qint64 key);
     void storeChangeCounter();
     LineBoxes boxes() const;
     void numberRows(AdvancedGrid *grid);
@@ -69,10 +79,11 @@ private:
     DataComponents &m_data;
     Prompter &m_prompter;
     Sound &m_sound;
+    SalesTableLink &m_salesTable;
 
-    Origin m_origin = Origin::RecentEntry;
+    Mode m_mode = Mode::NewLine;
+    LedgerTable m_correctionTable = LedgerTable::PendingLines;
     qint64 m_correctionKey = -1;
-    bool m_correctApproved = false;
     qint64 m_recentId = -1;
     QString m_recentDeliveryNumber;
     QString m_currentGoodsName;

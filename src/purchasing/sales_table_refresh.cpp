@@ -1,21 +1,31 @@
 #include "purchasing/sales_table_refresh.h"
 
-#include "data/session.h"
-#include "widgets/pumped_delay.h"
+#include <QTimer>
 
 namespace cxycg {
 
-void refreshSalesTable(Session &session, const QString &site)
+namespace {
+constexpr int settleDelayMs = 500;
+}
+
+void SalesTableLink::detach(SalesTableRefresh *window)
 {
-    if (!session.salesTable)
+    if (m_window == window)
+        m_window = nullptr;
+}
+
+void SalesTableLink::refreshAfterStore(const QString &site)
+{
+    if (!m_window)
         return;
-    session.salesTable->selectProject(site);
-    pumpedDelay(500);
-    // The wait lets the user close the window; the marker says whether it is still there.
-    if (!session.salesTable)
-        return;
-    session.salesTable->rerunLastQuery();
-    session.salesTable->focusList();
+    m_window->selectProject(site);
+    QTimer::singleShot(settleDelayMs, this, [this] {
+        // The window may have closed during the wait.
+        if (!m_window)
+            return;
+        m_window->rerunLastQuery();
+        m_window->focusList();
+    });
 }
 
 } // namespace cxycg

@@ -30,9 +30,9 @@ void typeText(QLineEdit *edit, const QString &text)
 
 // The accounts window over a data directory with "admin", "clerk" and "old", whose password an
 // older version stored in plain text.
-class AccountsBench {
+class AccountsDriver {
 public:
-    AccountsBench()
+    AccountsDriver()
     {
         fixture.addOperator(u"clerk"_s, hashedOnce(clerkPassword));
         fixture.addOperator(u"old"_s, oldPassword);
@@ -146,34 +146,34 @@ void TestAccountsWindow::gate()
 {
     QFETCH(QString, password);
     QFETCH(bool, passes);
-    AccountsBench bench;
-    QCOMPARE(bench.window->height(), 223);
-    QCOMPARE(bench.modeButton()->text(), u"登录"_s);
-    QVERIFY(bench.deleteButton()->isHidden());
-    QCOMPARE(bench.window->focusWidget(), bench.password());
-    QCOMPARE(bench.password()->echoMode(), QLineEdit::Password);
+    AccountsDriver driver;
+    QCOMPARE(driver.window->height(), 223);
+    QCOMPARE(driver.modeButton()->text(), u"登录"_s);
+    QVERIFY(driver.deleteButton()->isHidden());
+    QCOMPARE(driver.window->focusWidget(), driver.password());
+    QCOMPARE(driver.password()->echoMode(), QLineEdit::Password);
 
-    typeText(bench.password(), password);
-    QTest::mouseClick(bench.modeButton(), Qt::LeftButton);
+    typeText(driver.password(), password);
+    QTest::mouseClick(driver.modeButton(), Qt::LeftButton);
 
     if (!passes) {
-        QCOMPARE(bench.balloons(), QStringList{u"密码与账号错误！！"_s});
-        QCOMPARE(bench.window->height(), 223);
-        QCOMPARE(bench.modeButton()->text(), u"登录"_s);
-        QVERIFY(bench.list()->isHidden());
+        QCOMPARE(driver.balloons(), QStringList{u"密码与账号错误！！"_s});
+        QCOMPARE(driver.window->height(), 223);
+        QCOMPARE(driver.modeButton()->text(), u"登录"_s);
+        QVERIFY(driver.list()->isHidden());
         return;
     }
-    QVERIFY(bench.balloons().isEmpty());
-    QCOMPARE(bench.window->height(), 452);
-    QCOMPARE(bench.modeButton()->text(), u"添加"_s);
-    QVERIFY(bench.deleteButton()->isVisible());
-    QVERIFY(bench.list()->isVisible());
-    QCOMPARE(bench.account()->text(), QString());
-    QCOMPARE(bench.password()->text(), QString());
-    QCOMPARE(bench.password()->echoMode(), QLineEdit::Normal);
+    QVERIFY(driver.balloons().isEmpty());
+    QCOMPARE(driver.window->height(), 452);
+    QCOMPARE(driver.modeButton()->text(), u"添加"_s);
+    QVERIFY(driver.deleteButton()->isVisible());
+    QVERIFY(driver.list()->isVisible());
+    QCOMPARE(driver.account()->text(), QString());
+    QCOMPARE(driver.password()->text(), QString());
+    QCOMPARE(driver.password()->echoMode(), QLineEdit::Normal);
     // ID and account only: no password, plain or hashed, is ever listed.
-    QCOMPARE(bench.list()->columnCount(), 2);
-    QCOMPARE(bench.listed(), (QStringList{u"1 admin"_s, u"2 clerk"_s, u"3 old"_s}));
+    QCOMPARE(driver.list()->columnCount(), 2);
+    QCOMPARE(driver.listed(), (QStringList{u"1 admin"_s, u"2 clerk"_s, u"3 old"_s}));
 }
 
 void TestAccountsWindow::add_data()
@@ -196,18 +196,18 @@ void TestAccountsWindow::add()
     QFETCH(QString, password);
     QFETCH(QString, note);
     QFETCH(bool, added);
-    AccountsBench bench;
-    bench.passGate();
+    AccountsDriver driver;
+    driver.passGate();
 
-    bench.submit(account, password);
+    driver.submit(account, password);
 
-    QCOMPARE(bench.balloons(), note.isEmpty() ? QStringList() : QStringList{note});
-    const qint64 id = bench.fixture.idOf(account);
+    QCOMPARE(driver.balloons(), note.isEmpty() ? QStringList() : QStringList{note});
+    const qint64 id = driver.fixture.idOf(account);
     QCOMPARE(id > 3, added);
-    QCOMPARE(bench.row(account) != nullptr, added || account == u"admin"_s);
+    QCOMPARE(driver.row(account) != nullptr, added || account == u"admin"_s);
     if (added) {
-        QVERIFY(isHashedPassword(bench.fixture.column(id, u"密码"_s).toString()));
-        QVERIFY(bench.passwordWorks(id, password));
+        QVERIFY(isHashedPassword(driver.fixture.column(id, u"密码"_s).toString()));
+        QVERIFY(driver.passwordWorks(id, password));
     }
 }
 
@@ -244,37 +244,37 @@ void TestAccountsWindow::change()
     QFETCH(QString, note);
     QFETCH(QString, accountAfter);
     QFETCH(QString, passwordAfter);
-    AccountsBench bench;
-    const qint64 id = bench.fixture.idOf(opened);
-    bench.passGate();
+    AccountsDriver driver;
+    const qint64 id = driver.fixture.idOf(opened);
+    driver.passGate();
 
-    bench.clickRow(opened, true);
-    QCOMPARE(bench.modeButton()->text(), u"修改"_s);
-    QCOMPARE(bench.account()->text(), opened);
-    QCOMPARE(bench.password()->text(), QString());
-    bench.submit(account, password);
+    driver.clickRow(opened, true);
+    QCOMPARE(driver.modeButton()->text(), u"修改"_s);
+    QCOMPARE(driver.account()->text(), opened);
+    QCOMPARE(driver.password()->text(), QString());
+    driver.submit(account, password);
 
-    QCOMPARE(bench.balloons(), QStringList{note});
-    QCOMPARE(bench.fixture.column(id, u"登录账号"_s).toString(), accountAfter);
-    QVERIFY(isHashedPassword(bench.fixture.column(id, u"密码"_s).toString()));
-    QVERIFY(bench.passwordWorks(id, passwordAfter));
-    QVERIFY(bench.row(accountAfter));
-    QCOMPARE(bench.modeButton()->text(), u"添加"_s);
-    QCOMPARE(bench.account()->text(), QString());
-    QCOMPARE(bench.password()->text(), QString());
+    QCOMPARE(driver.balloons(), QStringList{note});
+    QCOMPARE(driver.fixture.column(id, u"登录账号"_s).toString(), accountAfter);
+    QVERIFY(isHashedPassword(driver.fixture.column(id, u"密码"_s).toString()));
+    QVERIFY(driver.passwordWorks(id, passwordAfter));
+    QVERIFY(driver.row(accountAfter));
+    QCOMPARE(driver.modeButton()->text(), u"添加"_s);
+    QCOMPARE(driver.account()->text(), QString());
+    QCOMPARE(driver.password()->text(), QString());
 }
 
 void TestAccountsWindow::doubleClickOnEmptySpaceReturnsToAdding()
 {
-    AccountsBench bench;
-    bench.passGate();
-    bench.clickRow(u"clerk"_s, true);
-    QCOMPARE(bench.modeButton()->text(), u"修改"_s);
+    AccountsDriver driver;
+    driver.passGate();
+    driver.clickRow(u"clerk"_s, true);
+    QCOMPARE(driver.modeButton()->text(), u"修改"_s);
 
-    const QRect lastRow = bench.list()->visualItemRect(bench.row(u"old"_s));
-    bench.clickList(QPoint(lastRow.center().x(), lastRow.bottom() + 40), true);
+    const QRect lastRow = driver.list()->visualItemRect(driver.row(u"old"_s));
+    driver.clickList(QPoint(lastRow.center().x(), lastRow.bottom() + 40), true);
 
-    QCOMPARE(bench.modeButton()->text(), u"添加"_s);
+    QCOMPARE(driver.modeButton()->text(), u"添加"_s);
 }
 
 void TestAccountsWindow::remove_data()
@@ -298,20 +298,20 @@ void TestAccountsWindow::remove()
     QFETCH(bool, asked);
     QFETCH(QString, note);
     QFETCH(bool, remains);
-    AccountsBench bench;
-    bench.passGate();
-    bench.prompter.answerQuestion(answer);
+    AccountsDriver driver;
+    driver.passGate();
+    driver.prompter.answerQuestion(answer);
 
-    bench.clickRow(selected, false);
-    QTest::mouseClick(bench.deleteButton(), Qt::LeftButton);
+    driver.clickRow(selected, false);
+    QTest::mouseClick(driver.deleteButton(), Qt::LeftButton);
 
-    const QStringList questions = bench.prompter.texts(PromptKind::Question);
+    const QStringList questions = driver.prompter.texts(PromptKind::Question);
     QCOMPARE(questions, asked ? QStringList{u"是否删除"_s} : QStringList());
     if (asked)
-        QCOMPARE(bench.prompter.prompts().first().caption, u"信息"_s);
-    QCOMPARE(bench.balloons(), note.isEmpty() ? QStringList() : QStringList{note});
-    QCOMPARE(bench.fixture.idOf(selected) > 0, remains);
-    QCOMPARE(bench.row(selected) != nullptr, remains);
+        QCOMPARE(driver.prompter.prompts().first().caption, u"信息"_s);
+    QCOMPARE(driver.balloons(), note.isEmpty() ? QStringList() : QStringList{note});
+    QCOMPARE(driver.fixture.idOf(selected) > 0, remains);
+    QCOMPARE(driver.row(selected) != nullptr, remains);
 }
 
 QTEST_MAIN(TestAccountsWindow)

@@ -61,7 +61,6 @@ void TestFirstStart::adminPasswordIsUnset()
     OperatorFixture fixture{stored};
 
     QCOMPARE(cxycg::adminPasswordIsUnset(fixture.data), unset);
-    QVERIFY(!fixture.data.records.isOpen());
 }
 
 void TestFirstStart::dialog_data()

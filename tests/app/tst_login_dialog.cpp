@@ -34,9 +34,9 @@ void typeText(QWidget *control, const QString &text)
 
 // One workstation with a new data directory holding "admin" and "clerk", and the login dialog
 // over it. The dialog's process end is recorded instead of ending the test.
-class LoginBench {
+class LoginDriver {
 public:
-    LoginBench() { clerk = fixture.addOperator(u"clerk"_s, hashedOnce(clerkPassword)); }
+    LoginDriver() { clerk = fixture.addOperator(u"clerk"_s, hashedOnce(clerkPassword)); }
 
     // A workstation that remembers clerk's login and logs in by itself.
     void rememberClerk(const QString &password)
@@ -151,41 +151,41 @@ void TestLoginDialog::logsIn_data()
 void TestLoginDialog::logsIn()
 {
     QFETCH(Trigger, trigger);
-    LoginBench bench;
-    bench.open();
-    QCOMPARE(bench.shell.caption, u"澄溪苑采购系统"_s);
-    QCOMPARE(bench.shell.panels.value(4), u"6.9.2.7"_s);
-    QCOMPARE(bench.account()->count(), 2);
-    QCOMPARE(bench.account()->itemText(1), u"clerk"_s);
+    LoginDriver driver;
+    driver.open();
+    QCOMPARE(driver.shell.caption, u"澄溪苑采购系统"_s);
+    QCOMPARE(driver.shell.panels.value(4), u"6.9.2.7"_s);
+    QCOMPARE(driver.account()->count(), 2);
+    QCOMPARE(driver.account()->itemText(1), u"clerk"_s);
 
-    bench.type(u"clerk"_s, clerkPassword);
+    driver.type(u"clerk"_s, clerkPassword);
     switch (trigger) {
     case Trigger::ClickOnFace:
-        QTest::mouseClick(bench.logInButton(), Qt::LeftButton);
+        QTest::mouseClick(driver.logInButton(), Qt::LeftButton);
         break;
     case Trigger::ReturnInPasswordBox:
-        QTest::keyClick(bench.password(), Qt::Key_Return);
+        QTest::keyClick(driver.password(), Qt::Key_Return);
         break;
     case Trigger::SpaceOnFocusedFace:
-        bench.logInButton()->setFocus();
-        QTest::keyClick(bench.logInButton(), Qt::Key_Space);
+        driver.logInButton()->setFocus();
+        QTest::keyClick(driver.logInButton(), Qt::Key_Space);
         break;
     }
 
-    QVERIFY(bench.loggedIn());
-    QCOMPARE(bench.shell.panels.value(1), u"clerk"_s);
-    QCOMPARE(bench.shell.panels.value(2), u"系统登录操作：[ 0 ]"_s);
-    QCOMPARE(bench.session.account, u"clerk"_s);
-    QCOMPARE(bench.fixture.column(bench.clerk, u"登录次数"_s).toInt(), 1);
-    QCOMPARE(bench.setting(settings::rememberLogin(machineKey)), u"关闭"_s);
-    QVERIFY(bench.prompter.prompts().isEmpty());
-    QVERIFY(bench.exits.isEmpty());
+    QVERIFY(driver.loggedIn());
+    QCOMPARE(driver.shell.panels.value(1), u"clerk"_s);
+    QCOMPARE(driver.shell.panels.value(2), u"系统登录操作：[ 0 ]"_s);
+    QCOMPARE(driver.session.account, u"clerk"_s);
+    QCOMPARE(driver.fixture.column(driver.clerk, u"登录次数"_s).toInt(), 1);
+    QCOMPARE(driver.setting(settings::rememberLogin(machineKey)), u"关闭"_s);
+    QVERIFY(driver.prompter.prompts().isEmpty());
+    QVERIFY(driver.exits.isEmpty());
 }
 
 void TestLoginDialog::thirdWrongPasswordEndsTheProcess()
 {
-    LoginBench bench;
-    bench.open();
+    LoginDriver driver;
+    driver.open();
     const QList<QPair<QString, QString>> attempts{
         {u"clerk"_s, u"wrong"_s},
         {u"clerk"_s, adminPassword}, // another account's password
@@ -193,43 +193,43 @@ void TestLoginDialog::thirdWrongPasswordEndsTheProcess()
     };
 
     for (const auto &attempt : attempts) {
-        bench.type(attempt.first, attempt.second);
-        QTest::mouseClick(bench.logInButton(), Qt::LeftButton);
+        driver.type(attempt.first, attempt.second);
+        QTest::mouseClick(driver.logInButton(), Qt::LeftButton);
     }
 
-    const QList<Prompt> &shown = bench.prompter.prompts();
+    const QList<Prompt> &shown = driver.prompter.prompts();
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown[0].caption, u"第1次错误"_s);
     QCOMPARE(shown[1].caption, u"第2次错误"_s);
     QCOMPARE(shown[0].text, u"用户名或密码错误!请仔细检查后再次登陆."_s);
-    QCOMPARE(bench.exits.size(), 1);
-    QVERIFY(bench.exits.first() != 0);
-    QVERIFY(!bench.loggedIn());
-    QVERIFY(bench.shell.panels.value(1).isEmpty());
+    QCOMPARE(driver.exits.size(), 1);
+    QVERIFY(driver.exits.first() != 0);
+    QVERIFY(!driver.loggedIn());
+    QVERIFY(driver.shell.panels.value(1).isEmpty());
 }
 
 void TestLoginDialog::closingWithoutLoginEndsTheProcess()
 {
-    LoginBench bench;
-    bench.open();
+    LoginDriver driver;
+    driver.open();
 
-    QTest::keyClick(bench.dialog.get(), Qt::Key_Escape);
+    QTest::keyClick(driver.dialog.get(), Qt::Key_Escape);
 
-    QCOMPARE(bench.exits, QList<int>{0});
+    QCOMPARE(driver.exits, QList<int>{0});
 }
 
 void TestLoginDialog::fillsTheRememberedLogin()
 {
-    LoginBench bench;
-    bench.rememberClerk(clerkPassword);
+    LoginDriver driver;
+    driver.rememberClerk(clerkPassword);
 
-    bench.open();
+    driver.open();
 
-    QCOMPARE(bench.account()->currentText(), u"clerk"_s);
-    QCOMPARE(bench.password()->text(), clerkPassword);
-    QVERIFY(bench.remember()->isChecked());
-    QVERIFY(bench.autoLogin()->isChecked());
-    QVERIFY(!bench.loggedIn());
+    QCOMPARE(driver.account()->currentText(), u"clerk"_s);
+    QCOMPARE(driver.password()->text(), clerkPassword);
+    QVERIFY(driver.remember()->isChecked());
+    QVERIFY(driver.autoLogin()->isChecked());
+    QVERIFY(!driver.loggedIn());
 }
 
 void TestLoginDialog::autoLoginTick_data()
@@ -248,100 +248,100 @@ void TestLoginDialog::autoLoginTick()
     QFETCH(QString, remembered);
     QFETCH(QString, typedInstead);
     QFETCH(bool, logsIn);
-    LoginBench bench;
-    bench.rememberClerk(remembered);
-    bench.openWithTimer(20);
+    LoginDriver driver;
+    driver.rememberClerk(remembered);
+    driver.openWithTimer(20);
     if (!typedInstead.isEmpty()) {
-        bench.password()->selectAll();
-        typeText(bench.password(), typedInstead);
+        driver.password()->selectAll();
+        typeText(driver.password(), typedInstead);
     }
 
     if (logsIn) {
-        QTRY_VERIFY(bench.loggedIn());
-        QCOMPARE(bench.shell.panels.value(1), u"clerk"_s);
-        QVERIFY(bench.prompter.prompts().isEmpty());
+        QTRY_VERIFY(driver.loggedIn());
+        QCOMPARE(driver.shell.panels.value(1), u"clerk"_s);
+        QVERIFY(driver.prompter.prompts().isEmpty());
     } else {
         // The warning comes back with every tick until the user acts.
-        QTRY_VERIFY(bench.prompter.prompts().size() >= 2);
-        QCOMPARE(bench.prompter.texts(PromptKind::Message).first(), autoLoginWarning);
-        QCOMPARE(bench.prompter.prompts().first().icon, PromptIcon::Warning);
-        QVERIFY(!bench.loggedIn());
-        QVERIFY(bench.timer()->isActive());
+        QTRY_VERIFY(driver.prompter.prompts().size() >= 2);
+        QCOMPARE(driver.prompter.texts(PromptKind::Message).first(), autoLoginWarning);
+        QCOMPARE(driver.prompter.prompts().first().icon, PromptIcon::Warning);
+        QVERIFY(!driver.loggedIn());
+        QVERIFY(driver.timer()->isActive());
     }
 }
 
 void TestLoginDialog::uncheckingAutoLoginStopsIt()
 {
-    LoginBench bench;
-    bench.rememberClerk(clerkPassword);
-    bench.openWithTimer(20);
+    LoginDriver driver;
+    driver.rememberClerk(clerkPassword);
+    driver.openWithTimer(20);
 
-    QTest::mouseClick(bench.autoLogin(), Qt::LeftButton);
+    QTest::mouseClick(driver.autoLogin(), Qt::LeftButton);
 
-    QTRY_VERIFY(!bench.timer()->isActive());
-    QVERIFY(!bench.loggedIn());
-    QCOMPARE(bench.setting(settings::autoLogin(machineKey)), u"手动"_s);
-    QCOMPARE(bench.fixture.column(bench.clerk, u"登录次数"_s).toInt(), 0);
+    QTRY_VERIFY(!driver.timer()->isActive());
+    QVERIFY(!driver.loggedIn());
+    QCOMPARE(driver.setting(settings::autoLogin(machineKey)), u"手动"_s);
+    QCOMPARE(driver.fixture.column(driver.clerk, u"登录次数"_s).toInt(), 0);
 }
 
 void TestLoginDialog::checkBoxesKeepTheWorkstationsChoices()
 {
-    LoginBench bench;
-    bench.open();
-    bench.type(u"clerk"_s, clerkPassword);
+    LoginDriver driver;
+    driver.open();
+    driver.type(u"clerk"_s, clerkPassword);
 
-    QTest::mouseClick(bench.remember(), Qt::LeftButton);
-    QTest::mouseClick(bench.autoLogin(), Qt::LeftButton);
+    QTest::mouseClick(driver.remember(), Qt::LeftButton);
+    QTest::mouseClick(driver.autoLogin(), Qt::LeftButton);
 
-    QCOMPARE(bench.setting(settings::rememberLogin(machineKey)), u"自动"_s);
-    QCOMPARE(bench.setting(settings::rememberedAccount(machineKey)), u"clerk"_s);
-    QCOMPARE(bench.store.read(machineKey), clerkPassword);
-    QCOMPARE(bench.setting(settings::autoLogin(machineKey)), u"自动"_s);
-    QVERIFY(bench.timer()->isActive());
+    QCOMPARE(driver.setting(settings::rememberLogin(machineKey)), u"自动"_s);
+    QCOMPARE(driver.setting(settings::rememberedAccount(machineKey)), u"clerk"_s);
+    QCOMPARE(driver.store.read(machineKey), clerkPassword);
+    QCOMPARE(driver.setting(settings::autoLogin(machineKey)), u"自动"_s);
+    QVERIFY(driver.timer()->isActive());
 
-    QTest::mouseClick(bench.remember(), Qt::LeftButton);
-    QTest::mouseClick(bench.autoLogin(), Qt::LeftButton);
+    QTest::mouseClick(driver.remember(), Qt::LeftButton);
+    QTest::mouseClick(driver.autoLogin(), Qt::LeftButton);
 
-    QCOMPARE(bench.setting(settings::rememberLogin(machineKey)), u"关闭"_s);
-    QCOMPARE(bench.store.read(machineKey), QString());
-    QCOMPARE(bench.setting(settings::autoLogin(machineKey)), u"手动"_s);
+    QCOMPARE(driver.setting(settings::rememberLogin(machineKey)), u"关闭"_s);
+    QCOMPARE(driver.store.read(machineKey), QString());
+    QCOMPARE(driver.setting(settings::autoLogin(machineKey)), u"手动"_s);
 }
 
 void TestLoginDialog::clearEmptiesEverything()
 {
-    LoginBench bench;
-    bench.rememberClerk(clerkPassword);
-    bench.open();
+    LoginDriver driver;
+    driver.rememberClerk(clerkPassword);
+    driver.open();
 
-    QTest::mouseClick(bench.control<QAbstractButton>(u"透明标签_退出"_s), Qt::LeftButton);
+    QTest::mouseClick(driver.control<QAbstractButton>(u"透明标签_退出"_s), Qt::LeftButton);
 
-    QCOMPARE(bench.account()->currentText(), QString());
-    QCOMPARE(bench.password()->text(), QString());
-    QVERIFY(!bench.remember()->isChecked());
-    QVERIFY(!bench.autoLogin()->isChecked());
-    QCOMPARE(bench.setting(settings::autoLogin(machineKey)), u"手动"_s);
+    QCOMPARE(driver.account()->currentText(), QString());
+    QCOMPARE(driver.password()->text(), QString());
+    QVERIFY(!driver.remember()->isChecked());
+    QVERIFY(!driver.autoLogin()->isChecked());
+    QCOMPARE(driver.setting(settings::autoLogin(machineKey)), u"手动"_s);
 }
 
 void TestLoginDialog::pickingAnotherAccountForgetsThePassword()
 {
-    LoginBench bench;
-    bench.rememberClerk(clerkPassword);
-    bench.open();
-    QCOMPARE(bench.account()->currentIndex(), 1);
+    LoginDriver driver;
+    driver.rememberClerk(clerkPassword);
+    driver.open();
+    QCOMPARE(driver.account()->currentIndex(), 1);
 
-    QTest::keyClick(bench.account(), Qt::Key_Up);
+    QTest::keyClick(driver.account(), Qt::Key_Up);
 
-    QCOMPARE(bench.account()->currentText(), u"admin"_s);
-    QCOMPARE(bench.password()->text(), QString());
-    QVERIFY(!bench.remember()->isChecked());
+    QCOMPARE(driver.account()->currentText(), u"admin"_s);
+    QCOMPARE(driver.password()->text(), QString());
+    QVERIFY(!driver.remember()->isChecked());
 
-    QTest::keyClick(bench.account(), Qt::Key_Down);
+    QTest::keyClick(driver.account(), Qt::Key_Down);
 
-    QCOMPARE(bench.account()->currentText(), u"clerk"_s);
-    QCOMPARE(bench.password()->text(), clerkPassword);
-    QVERIFY(bench.remember()->isChecked());
-    QCOMPARE(QApplication::focusWidget(), bench.password());
-    QCOMPARE(bench.password()->cursorPosition(), clerkPassword.size());
+    QCOMPARE(driver.account()->currentText(), u"clerk"_s);
+    QCOMPARE(driver.password()->text(), clerkPassword);
+    QVERIFY(driver.remember()->isChecked());
+    QCOMPARE(QApplication::focusWidget(), driver.password());
+    QCOMPARE(driver.password()->cursorPosition(), clerkPassword.size());
 }
 
 QTEST_MAIN(TestLoginDialog)

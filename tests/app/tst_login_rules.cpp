@@ -77,7 +77,6 @@ void TestLoginRules::logIn()
     LoginResult result;
     QCOMPARE(cxycg::logIn(fixture.data, account, password, &result), !loggedIn.isEmpty());
 
-    QVERIFY(!fixture.data.records.isOpen());
     for (auto row = rows.cbegin(); row != rows.cend(); ++row) {
         const bool thisRow = row.key() == loggedIn;
         QCOMPARE(fixture.column(*row, u"登录次数"_s).toInt(), thisRow ? 5 : 4);
@@ -153,7 +152,6 @@ void TestLoginRules::accountNamesInTableOrder()
 
     QCOMPARE(accountNames(fixture.data),
              (QStringList{u"admin"_s, u"张三"_s, u"李四"_s, u"张三"_s}));
-    QVERIFY(!fixture.data.records.isOpen());
 }
 
 void TestLoginRules::workstationChoicesLiveUnderTheMachineKey()

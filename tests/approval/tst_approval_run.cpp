@@ -1,6 +1,7 @@
-#include "../purchasing/purchasing_fixture.h"
 #include "approval/approval_run.h"
 #include "approval/split_store.h"
+#include "data/running_number.h"
+#include "purchasing_fixture.h"
 
 #include <QSqlQuery>
 #include <QTest>
@@ -64,17 +65,24 @@ ApprovalBoxes boxes()
 }
 
 // The grid row of a line with its cells edited, spaces around them as typed.
-ApprovalLine gridLine(qint64 id, const QString &salePrice)
+PurchaseLine gridLine(qint64 id, const QString &salePrice)
 {
-    return {id,
-            QStringLiteral(" 螺丝 "),
-            QStringLiteral(" M6 "),
-            QStringLiteral(" 7 "),
-            QStringLiteral(" 2 "),
-            salePrice,
-            QStringLiteral(" 14.00 "),
-            QStringLiteral(" 21.00 "),
-            QStringLiteral(" 备注 ")};
+    PurchaseLine line;
+    line.id = id;
+    line.goodsName = QStringLiteral(" 螺丝 ");
+    line.specification = QStringLiteral(" M6 ");
+    line.quantity = QStringLiteral(" 7 ");
+    line.purchasePrice = QStringLiteral(" 2 ");
+    line.salePrice = salePrice;
+    line.purchaseAmount = QStringLiteral(" 14.00 ");
+    line.saleAmount = QStringLiteral(" 21.00 ");
+    line.remark = QStringLiteral(" 备注 ");
+    return line;
+}
+
+QString upcomingIssueNumber(Database &database)
+{
+    return peekNextRunningNumber(database, RunningNumber::IssueNumber).value_or(QString());
 }
 
 QList<qint64> ids(PurchasingFixture &fixture, LedgerTable table)
@@ -212,7 +220,7 @@ void ApprovalRunTest::batchApprovalAndReversal()
 
     SplitStore splits;
     // The middle row lacks a sale price and stays pending; a row no longer pending is passed by.
-    const QList<ApprovalLine> grid = {
+    const QList<PurchaseLine> grid = {
         gridLine(a, QStringLiteral("3")), gridLine(b, QStringLiteral("  ")),
         gridLine(c, QStringLiteral("3 ")), gridLine(99, QStringLiteral("3"))};
     RunResult result = approveLines(fixture.data.shared, splits, grid, boxes());
@@ -236,7 +244,7 @@ void ApprovalRunTest::batchApprovalAndReversal()
              (QStringList{QStringLiteral("CD000001"), QStringLiteral("CD000002")}));
 
     // The batch reversal writes the quantity too.
-    ApprovalLine first = gridLine(1, QStringLiteral("3"));
+    PurchaseLine first = gridLine(1, QStringLiteral("3"));
     first.quantity = QStringLiteral("6");
     result = reverseLines(fixture.data.shared, {first, gridLine(2, QStringLiteral("3"))}, boxes());
     QCOMPARE(result.outcome, RunOutcome::Done);
@@ -382,7 +390,7 @@ void ApprovalRunTest::failureLeavesEverythingAsItWas()
     const qint64 a = fixture.insertLine(pending, pendingLine(QStringLiteral("螺丝"), {}));
     const qint64 b = fixture.insertLine(pending, pendingLine(QStringLiteral("垫片"), {}));
     SplitStore splits;
-    const QList<ApprovalLine> grid = {gridLine(a, QStringLiteral("3")),
+    const QList<PurchaseLine> grid = {gridLine(a, QStringLiteral("3")),
                                       gridLine(b, QStringLiteral("3"))};
     if (!approve)
         QCOMPARE(approveLines(fixture.data.shared, splits, grid, boxes()).outcome,
@@ -424,7 +432,7 @@ void ApprovalRunTest::concurrentApprovals()
             for (int round = 0; round < rounds; ++round) {
                 const qint64 id = 1 + 2 * round + worker;
                 // The goods name the line was entered with, so every line stays told apart.
-                ApprovalLine line = gridLine(id, QStringLiteral("3"));
+                PurchaseLine line = gridLine(id, QStringLiteral("3"));
                 line.goodsName = QString::number(id - 1);
                 RunResult result;
                 // SQLite answers "busy" when the other writer holds the file; try again as a

@@ -1,6 +1,6 @@
-#include "../purchasing/purchasing_fixture.h"
 #include "approval/approval_window.h"
 #include "approval/split_store.h"
+#include "purchasing_fixture.h"
 #include "widgets/advanced_grid.h"
 #include "widgets/date_box.h"
 
@@ -68,9 +68,9 @@ QStringList pendingLine(const QString &site, const QString &number, const QStrin
 
 // The approval window over a ledger, driven as the manager would, with what it showed in the
 // status bar.
-class ApprovalBench : public PurchasingFixture {
+class ApprovalDriver : public PurchasingFixture {
 public:
-    explicit ApprovalBench(Backend backend = Backend::Sqlite) : PurchasingFixture(backend) {}
+    explicit ApprovalDriver(Backend backend = Backend::Sqlite) : PurchasingFixture(backend) {}
 
     void open()
     {
@@ -145,6 +145,9 @@ public:
             clickUpperRow(1);
         }
         (window.get()->*command)();
+        // A batch shows its outcome after a pause for the chime, holding back the window's
+        // commands until then.
+        QTRY_VERIFY(window->isEnabled());
     }
 
     QStringList column(AdvancedGrid *grid, int column)
@@ -165,34 +168,34 @@ public:
 void ApprovalWindowTest::listsPendingLinesOfProject()
 {
     QFETCH(Backend, backend);
-    ApprovalBench bench(backend);
+    ApprovalDriver driver(backend);
     const qint64 first =
-        bench.insertLine(LedgerTable::PendingLines, pendingLine(u"一号库"_s, u"CD1"_s, u"螺丝"_s));
-    bench.insertLine(LedgerTable::PendingLines, pendingLine(u"二号库"_s, u"CD2"_s, u"垫片"_s));
-    const qint64 second = bench.insertLine(LedgerTable::PendingLines,
-                                           pendingLine(u"一号库"_s, u"CD3"_s, u"螺母"_s, u"3"_s));
-    bench.insertLine(LedgerTable::ApprovedLines,
-                     {u"仓库名称=一号库"_s, u"审批签名=已审批"_s, u"CD单号=CD9"_s,
-                      u"商品名称=扳手"_s, u"出款编号=四月货款"_s});
-    bench.insertLine(LedgerTable::ApprovedLines, {u"仓库名称=三号库"_s, u"审批签名=已审批"_s});
-    bench.open();
+        driver.insertLine(LedgerTable::PendingLines, pendingLine(u"一号库"_s, u"CD1"_s, u"螺丝"_s));
+    driver.insertLine(LedgerTable::PendingLines, pendingLine(u"二号库"_s, u"CD2"_s, u"垫片"_s));
+    const qint64 second = driver.insertLine(LedgerTable::PendingLines,
+                                            pendingLine(u"一号库"_s, u"CD3"_s, u"螺母"_s, u"3"_s));
+    driver.insertLine(LedgerTable::ApprovedLines,
+                      {u"仓库名称=一号库"_s, u"审批签名=已审批"_s, u"CD单号=CD9"_s,
+                       u"商品名称=扳手"_s, u"出款编号=四月货款"_s});
+    driver.insertLine(LedgerTable::ApprovedLines, {u"仓库名称=三号库"_s, u"审批签名=已审批"_s});
+    driver.open();
 
     // The sites of the pending lines, in table order.
-    QCOMPARE(bench.listEntries(u"组合框_项目查找"_s), (QStringList{u"一号库"_s, u"二号库"_s}));
-    bench.chooseProject(u"一号库"_s);
-    AdvancedGrid *grid = bench.window->upperGrid();
+    QCOMPARE(driver.listEntries(u"组合框_项目查找"_s), (QStringList{u"一号库"_s, u"二号库"_s}));
+    driver.chooseProject(u"一号库"_s);
+    AdvancedGrid *grid = driver.window->upperGrid();
     QCOMPARE(grid->rowCount(), 3);
-    QCOMPARE(bench.column(grid, 0), (QStringList{u"1"_s, u"2"_s}));
-    QCOMPARE(bench.column(grid, 2), (QStringList{u"2024年5月1日"_s, u"2024年5月1日"_s}));
-    QCOMPARE(bench.column(grid, 4), (QStringList{u"螺丝"_s, u"螺母"_s}));
-    QCOMPARE(bench.column(grid, 9), (QStringList{QString(), u"3"_s}));
-    QCOMPARE(bench.column(grid, 14),
+    QCOMPARE(driver.column(grid, 0), (QStringList{u"1"_s, u"2"_s}));
+    QCOMPARE(driver.column(grid, 2), (QStringList{u"2024年5月1日"_s, u"2024年5月1日"_s}));
+    QCOMPARE(driver.column(grid, 4), (QStringList{u"螺丝"_s, u"螺母"_s}));
+    QCOMPARE(driver.column(grid, 9), (QStringList{QString(), u"3"_s}));
+    QCOMPARE(driver.column(grid, 14),
              (QStringList{QString::number(first), QString::number(second)}));
-    QCOMPARE(bench.column(grid, 17), (QStringList{u"CD1"_s, u"CD3"_s}));
-    QCOMPARE(bench.listEntries(u"组合框_cd单号"_s), (QStringList{u"CD1"_s, u"CD3"_s}));
-    QCOMPARE(bench.listEntries(u"组合框_材料名称"_s), (QStringList{u"螺丝"_s, u"螺母"_s}));
-    QCOMPARE(bench.listEntries(u"组合框_出库备注"_s), (QStringList{u"四月货款"_s}));
-    QCOMPARE(bench.statusTexts.last(), u"采购金额：0.00 大写：零  销售总金额：0.00  大写：零"_s);
+    QCOMPARE(driver.column(grid, 17), (QStringList{u"CD1"_s, u"CD3"_s}));
+    QCOMPARE(driver.listEntries(u"组合框_cd单号"_s), (QStringList{u"CD1"_s, u"CD3"_s}));
+    QCOMPARE(driver.listEntries(u"组合框_材料名称"_s), (QStringList{u"螺丝"_s, u"螺母"_s}));
+    QCOMPARE(driver.listEntries(u"组合框_出库备注"_s), (QStringList{u"四月货款"_s}));
+    QCOMPARE(driver.statusTexts.last(), u"采购金额：0.00 大写：零  销售总金额：0.00  大写：零"_s);
 
     // Only goods name, specification, the prices and the remark of a pending line are editable.
     QVERIFY(grid->isEditable());
@@ -200,30 +203,30 @@ void ApprovalWindowTest::listsPendingLinesOfProject()
     QVERIFY(grid->cell(1, 7).readOnly);
     QCOMPARE(grid->cell(1, 7).background, QColor(236, 236, 236));
     QCOMPARE(grid->cell(1, 9).textColour, QColor(Qt::red));
-    QVERIFY(bench.edit(1, 9, u"3"_s));
-    QVERIFY(!bench.edit(1, 7, u"8"_s));
+    QVERIFY(driver.edit(1, 9, u"3"_s));
+    QVERIFY(!driver.edit(1, 7, u"8"_s));
 
     // A goods name filters at Enter by what the name contains; "清空" lists every line again.
-    bench.type(u"编辑框2"_s, u"母"_s);
-    QTest::keyClick(bench.find<QLineEdit>(u"编辑框2"_s), Qt::Key_Return);
-    QCOMPARE(bench.column(grid, 4), QStringList{u"螺母"_s});
-    bench.find<QPushButton>(u"按钮2"_s)->click();
-    QCOMPARE(bench.find<QLineEdit>(u"编辑框2"_s)->text(), QString());
-    QCOMPARE(bench.column(grid, 4), (QStringList{u"螺丝"_s, u"螺母"_s}));
+    driver.type(u"编辑框2"_s, u"母"_s);
+    QTest::keyClick(driver.find<QLineEdit>(u"编辑框2"_s), Qt::Key_Return);
+    QCOMPARE(driver.column(grid, 4), QStringList{u"螺母"_s});
+    driver.find<QPushButton>(u"按钮2"_s)->click();
+    QCOMPARE(driver.find<QLineEdit>(u"编辑框2"_s)->text(), QString());
+    QCOMPARE(driver.column(grid, 4), (QStringList{u"螺丝"_s, u"螺母"_s}));
 
     // The approved filter keeps the project, which has approved lines too, and allows no edits.
-    bench.choose(u"组合框_过滤"_s, ApprovalWindow::approvedFilter());
-    QCOMPARE(bench.find<QComboBox>(u"组合框_项目查找"_s)->currentText(), u"一号库"_s);
-    QCOMPARE(bench.column(grid, 4), (QStringList{u"扳手"_s}));
+    driver.choose(u"组合框_过滤"_s, ApprovalWindow::approvedFilter());
+    QCOMPARE(driver.find<QComboBox>(u"组合框_项目查找"_s)->currentText(), u"一号库"_s);
+    QCOMPARE(driver.column(grid, 4), (QStringList{u"扳手"_s}));
     QVERIFY(!grid->isEditable());
-    QVERIFY(!bench.edit(1, 9, u"3"_s));
+    QVERIFY(!driver.edit(1, 9, u"3"_s));
 
     // A project without approved lines leaves the grid and the lists empty.
-    bench.choose(u"组合框_过滤"_s, ApprovalWindow::pendingFilter());
-    bench.chooseProject(u"二号库"_s);
-    bench.choose(u"组合框_过滤"_s, ApprovalWindow::approvedFilter());
+    driver.choose(u"组合框_过滤"_s, ApprovalWindow::pendingFilter());
+    driver.chooseProject(u"二号库"_s);
+    driver.choose(u"组合框_过滤"_s, ApprovalWindow::approvedFilter());
     QCOMPARE(grid->rowCount(), 1);
-    QCOMPARE(bench.listEntries(u"组合框_cd单号"_s), QStringList());
+    QCOMPARE(driver.listEntries(u"组合框_cd单号"_s), QStringList());
 }
 
 void ApprovalWindowTest::deliveryNumberQueriesAtTwelve_data()
@@ -244,7 +247,7 @@ void ApprovalWindowTest::deliveryNumberQueriesAtTwelve()
     QFETCH(QString, typed);
     QFETCH(QStringList, goods);
 
-    ApprovalBench bench;
+    ApprovalDriver driver;
     // Every delivery number a typed text names is stored, so an empty grid means no query ran.
     const QStringList stored[][2] = {
         {{u"CD123456789"_s}, {u"螺丝"_s}},  {{u"CD1234567890"_s}, {u"螺母"_s}},
@@ -252,17 +255,17 @@ void ApprovalWindowTest::deliveryNumberQueriesAtTwelve()
         {{u"CD五金一二三"_s}, {u"扳手"_s}},
     };
     for (const auto &line : stored) {
-        bench.insertLine(LedgerTable::PendingLines,
-                         pendingLine(u"一号库"_s, line[0].first(), line[1].first()));
+        driver.insertLine(LedgerTable::PendingLines,
+                          pendingLine(u"一号库"_s, line[0].first(), line[1].first()));
     }
-    bench.insertLine(LedgerTable::PendingLines,
-                     pendingLine(u"一号库"_s, u" CD123456789  "_s, u"锤子"_s));
-    bench.open();
-    bench.chooseProject(u"一号库"_s);
-    QCOMPARE(bench.window->upperGrid()->rowCount(), 7);
+    driver.insertLine(LedgerTable::PendingLines,
+                      pendingLine(u"一号库"_s, u" CD123456789  "_s, u"锤子"_s));
+    driver.open();
+    driver.chooseProject(u"一号库"_s);
+    QCOMPARE(driver.window->upperGrid()->rowCount(), 7);
 
-    bench.type(u"编辑框1"_s, typed);
-    QCOMPARE(bench.column(bench.window->upperGrid(), 4), goods);
+    driver.type(u"编辑框1"_s, typed);
+    QCOMPARE(driver.column(driver.window->upperGrid(), 4), goods);
 }
 
 void ApprovalWindowTest::approvesThroughTheWindow_data()
@@ -291,41 +294,41 @@ void ApprovalWindowTest::approvesThroughTheWindow()
     QFETCH(bool, fixedAsset);
     QFETCH(QString, doneText);
 
-    ApprovalBench bench(backend);
-    const qint64 screws = bench.insertLine(LedgerTable::PendingLines,
-                                           pendingLine(u"一号库"_s, deliveryNumber, u"螺丝"_s));
-    const qint64 washers = bench.insertLine(LedgerTable::PendingLines,
-                                            pendingLine(u"一号库"_s, deliveryNumber, u"垫片"_s));
-    bench.open();
-    const QString issueNumber = bench.window->issueNumber();
+    ApprovalDriver driver(backend);
+    const qint64 screws = driver.insertLine(LedgerTable::PendingLines,
+                                            pendingLine(u"一号库"_s, deliveryNumber, u"螺丝"_s));
+    const qint64 washers = driver.insertLine(LedgerTable::PendingLines,
+                                             pendingLine(u"一号库"_s, deliveryNumber, u"垫片"_s));
+    driver.open();
+    const QString issueNumber = driver.window->issueNumber();
     QCOMPARE(issueNumber, u"CD000001"_s);
-    bench.chooseProject(u"一号库"_s);
-    bench.prepareRun(deliveryNumber, u"五月货款"_s);
-    bench.find<QCheckBox>(u"选择框_固定资产"_s)->setChecked(fixedAsset);
-    AdvancedGrid *upper = bench.window->upperGrid();
-    QCOMPARE(bench.column(upper, 14),
+    driver.chooseProject(u"一号库"_s);
+    driver.prepareRun(deliveryNumber, u"五月货款"_s);
+    driver.find<QCheckBox>(u"选择框_固定资产"_s)->setChecked(fixedAsset);
+    AdvancedGrid *upper = driver.window->upperGrid();
+    QCOMPARE(driver.column(upper, 14),
              (QStringList{QString::number(screws), QString::number(washers)}));
 
     // Giving the screws a sale price works out their amounts and selects them.
     upper->setCurrentCell(1, 9);
-    QVERIFY(bench.edit(1, 9, u"3"_s));
+    QVERIFY(driver.edit(1, 9, u"3"_s));
     QCOMPARE(upper->text(1, 11), u"30.00"_s);
     QCOMPARE(upper->text(1, 10), u"20.00"_s);
-    QCOMPARE(bench.find<QLabel>(u"透明标签1"_s)->text(), QString::number(screws));
-    QCOMPARE(bench.find<QLabel>(u"标签_显示金额"_s)->text(),
+    QCOMPARE(driver.find<QLabel>(u"透明标签1"_s)->text(), QString::number(screws));
+    QCOMPARE(driver.find<QLabel>(u"标签_显示金额"_s)->text(),
              u"【数量：0.00个；采购金额：0.00元  销售金额：0.00元】 ▼ "
              u"【数量：20.00个；成本金额：40.00元；销售金额：30.00元】 ▲ "_s);
 
-    bench.runOnLines(batch, &ApprovalWindow::approve);
-    QVERIFY(bench.prompter.scriptUsedUp());
-    QCOMPARE(bench.sound.played, QList<SoundCue>{SoundCue::Confirmation});
+    driver.runOnLines(batch, &ApprovalWindow::approve);
+    QVERIFY(driver.prompter.scriptUsedUp());
+    QCOMPARE(driver.sound.played, QList<SoundCue>{SoundCue::Confirmation});
 
-    QCOMPARE(bench.rows(LedgerTable::PendingLines, {u"ID"_s}),
+    QCOMPARE(driver.rows(LedgerTable::PendingLines, {u"ID"_s}),
              (QStringList{QString::number(washers)}));
-    const QStringList approvedIds = bench.rows(LedgerTable::ApprovedLines, {u"ID"_s});
+    const QStringList approvedIds = driver.rows(LedgerTable::ApprovedLines, {u"ID"_s});
     QCOMPARE(approvedIds.size(), 1);
     QCOMPARE(
-        bench.storedLine(LedgerTable::ApprovedLines, approvedIds.first().toLongLong()),
+        driver.storedLine(LedgerTable::ApprovedLines, approvedIds.first().toLongLong()),
         (QStringList{u"仓库名称=一号库"_s, u"入库日期=2024-05-01"_s, u"出库日期=2024-05-06"_s,
                      u"CD单号="_s + deliveryNumber, u"CD编号="_s + issueNumber, u"商品名称=螺丝"_s,
                      u"商品单位=盒"_s, u"商品数量=10"_s, u"采购单价=2"_s, u"销售单价=3"_s,
@@ -333,16 +336,16 @@ void ApprovalWindowTest::approvesThroughTheWindow()
                      u"出款编号=五月货款"_s, u"收款日期=2024-06-01"_s, u"变更日期=2024-05-01"_s,
                      u"变更资产="_s + (fixedAsset ? u"固定资产"_s : u"耗材资产"_s),
                      u"回款情况=未收款"_s}));
-    QCOMPARE(bench.rows(LedgerTable::IssueNumbers, {u"CD编号"_s}), QStringList{issueNumber});
+    QCOMPARE(driver.rows(LedgerTable::IssueNumbers, {u"CD编号"_s}), QStringList{issueNumber});
 
     // The lower grid shows the approved line, the upper one what is left to approve.
-    QCOMPARE(bench.column(bench.window->lowerGrid(), 14), approvedIds);
-    QCOMPARE(bench.column(bench.window->lowerGrid(), 11), QStringList{u"30.00"_s});
-    QCOMPARE(bench.column(upper, 4), QStringList{u"垫片"_s});
-    QCOMPARE(bench.window->issueNumber(), u"CD000002"_s);
-    QCOMPARE(bench.statusTexts.last(),
+    QCOMPARE(driver.column(driver.window->lowerGrid(), 14), approvedIds);
+    QCOMPARE(driver.column(driver.window->lowerGrid(), 11), QStringList{u"30.00"_s});
+    QCOMPARE(driver.column(upper, 4), QStringList{u"垫片"_s});
+    QCOMPARE(driver.window->issueNumber(), u"CD000002"_s);
+    QCOMPARE(driver.statusTexts.last(),
              u"采购金额：20.00 大写：贰拾元整  销售总金额：30.00  大写：叁拾元整"_s);
-    QCOMPARE(bench.prompter.texts(PromptKind::Balloon).last(), doneText);
+    QCOMPARE(driver.prompter.texts(PromptKind::Balloon).last(), doneText);
 }
 
 // Lines approved in May come back to the pending table with new IDs, the approval fields
@@ -371,7 +374,7 @@ void ApprovalWindowTest::reversesThroughTheWindow()
     QFETCH(bool, batch);
     QFETCH(QString, doneText);
 
-    ApprovalBench bench(backend);
+    ApprovalDriver driver(backend);
     const auto approvedLine = [](const QString &goods) {
         return QStringList{u"仓库名称=一号库"_s,
                            u"入库日期=2024-05-01 00:00:00"_s,
@@ -394,36 +397,36 @@ void ApprovalWindowTest::reversesThroughTheWindow()
     // Lines of another site come first, so the approved lines' IDs are not the ones the pending
     // table hands out next.
     for (int i = 0; i < 2; ++i) {
-        bench.insertLine(LedgerTable::ApprovedLines,
-                         {u"仓库名称=三号库"_s, u"审批签名=已审批"_s, u"CD单号=CD9"_s});
+        driver.insertLine(LedgerTable::ApprovedLines,
+                          {u"仓库名称=三号库"_s, u"审批签名=已审批"_s, u"CD单号=CD9"_s});
     }
-    const qint64 screws = bench.insertLine(LedgerTable::ApprovedLines, approvedLine(u"螺丝"_s));
-    bench.insertLine(LedgerTable::ApprovedLines, approvedLine(u"垫片"_s));
-    bench.open();
-    bench.choose(u"组合框_过滤"_s, ApprovalWindow::approvedFilter());
-    bench.chooseProject(u"一号库"_s);
-    bench.prepareRun(deliveryNumber, QString());
-    QCOMPARE(bench.window->upperGrid()->rowCount(), 3);
-    bench.runOnLines(batch, &ApprovalWindow::reverse);
-    QVERIFY(bench.prompter.scriptUsedUp());
-    QCOMPARE(bench.sound.played, QList<SoundCue>{SoundCue::Confirmation});
+    const qint64 screws = driver.insertLine(LedgerTable::ApprovedLines, approvedLine(u"螺丝"_s));
+    driver.insertLine(LedgerTable::ApprovedLines, approvedLine(u"垫片"_s));
+    driver.open();
+    driver.choose(u"组合框_过滤"_s, ApprovalWindow::approvedFilter());
+    driver.chooseProject(u"一号库"_s);
+    driver.prepareRun(deliveryNumber, QString());
+    QCOMPARE(driver.window->upperGrid()->rowCount(), 3);
+    driver.runOnLines(batch, &ApprovalWindow::reverse);
+    QVERIFY(driver.prompter.scriptUsedUp());
+    QCOMPARE(driver.sound.played, QList<SoundCue>{SoundCue::Confirmation});
 
-    const QStringList pendingIds = bench.rows(LedgerTable::PendingLines, {u"ID"_s});
+    const QStringList pendingIds = driver.rows(LedgerTable::PendingLines, {u"ID"_s});
     QCOMPARE(pendingIds.size(), batch ? 2 : 1);
-    QCOMPARE(bench.rows(LedgerTable::ApprovedLines, {u"ID"_s}).size(), batch ? 2 : 3);
+    QCOMPARE(driver.rows(LedgerTable::ApprovedLines, {u"ID"_s}).size(), batch ? 2 : 3);
     QVERIFY(!pendingIds.contains(QString::number(screws)));
     QCOMPARE(
-        bench.storedLine(LedgerTable::PendingLines, pendingIds.first().toLongLong()),
+        driver.storedLine(LedgerTable::PendingLines, pendingIds.first().toLongLong()),
         (QStringList{u"仓库名称=一号库"_s, u"入库日期=2024-05-01"_s, u"出库日期=2024年5月6日"_s,
                      u"CD单号="_s + deliveryNumber, u"商品名称=螺丝"_s, u"商品单位=盒"_s,
                      u"商品数量=10"_s, u"采购单价=2"_s, u"销售单价=3"_s, u"采购金额=20.00"_s,
                      u"销售金额=30.00"_s, u"审批签名=未审批"_s, u"收款日期=2024年6月1日"_s}));
-    QVERIFY(bench.rows(LedgerTable::IssueNumbers, {u"CD编号"_s}).isEmpty());
+    QVERIFY(driver.rows(LedgerTable::IssueNumbers, {u"CD编号"_s}).isEmpty());
 
     // The lower grid shows the delivery's pending lines, the upper one what is still approved.
-    QCOMPARE(bench.column(bench.window->lowerGrid(), 14), pendingIds);
-    QCOMPARE(bench.window->upperGrid()->rowCount(), batch ? 1 : 2);
-    QCOMPARE(bench.prompter.texts(PromptKind::Balloon).last(), doneText);
+    QCOMPARE(driver.column(driver.window->lowerGrid(), 14), pendingIds);
+    QCOMPARE(driver.window->upperGrid()->rowCount(), batch ? 1 : 2);
+    QCOMPARE(driver.prompter.texts(PromptKind::Balloon).last(), doneText);
 }
 
 // A run that is refused or cancelled writes nothing, says why, and leaves the grid's
@@ -468,42 +471,42 @@ void ApprovalWindowTest::refusalsWriteNothing()
     QFETCH(PromptKind, kind);
     QFETCH(QString, said);
 
-    ApprovalBench bench;
-    bench.insertLine(LedgerTable::PendingLines,
-                     pendingLine(u"一号库"_s, deliveryNumber, u"螺丝"_s, salePrice));
-    bench.open();
-    bench.chooseProject(u"一号库"_s);
-    bench.prepareRun(number, remark);
+    ApprovalDriver driver;
+    driver.insertLine(LedgerTable::PendingLines,
+                      pendingLine(u"一号库"_s, deliveryNumber, u"螺丝"_s, salePrice));
+    driver.open();
+    driver.chooseProject(u"一号库"_s);
+    driver.prepareRun(number, remark);
     if (number.trimmed().isEmpty())
-        bench.chooseProject(u"一号库"_s);
-    bench.setBatchMode(batch);
-    bench.clickUpperRow(1);
+        driver.chooseProject(u"一号库"_s);
+    driver.setBatchMode(batch);
+    driver.clickUpperRow(1);
     if (kind == PromptKind::Question)
-        bench.prompter.answerQuestion(false);
-    const QStringList before = bench.rows(LedgerTable::PendingLines, lineColumns());
-    reverse ? bench.window->reverse() : bench.window->approve();
+        driver.prompter.answerQuestion(false);
+    const QStringList before =
+        driver.rows(LedgerTable::PendingLines, lineColumnNames(storedLineColumns()));
+    reverse ? driver.window->reverse() : driver.window->approve();
 
-    QVERIFY(bench.prompter.scriptUsedUp());
-    QCOMPARE(bench.prompter.texts(kind).last(), said);
-    QCOMPARE(bench.rows(LedgerTable::PendingLines, lineColumns()), before);
-    QVERIFY(bench.rows(LedgerTable::ApprovedLines, {u"ID"_s}).isEmpty());
-    QVERIFY(bench.rows(LedgerTable::IssueNumbers, {u"CD编号"_s}).isEmpty());
-    QVERIFY(bench.sound.played.isEmpty());
-    bench.window->upperGrid()->setCurrentCell(1, 9);
-    QVERIFY(bench.edit(1, 9, u"4"_s));
-    QCOMPARE(bench.window->upperGrid()->text(1, 11), u"40.00"_s);
+    QVERIFY(driver.prompter.scriptUsedUp());
+    QCOMPARE(driver.prompter.texts(kind).last(), said);
+    QCOMPARE(driver.rows(LedgerTable::PendingLines, lineColumnNames(storedLineColumns())), before);
+    QVERIFY(driver.rows(LedgerTable::ApprovedLines, {u"ID"_s}).isEmpty());
+    QVERIFY(driver.rows(LedgerTable::IssueNumbers, {u"CD编号"_s}).isEmpty());
+    QVERIFY(driver.sound.played.isEmpty());
+    driver.window->upperGrid()->setCurrentCell(1, 9);
+    QVERIFY(driver.edit(1, 9, u"4"_s));
+    QCOMPARE(driver.window->upperGrid()->text(1, 11), u"40.00"_s);
 }
 
 void ApprovalWindowTest::assetPairStaysExclusive()
 {
-    ApprovalBench bench;
-    bench.open();
-    auto *fixed = bench.find<QCheckBox>(u"选择框_固定资产"_s);
-    auto *consumable = bench.find<QCheckBox>(u"选择框_耗材资产"_s);
-    auto *mirror = bench.find<QCheckBox>(u"选择框_模糊判断"_s);
+    ApprovalDriver driver;
+    driver.open();
+    auto *fixed = driver.find<QCheckBox>(u"选择框_固定资产"_s);
+    auto *consumable = driver.find<QCheckBox>(u"选择框_耗材资产"_s);
     QLabel *fixedLabel = nullptr;
     QLabel *consumableLabel = nullptr;
-    for (QLabel *label : bench.window->findChildren<QLabel *>()) {
+    for (QLabel *label : driver.window->findChildren<QLabel *>()) {
         if (label->text() == u"固定资产"_s)
             fixedLabel = label;
         else if (label->text() == u"耗材资产"_s)
@@ -513,7 +516,8 @@ void ApprovalWindowTest::assetPairStaysExclusive()
     const auto expectFixed = [&](bool isFixed) {
         QCOMPARE(fixed->isChecked(), isFixed);
         QCOMPARE(consumable->isChecked(), !isFixed);
-        QCOMPARE(mirror->isChecked(), isFixed);
+        QCOMPARE(driver.window->assetChoice(),
+                 isFixed ? AssetClass::FixedAsset : AssetClass::Consumable);
         QCOMPARE(fixedLabel->palette().color(QPalette::WindowText) == Qt::red ||
                      fixedLabel->styleSheet().contains(u"red"_s),
                  isFixed);
@@ -532,44 +536,44 @@ void ApprovalWindowTest::assetPairStaysExclusive()
 
 void ApprovalWindowTest::batchModeBoxSaysWhatItDoes()
 {
-    ApprovalBench bench;
-    bench.open();
-    bench.window->activateWindow();
-    bench.find<QCheckBox>(u"选择框1"_s)->setChecked(true);
-    bench.setBatchMode(true);
-    QCOMPARE(bench.prompter.texts(PromptKind::Balloon).last(),
+    ApprovalDriver driver;
+    driver.open();
+    driver.window->activateWindow();
+    driver.find<QCheckBox>(u"选择框1"_s)->setChecked(true);
+    driver.setBatchMode(true);
+    QCOMPARE(driver.prompter.texts(PromptKind::Balloon).last(),
              u"批量审批模式开启：需要输入CD单号进行筛选批量审批！！！"_s);
-    QCOMPARE(bench.find<QLabel>(u"标签启动"_s)->text(), u"(Q)审批"_s);
-    QTRY_COMPARE(QApplication::focusWidget(), bench.find<QLineEdit>(u"编辑框3"_s));
-    bench.setBatchMode(false);
-    QCOMPARE(bench.prompter.texts(PromptKind::Balloon).last(),
+    QCOMPARE(driver.find<QLabel>(u"标签启动"_s)->text(), u"(Q)审批"_s);
+    QTRY_COMPARE(QApplication::focusWidget(), driver.find<QLineEdit>(u"编辑框3"_s));
+    driver.setBatchMode(false);
+    QCOMPARE(driver.prompter.texts(PromptKind::Balloon).last(),
              u"单独审批模式开启：注意哦只对已下材料选中有效！！！"_s);
-    QCOMPARE(bench.find<QLabel>(u"标签启动"_s)->text(), u"(K)审批"_s);
+    QCOMPARE(driver.find<QLabel>(u"标签启动"_s)->text(), u"(K)审批"_s);
 }
 
 void ApprovalWindowTest::copyMenuAndSelectionNeedARow()
 {
-    ApprovalBench bench;
-    bench.insertLine(LedgerTable::PendingLines,
-                     pendingLine(u"一号库"_s, deliveryNumber, u"螺丝"_s, u"3"_s));
-    bench.insertLine(LedgerTable::PendingLines,
-                     pendingLine(u"一号库"_s, u"CD2024050002"_s, u"垫片"_s, u"3"_s));
-    bench.open();
-    AdvancedGrid *upper = bench.window->upperGrid();
+    ApprovalDriver driver;
+    driver.insertLine(LedgerTable::PendingLines,
+                      pendingLine(u"一号库"_s, deliveryNumber, u"螺丝"_s, u"3"_s));
+    driver.insertLine(LedgerTable::PendingLines,
+                      pendingLine(u"一号库"_s, u"CD2024050002"_s, u"垫片"_s, u"3"_s));
+    driver.open();
+    AdvancedGrid *upper = driver.window->upperGrid();
     emit upper->mouseReleased(Qt::RightButton, QPoint(100, 100));
-    QCOMPARE(bench.prompter.texts(PromptKind::Balloon).last(), u"未选中项目，请重新选择！！"_s);
+    QCOMPARE(driver.prompter.texts(PromptKind::Balloon).last(), u"未选中项目，请重新选择！！"_s);
     emit upper->mouseReleased(Qt::LeftButton, QPoint(100, 100));
-    QCOMPARE(bench.prompter.texts(PromptKind::Balloon).last(),
+    QCOMPARE(driver.prompter.texts(PromptKind::Balloon).last(),
              u"未选择浏览的项目添加，请重新双击选择！！"_s);
 
     // Copying the second row's delivery number into the box narrows the grid to that delivery.
-    bench.chooseProject(u"一号库"_s);
+    driver.chooseProject(u"一号库"_s);
     upper->setCurrentCell(2, 4);
-    auto *copy = bench.window->findChild<QMenu *>(u"复制"_s);
+    auto *copy = driver.window->findChild<QMenu *>(u"复制"_s);
     QVERIFY(copy);
     copy->actions().first()->trigger();
-    QCOMPARE(bench.find<QLineEdit>(u"编辑框1"_s)->text(), u"CD2024050002"_s);
-    QCOMPARE(bench.column(upper, 4), QStringList{u"垫片"_s});
+    QCOMPARE(driver.find<QLineEdit>(u"编辑框1"_s)->text(), u"CD2024050002"_s);
+    QCOMPARE(driver.column(upper, 4), QStringList{u"垫片"_s});
 }
 
 void ApprovalWindowTest::changesQuantity_data()
@@ -597,24 +601,24 @@ void ApprovalWindowTest::changesQuantity()
     QFETCH(int, splitRows);
     QFETCH(QString, missing);
 
-    ApprovalBench bench;
+    ApprovalDriver driver;
     QStringList line = pendingLine(u"一号库"_s, deliveryNumber, u"螺丝"_s, u"3"_s);
     line << u"销售金额=30"_s;
-    bench.insertLine(LedgerTable::PendingLines, line);
-    bench.open();
-    bench.chooseProject(u"一号库"_s);
-    bench.clickUpperRow(1);
-    bench.prompter.answerInput(entered);
-    bench.window->changeQuantity();
+    driver.insertLine(LedgerTable::PendingLines, line);
+    driver.open();
+    driver.chooseProject(u"一号库"_s);
+    driver.clickUpperRow(1);
+    driver.prompter.answerInput(entered);
+    driver.window->changeQuantity();
 
-    AdvancedGrid *upper = bench.window->upperGrid();
+    AdvancedGrid *upper = driver.window->upperGrid();
     QCOMPARE(upper->text(1, 7), quantity);
     QCOMPARE(upper->text(1, 11), saleAmount);
-    QCOMPARE(bench.splits.usedRowCount(), splitRows);
-    QCOMPARE(bench.splits.isReinsertionDue(), splitRows > 0);
+    QCOMPARE(driver.splits.usedRowCount(), splitRows);
+    QCOMPARE(driver.splits.isReinsertionDue(), splitRows > 0);
     if (splitRows > 0)
-        QCOMPARE(bench.splits.row(0).at(12), missing);
-    const QStringList balloons = bench.prompter.texts(PromptKind::Balloon);
+        QCOMPARE(driver.splits.row(0).at(12), missing);
+    const QStringList balloons = driver.prompter.texts(PromptKind::Balloon);
     QCOMPARE(balloons.contains(u"审批完后系统将重新为你补入"_s + missing), splitRows > 0);
 }
 
@@ -623,56 +627,56 @@ void ApprovalWindowTest::changesQuantity()
 void ApprovalWindowTest::loweredQuantityComesBackAsAPendingLine()
 {
     QFETCH(Backend, backend);
-    ApprovalBench bench(backend);
+    ApprovalDriver driver(backend);
     QStringList line = pendingLine(u"一号库"_s, deliveryNumber, u"螺丝"_s, u"3"_s);
     line << u"销售金额=30"_s << u"商品规格=M6"_s;
-    bench.insertLine(LedgerTable::PendingLines, line);
-    bench.open();
-    bench.chooseProject(u"一号库"_s);
-    bench.prepareRun(deliveryNumber, u"五月货款"_s);
-    bench.clickUpperRow(1);
-    bench.prompter.answerInput(u"7"_s);
-    bench.window->changeQuantity();
-    bench.window->approve();
+    driver.insertLine(LedgerTable::PendingLines, line);
+    driver.open();
+    driver.chooseProject(u"一号库"_s);
+    driver.prepareRun(deliveryNumber, u"五月货款"_s);
+    driver.clickUpperRow(1);
+    driver.prompter.answerInput(u"7"_s);
+    driver.window->changeQuantity();
+    driver.window->approve();
 
-    QCOMPARE(bench.rows(LedgerTable::ApprovedLines, {u"商品数量"_s, u"销售金额"_s}),
+    QCOMPARE(driver.rows(LedgerTable::ApprovedLines, {u"商品数量"_s, u"销售金额"_s}),
              QStringList{u"7|21.00"_s});
-    const QStringList pendingIds = bench.rows(LedgerTable::PendingLines, {u"ID"_s});
+    const QStringList pendingIds = driver.rows(LedgerTable::PendingLines, {u"ID"_s});
     QCOMPARE(pendingIds.size(), 1);
-    QCOMPARE(bench.storedLine(LedgerTable::PendingLines, pendingIds.first().toLongLong()),
+    QCOMPARE(driver.storedLine(LedgerTable::PendingLines, pendingIds.first().toLongLong()),
              (QStringList{u"仓库名称=一号库"_s, u"入库日期=2024-05-01"_s,
                           u"CD单号="_s + deliveryNumber, u"商品名称=螺丝"_s, u"商品规格=M6"_s,
                           u"商品单位=盒"_s, u"商品数量=3"_s, u"采购单价=2"_s, u"销售单价=3"_s,
                           u"采购金额=6.00"_s, u"销售金额=9.00"_s, u"审批签名=未审批"_s,
                           u"变更日期="_s + QDate::currentDate().toString(u"yyyy-MM-dd")}));
-    QVERIFY(bench.prompter.texts(PromptKind::Balloon)
+    QVERIFY(driver.prompter.texts(PromptKind::Balloon)
                 .contains(u"系统已重新为你补入拆单数量为：【1】个"_s));
-    QVERIFY(!bench.splits.isReinsertionDue());
-    QCOMPARE(bench.splits.usedRowCount(), 0);
+    QVERIFY(!driver.splits.isReinsertionDue());
+    QCOMPARE(driver.splits.usedRowCount(), 0);
     // The new line waits in the upper grid for the rest of the delivery.
-    QCOMPARE(bench.column(bench.window->upperGrid(), 7), QStringList{u"3"_s});
+    QCOMPARE(driver.column(driver.window->upperGrid(), 7), QStringList{u"3"_s});
 }
 
 void ApprovalWindowTest::refusedApprovalStillStoresTheSplitLines()
 {
-    ApprovalBench bench;
-    bench.insertLine(LedgerTable::PendingLines,
-                     pendingLine(u"一号库"_s, deliveryNumber, u"螺丝"_s));
-    bench.open();
-    bench.chooseProject(u"一号库"_s);
-    bench.prepareRun(deliveryNumber, u"五月货款"_s);
-    bench.clickUpperRow(1);
-    bench.prompter.answerInput(u"7"_s);
-    bench.window->changeQuantity();
-    bench.window->approve();
+    ApprovalDriver driver;
+    driver.insertLine(LedgerTable::PendingLines,
+                      pendingLine(u"一号库"_s, deliveryNumber, u"螺丝"_s));
+    driver.open();
+    driver.chooseProject(u"一号库"_s);
+    driver.prepareRun(deliveryNumber, u"五月货款"_s);
+    driver.clickUpperRow(1);
+    driver.prompter.answerInput(u"7"_s);
+    driver.window->changeQuantity();
+    driver.window->approve();
 
-    QCOMPARE(bench.prompter.texts(PromptKind::Message).last(),
+    QCOMPARE(driver.prompter.texts(PromptKind::Message).last(),
              u"审核失败，因为：销售单价未输入？"_s);
-    QVERIFY(bench.prompter.texts(PromptKind::Balloon)
+    QVERIFY(driver.prompter.texts(PromptKind::Balloon)
                 .contains(u"系统已重新为你补入拆单数量为：【1】个"_s));
-    QCOMPARE(bench.rows(LedgerTable::PendingLines, {u"商品数量"_s}),
+    QCOMPARE(driver.rows(LedgerTable::PendingLines, {u"商品数量"_s}),
              (QStringList{u"10"_s, u"3"_s}));
-    QVERIFY(!bench.splits.isReinsertionDue());
+    QVERIFY(!driver.splits.isReinsertionDue());
 }
 
 QTEST_MAIN(ApprovalWindowTest)

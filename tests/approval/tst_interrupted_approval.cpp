@@ -1,9 +1,11 @@
 #include "approval/approval_run.h"
 #include "approval/split_store.h"
-#include "approval/stored_values.h"
 #include "data/bulk_insert.h"
 #include "data/database.h"
+#include "data/purchase_line.h"
+#include "data/running_number.h"
 #include "data/store_check.h"
+#include "data/stored_values.h"
 #include "test_store.h"
 
 #include <QDeadlineTimer>
@@ -95,12 +97,18 @@ bool writeLedger(const DatabaseConfig &config)
 
 // The grid of the approval window over one table: one delivery's lines or a slice of the table,
 // in table order, with their cells as stored.
-QList<ApprovalLine> gridLines(Database &database, const QString &table, QRandomGenerator &random)
+QList<PurchaseLine> gridLines(Database &database, LedgerTable table, QRandomGenerator &random)
 {
-    QString sql = QStringLiteral("SELECT \"ID\", \"商品名称\", \"商品规格\", \"商品数量\", "
-                                 "\"采购单价\", \"销售单价\", \"采购金额\", \"销售金额\", \"备注\" "
-                                 "FROM %1 ")
-                      .arg(table);
+    const LineColumns columns = {LineColumn::Id,
+                                 LineColumn::GoodsName,
+                                 LineColumn::Specification,
+                                 LineColumn::Quantity,
+                                 LineColumn::PurchasePrice,
+                                 LineColumn::SalePrice,
+                                 LineColumn::PurchaseAmount,
+                                 LineColumn::SaleAmount,
+                                 LineColumn::Remark};
+    QString sql = selectLinesStatement(table, columns) + u' ';
     QVariantList values;
     if (random.bounded(2) == 0) {
         sql += QStringLiteral("WHERE \"CD单号\" = ? ");
@@ -109,15 +117,11 @@ QList<ApprovalLine> gridLines(Database &database, const QString &table, QRandomG
     sql += QStringLiteral("ORDER BY \"ID\" LIMIT ? OFFSET ?");
     values << random.bounded(1, 500) << random.bounded(ledgerLines / 4);
     QSqlQuery query(database.connection());
-    QList<ApprovalLine> lines;
+    QList<PurchaseLine> lines;
     if (!run(query, sql, values))
         return lines;
-    while (query.next()) {
-        lines.append(
-            {query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toString(),
-             query.value(3).toString(), query.value(4).toString(), query.value(5).toString(),
-             query.value(6).toString(), query.value(7).toString(), query.value(8).toString()});
-    }
+    while (query.next())
+        lines.append(lineFromQuery(query, table, columns));
     return lines;
 }
 
@@ -154,10 +158,11 @@ QList<ApprovalLine> gridLines(Database &database, const QString &table, QRandomG
     QRandomGenerator random(seed);
     for (;;) {
         const bool approve = random.bounded(2) == 0;
-        const QList<ApprovalLine> lines =
-            gridLines(database, approve ? pendingTable : approvedTable, random);
+        const QList<PurchaseLine> lines = gridLines(
+            database, approve ? LedgerTable::PendingLines : LedgerTable::ApprovedLines, random);
         if (approve) {
-            const QString issueNumber = upcomingIssueNumber(database);
+            const QString issueNumber =
+                peekNextRunningNumber(database, RunningNumber::IssueNumber).value_or(QString());
             split.remark = splitMarker(issueNumber);
             if (!splits.record(split, 1))
                 _exit(3);

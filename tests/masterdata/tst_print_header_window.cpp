@@ -26,9 +26,9 @@ const QStringList headerRows{
     u"李's 分部|翡翠湾项目部|城西五金|O'Hara|13900000000|翡翠湾置业|城东五金|3301|免税|0002|开票二"_s,
 };
 
-class HeaderBench {
+class HeaderDriver {
 public:
-    explicit HeaderBench(Backend backend) : fixture(backend)
+    explicit HeaderDriver(Backend backend) : fixture(backend)
     {
         for (const QString &row : headerRows)
             fixture.insert(LedgerTable::PrintHeaders, headerColumns, row.split(u'|'));
@@ -160,32 +160,32 @@ void TestPrintHeaderWindow::choosingAKindShowsItsBoxesAndList()
     QFETCH(HeaderKind, kind);
     QFETCH(QList<int>, enabledBoxes);
     QFETCH(QStringList, listed);
-    HeaderBench bench(backend);
+    HeaderDriver driver(backend);
     const HeaderKind other =
         kind == HeaderKind::Statement ? HeaderKind::Invoice : HeaderKind::Statement;
-    QCOMPARE(bench.window->size(), QSize(673, 300));
-    QVERIFY(bench.button(u"按钮_添加"_s)->isEnabled());
-    QVERIFY(bench.button(u"按钮_删除"_s)->isEnabled());
+    QCOMPARE(driver.window->size(), QSize(673, 300));
+    QVERIFY(driver.button(u"按钮_添加"_s)->isEnabled());
+    QVERIFY(driver.button(u"按钮_删除"_s)->isEnabled());
 
     // Coming from the other kind with a row chosen and its texts in the boxes.
-    bench.choose(other);
-    clickRow(bench.list(other), 0, true);
-    QVERIFY(!bench.box(1)->text().isEmpty());
-    bench.choose(kind);
+    driver.choose(other);
+    clickRow(driver.list(other), 0, true);
+    QVERIFY(!driver.box(1)->text().isEmpty());
+    driver.choose(kind);
 
-    QCOMPARE(bench.window->size(), QSize(673, 661));
+    QCOMPARE(driver.window->size(), QSize(673, 661));
     for (int i = 1; i <= 10; ++i)
-        QCOMPARE(bench.box(i)->isEnabled(), enabledBoxes.contains(i));
-    QCOMPARE(bench.boxTexts(), QStringList(10, QString()));
-    QVERIFY(bench.list(kind)->isVisible());
-    QVERIFY(bench.list(other)->isHidden());
-    QCOMPARE(bench.listed(kind), listed);
+        QCOMPARE(driver.box(i)->isEnabled(), enabledBoxes.contains(i));
+    QCOMPARE(driver.boxTexts(), QStringList(10, QString()));
+    QVERIFY(driver.list(kind)->isVisible());
+    QVERIFY(driver.list(other)->isHidden());
+    QCOMPARE(driver.listed(kind), listed);
 
     // The choice forgot the other kind's row: there is nothing to change.
-    bench.type(kind, {u"新名称"_s});
-    bench.click(u"按钮_修改"_s);
-    QCOMPARE(bench.messages(), QStringList{u"修改错误！！"_s});
-    QCOMPARE(bench.stored(), headerRows);
+    driver.type(kind, {u"新名称"_s});
+    driver.click(u"按钮_修改"_s);
+    QCOMPARE(driver.messages(), QStringList{u"修改错误！！"_s});
+    QCOMPARE(driver.stored(), headerRows);
 }
 
 void TestPrintHeaderWindow::add_data()
@@ -230,52 +230,52 @@ void TestPrintHeaderWindow::add()
     QFETCH(HeaderKind, kind);
     QFETCH(QStringList, typed);
     QFETCH(QString, message);
-    HeaderBench bench(backend);
-    bench.choose(kind);
-    const QStringList listedBefore = bench.listed(kind);
+    HeaderDriver driver(backend);
+    driver.choose(kind);
+    const QStringList listedBefore = driver.listed(kind);
 
-    bench.type(kind, typed);
-    bench.click(u"按钮_添加"_s);
+    driver.type(kind, typed);
+    driver.click(u"按钮_添加"_s);
 
     if (!message.isEmpty()) {
-        QCOMPARE(bench.messages(), QStringList{message});
-        QCOMPARE(bench.fixture.prompter.prompts().first().caption, u"信息："_s);
-        QCOMPARE(bench.stored(), headerRows);
-        QCOMPARE(bench.box(1)->text(), typed.first());
+        QCOMPARE(driver.messages(), QStringList{message});
+        QCOMPARE(driver.fixture.prompter.prompts().first().caption, u"信息："_s);
+        QCOMPARE(driver.stored(), headerRows);
+        QCOMPARE(driver.box(1)->text(), typed.first());
         return;
     }
-    QVERIFY(bench.fixture.prompter.prompts().isEmpty());
-    QCOMPARE(bench.stored(), headerRows + QStringList{storedRow(kind, typed)});
-    QCOMPARE(bench.listed(kind).size(), listedBefore.size() + 1);
-    QVERIFY(bench.listed(kind).last().startsWith(
+    QVERIFY(driver.fixture.prompter.prompts().isEmpty());
+    QCOMPARE(driver.stored(), headerRows + QStringList{storedRow(kind, typed)});
+    QCOMPARE(driver.listed(kind).size(), listedBefore.size() + 1);
+    QVERIFY(driver.listed(kind).last().startsWith(
         u"%1|%2|"_s.arg(listedBefore.size() + 1).arg(typed.first())));
-    QCOMPARE(bench.boxTexts(), QStringList(10, QString()));
+    QCOMPARE(driver.boxTexts(), QStringList(10, QString()));
 }
 
 void TestPrintHeaderWindow::doubleClickOpensTheHeaderUntilReturn()
 {
-    HeaderBench bench(Backend::Sqlite);
-    bench.choose(HeaderKind::Invoice);
-    QVERIFY(!bench.button(u"按钮_修改"_s)->isEnabled());
-    QVERIFY(bench.button(u"按钮_取消"_s)->isHidden());
+    HeaderDriver driver(Backend::Sqlite);
+    driver.choose(HeaderKind::Invoice);
+    QVERIFY(!driver.button(u"按钮_修改"_s)->isEnabled());
+    QVERIFY(driver.button(u"按钮_取消"_s)->isHidden());
 
-    clickRow(bench.list(HeaderKind::Invoice), 1, true);
+    clickRow(driver.list(HeaderKind::Invoice), 1, true);
 
-    QCOMPARE(bench.boxTexts(),
+    QCOMPARE(driver.boxTexts(),
              (QStringList{u"开票二"_s, QString(), QString(), QString(), QString(), u"翡翠湾置业"_s,
                           u"城东五金"_s, u"3301"_s, u"免税"_s, u"0002"_s}));
-    QVERIFY(!bench.button(u"按钮_添加"_s)->isEnabled());
-    QVERIFY(!bench.button(u"按钮_删除"_s)->isEnabled());
-    QVERIFY(bench.button(u"按钮_修改"_s)->isEnabled());
-    QVERIFY(bench.button(u"按钮_取消"_s)->isVisible());
+    QVERIFY(!driver.button(u"按钮_添加"_s)->isEnabled());
+    QVERIFY(!driver.button(u"按钮_删除"_s)->isEnabled());
+    QVERIFY(driver.button(u"按钮_修改"_s)->isEnabled());
+    QVERIFY(driver.button(u"按钮_取消"_s)->isVisible());
 
-    bench.click(u"按钮_取消"_s);
+    driver.click(u"按钮_取消"_s);
 
-    QVERIFY(bench.button(u"按钮_添加"_s)->isEnabled());
-    QVERIFY(bench.button(u"按钮_删除"_s)->isEnabled());
-    QVERIFY(!bench.button(u"按钮_修改"_s)->isEnabled());
-    QVERIFY(bench.button(u"按钮_取消"_s)->isHidden());
-    QVERIFY(bench.fixture.prompter.prompts().isEmpty());
+    QVERIFY(driver.button(u"按钮_添加"_s)->isEnabled());
+    QVERIFY(driver.button(u"按钮_删除"_s)->isEnabled());
+    QVERIFY(!driver.button(u"按钮_修改"_s)->isEnabled());
+    QVERIFY(driver.button(u"按钮_取消"_s)->isHidden());
+    QVERIFY(driver.fixture.prompter.prompts().isEmpty());
 }
 
 void TestPrintHeaderWindow::change_data()
@@ -323,24 +323,24 @@ void TestPrintHeaderWindow::change()
     QFETCH(QString, message);
     QFETCH(int, storedRow);
     QFETCH(QString, storedAfter);
-    HeaderBench bench(backend);
-    bench.choose(kind);
-    clickRow(bench.list(kind), row, true);
+    HeaderDriver driver(backend);
+    driver.choose(kind);
+    clickRow(driver.list(kind), row, true);
 
-    bench.type(kind, typed);
-    bench.click(u"按钮_修改"_s);
+    driver.type(kind, typed);
+    driver.click(u"按钮_修改"_s);
 
     QStringList stored = headerRows;
     stored[storedRow] = storedAfter;
-    QCOMPARE(bench.stored(), stored);
-    QCOMPARE(bench.messages(), message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(driver.stored(), stored);
+    QCOMPARE(driver.messages(), message.isEmpty() ? QStringList() : QStringList{message});
     if (message.isEmpty()) {
-        QCOMPARE(bench.boxTexts(), QStringList(10, QString()));
-        QCOMPARE(bench.listed(kind).at(row).section(u'|', 1, 1), typed.first());
+        QCOMPARE(driver.boxTexts(), QStringList(10, QString()));
+        QCOMPARE(driver.listed(kind).at(row).section(u'|', 1, 1), typed.first());
     }
     // The buttons stay as the double click left them until "返回".
-    QVERIFY(bench.button(u"按钮_修改"_s)->isEnabled());
-    QVERIFY(!bench.button(u"按钮_添加"_s)->isEnabled());
+    QVERIFY(driver.button(u"按钮_修改"_s)->isEnabled());
+    QVERIFY(!driver.button(u"按钮_添加"_s)->isEnabled());
 }
 
 void TestPrintHeaderWindow::remove_data()
@@ -369,29 +369,29 @@ void TestPrintHeaderWindow::remove()
     QFETCH(int, row);
     QFETCH(bool, answer);
     QFETCH(int, deletedRow);
-    HeaderBench bench(backend);
-    bench.choose(kind);
-    bench.fixture.prompter.answerQuestion(answer);
+    HeaderDriver driver(backend);
+    driver.choose(kind);
+    driver.fixture.prompter.answerQuestion(answer);
     if (row >= 0)
-        clickRow(bench.list(kind), row);
+        clickRow(driver.list(kind), row);
 
-    bench.click(u"按钮_删除"_s);
+    driver.click(u"按钮_删除"_s);
 
     QStringList stored = headerRows;
     if (deletedRow >= 0)
         stored.removeAt(deletedRow);
-    QCOMPARE(bench.stored(), stored);
+    QCOMPARE(driver.stored(), stored);
     if (row < 0) {
-        QCOMPARE(bench.messages(), QStringList{u"该表未选择!请选择有内容的删除项!"_s});
-        QVERIFY(!bench.fixture.prompter.scriptUsedUp());
+        QCOMPARE(driver.messages(), QStringList{u"该表未选择!请选择有内容的删除项!"_s});
+        QVERIFY(!driver.fixture.prompter.scriptUsedUp());
         return;
     }
-    const QList<Prompt> &prompts = bench.fixture.prompter.prompts();
+    const QList<Prompt> &prompts = driver.fixture.prompter.prompts();
     QCOMPARE(prompts.size(), 1);
     QCOMPARE(prompts.first().kind, PromptKind::Question);
     QCOMPARE(prompts.first().text, u"是否删除"_s);
     QCOMPARE(prompts.first().caption, u"信息"_s);
-    QCOMPARE(bench.listed(kind).size(), deletedRow >= 0 ? 1 : 2);
+    QCOMPARE(driver.listed(kind).size(), deletedRow >= 0 ? 1 : 2);
 }
 
 void TestPrintHeaderWindow::storeFailures_data()
@@ -405,47 +405,47 @@ void TestPrintHeaderWindow::storeFailures_data()
 void TestPrintHeaderWindow::addThatTheStoreRefusesIsAMessageBox()
 {
     QFETCH(Backend, backend);
-    HeaderBench bench(backend);
-    bench.choose(HeaderKind::Invoice);
+    HeaderDriver driver(backend);
+    driver.choose(HeaderKind::Invoice);
 
-    bench.type(HeaderKind::Invoice, {QString(256, u'票')});
-    bench.click(u"按钮_添加"_s);
+    driver.type(HeaderKind::Invoice, {QString(256, u'票')});
+    driver.click(u"按钮_添加"_s);
 
-    const QList<Prompt> &prompts = bench.fixture.prompter.prompts();
+    const QList<Prompt> &prompts = driver.fixture.prompter.prompts();
     QCOMPARE(prompts.size(), 1);
     QCOMPARE(prompts.first().caption, u"错误"_s);
     QCOMPARE(prompts.first().icon, PromptIcon::Warning);
     QVERIFY2(prompts.first().text.startsWith(u"写入数据失败，原因为："_s) &&
                  prompts.first().text.size() > QStringLiteral("写入数据失败，原因为：").size(),
              qPrintable(prompts.first().text));
-    QCOMPARE(bench.stored(), headerRows);
+    QCOMPARE(driver.stored(), headerRows);
 }
 
 void TestPrintHeaderWindow::removeOfAHeaderGoneElsewhereFails()
 {
     QFETCH(Backend, backend);
-    HeaderBench bench(backend);
-    bench.choose(HeaderKind::Statement);
-    clickRow(bench.list(HeaderKind::Statement), 0);
+    HeaderDriver driver(backend);
+    driver.choose(HeaderKind::Statement);
+    clickRow(driver.list(HeaderKind::Statement), 0);
     // Another workstation deletes the header meanwhile.
-    QVERIFY(bench.fixture.data.shared.execute(
+    QVERIFY(driver.fixture.data.shared.execute(
         u"DELETE FROM \"打印文本抬头添加\" WHERE \"抬头选项\" = ?"_s, {u"总公司"_s}));
-    bench.fixture.prompter.answerQuestion(true);
+    driver.fixture.prompter.answerQuestion(true);
 
-    bench.click(u"按钮_删除"_s);
+    driver.click(u"按钮_删除"_s);
 
-    const QStringList messages = bench.messages();
+    const QStringList messages = driver.messages();
     QCOMPARE(messages.size(), 1);
     QVERIFY2(messages.first().startsWith(u"删除失败!"_s) && messages.first().contains(u"总公司"_s),
              qPrintable(messages.first()));
-    QCOMPARE(bench.stored(), headerRows.mid(1));
+    QCOMPARE(driver.stored(), headerRows.mid(1));
 }
 
 void TestPrintHeaderWindow::defaultsButtonOpensTheSystemDefaults()
 {
-    HeaderBench bench(Backend::Sqlite);
-    bench.click(u"按钮_默认设置"_s);
-    QCOMPARE(bench.defaultsOpened, 1);
+    HeaderDriver driver(Backend::Sqlite);
+    driver.click(u"按钮_默认设置"_s);
+    QCOMPARE(driver.defaultsOpened, 1);
 }
 
 QTEST_MAIN(TestPrintHeaderWindow)

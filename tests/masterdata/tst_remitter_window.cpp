@@ -16,11 +16,11 @@ namespace {
 
 const QStringList remitterColumns{u"序号"_s, u"姓名"_s};
 
-class RemitterBench {
+class RemitterDriver {
 public:
     // remitters as "number|name"; remittances as the remitter's name.
-    RemitterBench(Backend backend, const QStringList &remitters,
-                  const QStringList &remittances = {})
+    RemitterDriver(Backend backend, const QStringList &remitters,
+                   const QStringList &remittances = {})
         : fixture(backend)
     {
         for (const QString &remitter : remitters)
@@ -119,17 +119,17 @@ private slots:
 void TestRemitterWindow::opensWithGridAndNextNumber()
 {
     const QStringList remitters{u"D001|王建国"_s, u"D002|O'Hara"_s};
-    RemitterBench bench(Backend::Sqlite, remitters);
+    RemitterDriver driver(Backend::Sqlite, remitters);
 
-    QCOMPARE(bench.window->windowTitle(), u"汇款人增加"_s);
-    QCOMPARE(bench.window->size(), QSize(303, 381));
-    QCOMPARE(bench.gridRows(), gridOf(remitters));
-    QCOMPARE(bench.grid()->columnWidth(0), 40);
-    QCOMPARE(bench.grid()->columnWidth(1), 200);
-    QCOMPARE(bench.grid()->columnWidth(2), 0);
-    QVERIFY(bench.nextNumber()->isHidden());
-    QCOMPARE(bench.nextNumber()->text(), u"D003"_s);
-    QVERIFY(bench.fixture.prompter.prompts().isEmpty());
+    QCOMPARE(driver.window->windowTitle(), u"汇款人增加"_s);
+    QCOMPARE(driver.window->size(), QSize(303, 381));
+    QCOMPARE(driver.gridRows(), gridOf(remitters));
+    QCOMPARE(driver.grid()->columnWidth(0), 40);
+    QCOMPARE(driver.grid()->columnWidth(1), 200);
+    QCOMPARE(driver.grid()->columnWidth(2), 0);
+    QVERIFY(driver.nextNumber()->isHidden());
+    QCOMPARE(driver.nextNumber()->text(), u"D003"_s);
+    QVERIFY(driver.fixture.prompter.prompts().isEmpty());
 }
 
 void TestRemitterWindow::add_data()
@@ -160,24 +160,24 @@ void TestRemitterWindow::add()
     QFETCH(QString, balloon);
     QFETCH(QString, stored);
     const QStringList before{u"D001|王建国"_s};
-    RemitterBench bench(backend, before);
-    QSignalSpy storedSignal(bench.window.get(), &RemitterWindow::remitterStored);
+    RemitterDriver driver(backend, before);
+    QSignalSpy storedSignal(driver.window.get(), &RemitterWindow::remitterStored);
 
-    bench.add(typed);
+    driver.add(typed);
 
-    QCOMPARE(bench.balloons(), QStringList{balloon});
+    QCOMPARE(driver.balloons(), QStringList{balloon});
     if (stored.isEmpty()) {
         QCOMPARE(storedSignal.count(), 0);
-        QCOMPARE(bench.stored(), before);
-        QCOMPARE(bench.name()->text(), typed);
+        QCOMPARE(driver.stored(), before);
+        QCOMPARE(driver.name()->text(), typed);
         return;
     }
     const QStringList after = before + QStringList{u"D002|"_s + stored};
     QCOMPARE(storedSignal.count(), 1);
-    QCOMPARE(bench.stored(), after);
-    QCOMPARE(bench.gridRows(), gridOf(after));
-    QCOMPARE(bench.name()->text(), QString());
-    QCOMPARE(bench.nextNumber()->text(), u"D003"_s);
+    QCOMPARE(driver.stored(), after);
+    QCOMPARE(driver.gridRows(), gridOf(after));
+    QCOMPARE(driver.name()->text(), QString());
+    QCOMPARE(driver.nextNumber()->text(), u"D003"_s);
 }
 
 void TestRemitterWindow::addThatTheStoreRefusesSaysSo_data()
@@ -191,18 +191,18 @@ void TestRemitterWindow::addThatTheStoreRefusesSaysSo_data()
 void TestRemitterWindow::addThatTheStoreRefusesSaysSo()
 {
     QFETCH(Backend, backend);
-    RemitterBench bench(backend, {u"D001|王建国"_s});
-    QSignalSpy storedSignal(bench.window.get(), &RemitterWindow::remitterStored);
+    RemitterDriver driver(backend, {u"D001|王建国"_s});
+    QSignalSpy storedSignal(driver.window.get(), &RemitterWindow::remitterStored);
 
-    bench.add(QString(256, u'汇'));
+    driver.add(QString(256, u'汇'));
 
-    const QStringList balloons = bench.balloons();
+    const QStringList balloons = driver.balloons();
     QCOMPARE(balloons.size(), 1);
     QVERIFY2(balloons.first().startsWith(u"添加信息失败！！"_s) &&
                  balloons.first().size() > QStringLiteral("添加信息失败！！").size(),
              qPrintable(balloons.first()));
     QCOMPARE(storedSignal.count(), 0);
-    QCOMPARE(bench.stored(), QStringList{u"D001|王建国"_s});
+    QCOMPARE(driver.stored(), QStringList{u"D001|王建国"_s});
 }
 
 void TestRemitterWindow::numbering_data()
@@ -222,12 +222,12 @@ void TestRemitterWindow::numbering()
     QFETCH(Backend, backend);
     QFETCH(int, stored);
     QFETCH(QString, number);
-    RemitterBench bench(backend, numberedRemitters(stored));
-    QCOMPARE(bench.nextNumber()->text(), number);
+    RemitterDriver driver(backend, numberedRemitters(stored));
+    QCOMPARE(driver.nextNumber()->text(), number);
 
-    bench.add(u"新汇款人"_s);
+    driver.add(u"新汇款人"_s);
 
-    QCOMPARE(bench.stored().last(), number + u"|新汇款人"_s);
+    QCOMPARE(driver.stored().last(), number + u"|新汇款人"_s);
 }
 
 void TestRemitterWindow::remove_data()
@@ -261,22 +261,22 @@ void TestRemitterWindow::remove()
     QFETCH(bool, asked);
     QFETCH(bool, deleted);
     const QStringList remitters{u"D001|王建国"_s, u"D002|O'Hara"_s, u"D003|李秀英"_s};
-    RemitterBench bench(backend, remitters, {u"王建国"_s});
-    bench.fixture.prompter.answerQuestion(answer);
+    RemitterDriver driver(backend, remitters, {u"王建国"_s});
+    driver.fixture.prompter.answerQuestion(answer);
     if (row > 0)
-        clickRow(bench.grid()->view(), row - 1);
+        clickRow(driver.grid()->view(), row - 1);
 
-    bench.deleteByMenu(row);
+    driver.deleteByMenu(row);
 
     QStringList remaining = remitters;
     if (deleted)
         remaining.removeAt(row - 1);
-    QCOMPARE(bench.stored(), remaining);
-    QCOMPARE(bench.gridRows(), gridOf(remaining));
-    QCOMPARE(bench.balloons(), balloon.isEmpty() ? QStringList() : QStringList{balloon});
-    QCOMPARE(bench.fixture.prompter.scriptUsedUp(), asked);
+    QCOMPARE(driver.stored(), remaining);
+    QCOMPARE(driver.gridRows(), gridOf(remaining));
+    QCOMPARE(driver.balloons(), balloon.isEmpty() ? QStringList() : QStringList{balloon});
+    QCOMPARE(driver.fixture.prompter.scriptUsedUp(), asked);
     if (asked) {
-        const Prompt &question = bench.fixture.prompter.prompts().first();
+        const Prompt &question = driver.fixture.prompter.prompts().first();
         QCOMPARE(question.kind, PromptKind::Question);
         QCOMPARE(question.text, u"真的删除此条记录吗？"_s);
         QCOMPARE(question.caption, u"提示信息"_s);
@@ -291,18 +291,18 @@ void TestRemitterWindow::remitterCanBeDeletedOnceItsRemittancesAreGone_data()
 void TestRemitterWindow::remitterCanBeDeletedOnceItsRemittancesAreGone()
 {
     QFETCH(Backend, backend);
-    RemitterBench bench(backend, {u"D001|李's 师傅"_s}, {u"李's 师傅"_s});
-    clickRow(bench.grid()->view(), 0);
-    bench.deleteByMenu(1);
-    QCOMPARE(bench.stored(), QStringList{u"D001|李's 师傅"_s});
+    RemitterDriver driver(backend, {u"D001|李's 师傅"_s}, {u"李's 师傅"_s});
+    clickRow(driver.grid()->view(), 0);
+    driver.deleteByMenu(1);
+    QCOMPARE(driver.stored(), QStringList{u"D001|李's 师傅"_s});
 
-    QVERIFY(bench.fixture.data.shared.execute(u"DELETE FROM \"汇款明细库\""_s));
-    bench.fixture.prompter.answerQuestion(true);
-    clickRow(bench.grid()->view(), 0);
-    bench.deleteByMenu(1);
+    QVERIFY(driver.fixture.data.shared.execute(u"DELETE FROM \"汇款明细库\""_s));
+    driver.fixture.prompter.answerQuestion(true);
+    clickRow(driver.grid()->view(), 0);
+    driver.deleteByMenu(1);
 
-    QVERIFY(bench.stored().isEmpty());
-    QCOMPARE(bench.balloons(), (QStringList{u"已录入信息，不能删除！！"_s, u"删除成功！！！"_s}));
+    QVERIFY(driver.stored().isEmpty());
+    QCOMPARE(driver.balloons(), (QStringList{u"已录入信息，不能删除！！"_s, u"删除成功！！！"_s}));
 }
 
 QTEST_MAIN(TestRemitterWindow)

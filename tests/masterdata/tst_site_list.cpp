@@ -31,12 +31,9 @@ void TestSiteList::distinctNamesInTableOrder()
                                 u"李's 工地"_s, u"翡翠湾 "_s, u"O'Hara"_s, u"翡翠湾"_s}) {
         fixture.insert(LedgerTable::Sites, {u"仓库名称B"_s}, {name});
     }
-    DistinctFilter filter;
-    // What an earlier list left in the filter does not hold back this one.
-    filter.pass(u"翡翠湾"_s);
     QStringList names{u"left over"_s};
 
-    QVERIFY2(readSiteNames(fixture.data.shared, filter, &names),
+    QVERIFY2(readSiteNames(fixture.data.shared, &names),
              qPrintable(fixture.data.shared.lastError()));
 
     QCOMPARE(names, (QStringList{u"翡翠湾"_s, u"李's 工地"_s, u"澄溪苑一期"_s, u"翡翠湾 "_s,
@@ -48,10 +45,9 @@ void TestSiteList::storeFailureIsReported()
     LedgerFixture fixture(Backend::Sqlite);
     fixture.insert(LedgerTable::Sites, {u"仓库名称B"_s}, {u"翡翠湾"_s});
     QVERIFY(fixture.data.shared.execute(u"DROP TABLE \"仓库添加名称\""_s));
-    DistinctFilter filter;
     QStringList names{u"left over"_s};
 
-    QVERIFY(!readSiteNames(fixture.data.shared, filter, &names));
+    QVERIFY(!readSiteNames(fixture.data.shared, &names));
     QVERIFY(names.isEmpty());
     QVERIFY(fixture.data.shared.lastError().contains(u"仓库添加名称"_s));
 }

@@ -15,10 +15,10 @@ const QStringList siteColumns{u"仓库名称B"_s, u"RD单号"_s};
 const QStringList lineColumns{u"仓库名称"_s, u"商品名称"_s};
 
 // The site window over a ledger with the sites ("name|number") and lines ("site|goods").
-class SiteBench {
+class SiteDriver {
 public:
-    explicit SiteBench(Backend backend, const QStringList &sites = {},
-                       const QStringList &pendingLines = {}, const QStringList &approvedLines = {})
+    explicit SiteDriver(Backend backend, const QStringList &sites = {},
+                        const QStringList &pendingLines = {}, const QStringList &approvedLines = {})
         : fixture(backend)
     {
         for (const QString &site : sites)
@@ -139,13 +139,13 @@ void TestSiteWindow::opensWithNextNumberAndList()
     QFETCH(Backend, backend);
     QFETCH(QStringList, sites);
     QFETCH(QString, nextNumber);
-    SiteBench bench(backend, sites);
+    SiteDriver driver(backend, sites);
 
-    QCOMPARE(bench.window->windowTitle(), u"项目名称增加"_s);
-    QCOMPARE(bench.window->size(), QSize(592, 501));
-    QCOMPARE(bench.number()->text(), nextNumber);
-    QCOMPARE(bench.listed(), numbered(sites));
-    QVERIFY(bench.fixture.prompter.prompts().isEmpty());
+    QCOMPARE(driver.window->windowTitle(), u"项目名称增加"_s);
+    QCOMPARE(driver.window->size(), QSize(592, 501));
+    QCOMPARE(driver.number()->text(), nextNumber);
+    QCOMPARE(driver.listed(), numbered(sites));
+    QVERIFY(driver.fixture.prompter.prompts().isEmpty());
 }
 
 void TestSiteWindow::add_data()
@@ -180,23 +180,23 @@ void TestSiteWindow::add()
     QFETCH(QString, balloon);
     QFETCH(QString, stored);
     const QStringList before{u"澄溪苑一期|RD000001"_s, u"O'Hara|RD000002"_s};
-    SiteBench bench(backend, before);
+    SiteDriver driver(backend, before);
 
-    bench.add(typed);
+    driver.add(typed);
 
-    QCOMPARE(bench.balloons(), QStringList{balloon});
-    QVERIFY(bench.fixture.prompter.texts(PromptKind::Message).isEmpty());
+    QCOMPARE(driver.balloons(), QStringList{balloon});
+    QVERIFY(driver.fixture.prompter.texts(PromptKind::Message).isEmpty());
     if (stored.isEmpty()) {
-        QCOMPARE(bench.sites(), before);
-        QCOMPARE(bench.name()->text(), typed);
-        QCOMPARE(bench.number()->text(), u"RD000003"_s);
+        QCOMPARE(driver.sites(), before);
+        QCOMPARE(driver.name()->text(), typed);
+        QCOMPARE(driver.number()->text(), u"RD000003"_s);
         return;
     }
     const QStringList after = before + QStringList{stored + u"|RD000003"_s};
-    QCOMPARE(bench.sites(), after);
-    QCOMPARE(bench.listed(), numbered(after));
-    QCOMPARE(bench.name()->text(), QString());
-    QCOMPARE(bench.number()->text(), u"RD000004"_s);
+    QCOMPARE(driver.sites(), after);
+    QCOMPARE(driver.listed(), numbered(after));
+    QCOMPARE(driver.name()->text(), QString());
+    QCOMPARE(driver.number()->text(), u"RD000004"_s);
 }
 
 void TestSiteWindow::addThatTheStoreRefusesIsAMessageBox_data()
@@ -210,11 +210,11 @@ void TestSiteWindow::addThatTheStoreRefusesIsAMessageBox_data()
 void TestSiteWindow::addThatTheStoreRefusesIsAMessageBox()
 {
     QFETCH(Backend, backend);
-    SiteBench bench(backend, {u"澄溪苑一期|RD000001"_s});
+    SiteDriver driver(backend, {u"澄溪苑一期|RD000001"_s});
 
-    bench.add(QString(256, u'工'));
+    driver.add(QString(256, u'工'));
 
-    const QList<Prompt> &prompts = bench.fixture.prompter.prompts();
+    const QList<Prompt> &prompts = driver.fixture.prompter.prompts();
     QCOMPARE(prompts.size(), 1);
     QCOMPARE(prompts.first().kind, PromptKind::Message);
     QCOMPARE(prompts.first().caption, u"错误"_s);
@@ -222,12 +222,12 @@ void TestSiteWindow::addThatTheStoreRefusesIsAMessageBox()
     QVERIFY2(prompts.first().text.startsWith(u"写入数据失败，原因为："_s) &&
                  prompts.first().text.size() > QStringLiteral("写入数据失败，原因为：").size(),
              qPrintable(prompts.first().text));
-    QCOMPARE(bench.sites(), QStringList{u"澄溪苑一期|RD000001"_s});
-    QCOMPARE(bench.listed(), QStringList{u"1|澄溪苑一期|RD000001"_s});
+    QCOMPARE(driver.sites(), QStringList{u"澄溪苑一期|RD000001"_s});
+    QCOMPARE(driver.listed(), QStringList{u"1|澄溪苑一期|RD000001"_s});
 
     // The failed transaction is gone: the next site is stored with the number it would have had.
-    bench.add(u"翡翠湾"_s);
-    QCOMPARE(bench.sites(), (QStringList{u"澄溪苑一期|RD000001"_s, u"翡翠湾|RD000002"_s}));
+    driver.add(u"翡翠湾"_s);
+    QCOMPARE(driver.sites(), (QStringList{u"澄溪苑一期|RD000001"_s, u"翡翠湾|RD000002"_s}));
 }
 
 void TestSiteWindow::numberOfADeletedLastSiteIsGivenAgain_data()
@@ -238,45 +238,45 @@ void TestSiteWindow::numberOfADeletedLastSiteIsGivenAgain_data()
 void TestSiteWindow::numberOfADeletedLastSiteIsGivenAgain()
 {
     QFETCH(Backend, backend);
-    SiteBench bench(backend);
+    SiteDriver driver(backend);
 
-    bench.add(u"澄溪苑一期"_s);
-    bench.add(u"翡翠湾"_s);
-    QCOMPARE(bench.sites(), (QStringList{u"澄溪苑一期|RD000001"_s, u"翡翠湾|RD000002"_s}));
+    driver.add(u"澄溪苑一期"_s);
+    driver.add(u"翡翠湾"_s);
+    QCOMPARE(driver.sites(), (QStringList{u"澄溪苑一期|RD000001"_s, u"翡翠湾|RD000002"_s}));
 
-    clickRow(bench.list(), 1);
-    bench.fixture.prompter.answerQuestion(true);
-    QTest::mouseClick(bench.deleteButton(), Qt::LeftButton);
-    QCOMPARE(bench.sites(), QStringList{u"澄溪苑一期|RD000001"_s});
-    QCOMPARE(bench.number()->text(), u"RD000002"_s);
+    clickRow(driver.list(), 1);
+    driver.fixture.prompter.answerQuestion(true);
+    QTest::mouseClick(driver.deleteButton(), Qt::LeftButton);
+    QCOMPARE(driver.sites(), QStringList{u"澄溪苑一期|RD000001"_s});
+    QCOMPARE(driver.number()->text(), u"RD000002"_s);
 
-    bench.add(u"锦绣华庭"_s);
-    QCOMPARE(bench.sites(), (QStringList{u"澄溪苑一期|RD000001"_s, u"锦绣华庭|RD000002"_s}));
+    driver.add(u"锦绣华庭"_s);
+    QCOMPARE(driver.sites(), (QStringList{u"澄溪苑一期|RD000001"_s, u"锦绣华庭|RD000002"_s}));
 }
 
 void TestSiteWindow::buttonsFollowTheChosenRow()
 {
     // The second site came from elsewhere without a number.
-    SiteBench bench(Backend::Sqlite, {u"澄溪苑一期|RD000001"_s, u"翡翠湾|"_s});
-    QVERIFY(bench.renameButton()->isHidden());
-    QVERIFY(bench.deleteButton()->isVisible());
+    SiteDriver driver(Backend::Sqlite, {u"澄溪苑一期|RD000001"_s, u"翡翠湾|"_s});
+    QVERIFY(driver.renameButton()->isHidden());
+    QVERIFY(driver.deleteButton()->isVisible());
 
-    clickRow(bench.list(), 1);
-    QVERIFY(bench.deleteButton()->isHidden());
+    clickRow(driver.list(), 1);
+    QVERIFY(driver.deleteButton()->isHidden());
 
-    clickRow(bench.list(), 0);
-    QVERIFY(bench.deleteButton()->isVisible());
-    QVERIFY(bench.renameButton()->isHidden());
+    clickRow(driver.list(), 0);
+    QVERIFY(driver.deleteButton()->isVisible());
+    QVERIFY(driver.renameButton()->isHidden());
 
-    QTest::mouseDClick(bench.list()->viewport(), Qt::LeftButton, {},
-                       bench.list()->visualRect(bench.list()->model()->index(0, 1)).center());
-    QCOMPARE(bench.name()->text(), u"澄溪苑一期"_s);
-    QVERIFY(bench.renameButton()->isVisible());
+    QTest::mouseDClick(driver.list()->viewport(), Qt::LeftButton, {},
+                       driver.list()->visualRect(driver.list()->model()->index(0, 1)).center());
+    QCOMPARE(driver.name()->text(), u"澄溪苑一期"_s);
+    QVERIFY(driver.renameButton()->isVisible());
 
-    bench.addButton()->setFocus();
-    QVERIFY(bench.renameButton()->isHidden());
-    QVERIFY(bench.deleteButton()->isHidden());
-    QVERIFY(bench.fixture.prompter.prompts().isEmpty());
+    driver.addButton()->setFocus();
+    QVERIFY(driver.renameButton()->isHidden());
+    QVERIFY(driver.deleteButton()->isHidden());
+    QVERIFY(driver.fixture.prompter.prompts().isEmpty());
 }
 
 void TestSiteWindow::rename_data()
@@ -305,7 +305,7 @@ void TestSiteWindow::rename()
     QFETCH(int, row);
     QFETCH(QString, typed);
     QFETCH(QString, newName);
-    SiteBench bench(backend, renameSites, renamePending, renameApproved);
+    SiteDriver driver(backend, renameSites, renamePending, renameApproved);
     const QString oldName = renameSites.at(row).section(u'|', 0, 0);
     const auto renamed = [&](QStringList names) {
         for (QString &name : names) {
@@ -314,26 +314,26 @@ void TestSiteWindow::rename()
         }
         return names;
     };
-    const QStringList pendingBefore = bench.pendingSites();
-    const QStringList approvedBefore = bench.approvedSites();
+    const QStringList pendingBefore = driver.pendingSites();
+    const QStringList approvedBefore = driver.approvedSites();
 
-    bench.rename(row, typed);
+    driver.rename(row, typed);
 
     if (newName.isEmpty()) {
-        QCOMPARE(bench.balloons(), QStringList{u"请输入仓库名称"_s});
-        QCOMPARE(bench.sites(), renameSites);
-        QCOMPARE(bench.pendingSites(), pendingBefore);
-        QCOMPARE(bench.approvedSites(), approvedBefore);
+        QCOMPARE(driver.balloons(), QStringList{u"请输入仓库名称"_s});
+        QCOMPARE(driver.sites(), renameSites);
+        QCOMPARE(driver.pendingSites(), pendingBefore);
+        QCOMPARE(driver.approvedSites(), approvedBefore);
         return;
     }
-    QVERIFY(bench.fixture.prompter.prompts().isEmpty());
+    QVERIFY(driver.fixture.prompter.prompts().isEmpty());
     QStringList sites = renameSites;
     sites[row] = newName + u'|' + renameSites.at(row).section(u'|', 1);
-    QCOMPARE(bench.sites(), sites);
-    QCOMPARE(bench.listed(), numbered(sites));
-    QCOMPARE(bench.name()->text(), QString());
-    QCOMPARE(bench.pendingSites(), renamed(pendingBefore));
-    QCOMPARE(bench.approvedSites(), renamed(approvedBefore));
+    QCOMPARE(driver.sites(), sites);
+    QCOMPARE(driver.listed(), numbered(sites));
+    QCOMPARE(driver.name()->text(), QString());
+    QCOMPARE(driver.pendingSites(), renamed(pendingBefore));
+    QCOMPARE(driver.approvedSites(), renamed(approvedBefore));
 }
 
 void TestSiteWindow::renameThatFailsHalfWayChangesNothing_data()
@@ -345,25 +345,25 @@ void TestSiteWindow::renameThatFailsHalfWayChangesNothing_data()
 void TestSiteWindow::renameThatFailsHalfWayChangesNothing()
 {
     QFETCH(Backend, backend);
-    SiteBench bench(backend, renameSites, renamePending, renameApproved);
-    const QStringList pendingBefore = bench.pendingSites();
-    const QStringList approvedBefore = bench.approvedSites();
-    bench.fixture.refuse(u"UPDATE"_s, LedgerTable::Sites);
+    SiteDriver driver(backend, renameSites, renamePending, renameApproved);
+    const QStringList pendingBefore = driver.pendingSites();
+    const QStringList approvedBefore = driver.approvedSites();
+    driver.fixture.refuse(u"UPDATE"_s, LedgerTable::Sites);
 
-    bench.rename(0, u"澄溪苑一期东区"_s);
+    driver.rename(0, u"澄溪苑一期东区"_s);
 
-    const QStringList balloons = bench.balloons();
+    const QStringList balloons = driver.balloons();
     QCOMPARE(balloons.size(), 1);
     QVERIFY2(balloons.first().startsWith(u"修改数据失败，原因为："_s) &&
                  balloons.first().contains(u"refused by the test"_s),
              qPrintable(balloons.first()));
-    QCOMPARE(bench.sites(), renameSites);
-    QCOMPARE(bench.pendingSites(), pendingBefore);
-    QCOMPARE(bench.approvedSites(), approvedBefore);
+    QCOMPARE(driver.sites(), renameSites);
+    QCOMPARE(driver.pendingSites(), pendingBefore);
+    QCOMPARE(driver.approvedSites(), approvedBefore);
 
     // Nothing of the failed rename is left open: the window goes on storing.
-    bench.add(u"锦绣华庭"_s);
-    QCOMPARE(bench.sites(), renameSites + QStringList{u"锦绣华庭|RD000004"_s});
+    driver.add(u"锦绣华庭"_s);
+    QCOMPARE(driver.sites(), renameSites + QStringList{u"锦绣华庭|RD000004"_s});
 }
 
 void TestSiteWindow::remove_data()
@@ -394,21 +394,21 @@ void TestSiteWindow::remove()
     const QStringList sites{u"澄溪苑一期|RD000001"_s, u"翡翠湾|RD000002"_s, u"李's 工地|RD000003"_s,
                             u"O'Hara|RD000004"_s};
     // Each used site has a line in one table only; the unused ones are named by none.
-    SiteBench bench(backend, sites, {u"澄溪苑一期|水泥"_s}, {u"翡翠湾|铁钉"_s});
-    bench.fixture.prompter.answerQuestion(answer);
+    SiteDriver driver(backend, sites, {u"澄溪苑一期|水泥"_s}, {u"翡翠湾|铁钉"_s});
+    driver.fixture.prompter.answerQuestion(answer);
 
-    clickRow(bench.list(), row);
-    QTest::mouseClick(bench.deleteButton(), Qt::LeftButton);
+    clickRow(driver.list(), row);
+    QTest::mouseClick(driver.deleteButton(), Qt::LeftButton);
 
     QStringList remaining = sites;
     if (deleted)
         remaining.removeAt(row);
-    QCOMPARE(bench.sites(), remaining);
-    QCOMPARE(bench.listed(), numbered(remaining));
-    QCOMPARE(bench.balloons(), balloon.isEmpty() ? QStringList() : QStringList{balloon});
+    QCOMPARE(driver.sites(), remaining);
+    QCOMPARE(driver.listed(), numbered(remaining));
+    QCOMPARE(driver.balloons(), balloon.isEmpty() ? QStringList() : QStringList{balloon});
     const QList<Prompt> questions = [&] {
         QList<Prompt> asked;
-        for (const Prompt &prompt : bench.fixture.prompter.prompts()) {
+        for (const Prompt &prompt : driver.fixture.prompter.prompts()) {
             if (prompt.kind == PromptKind::Question)
                 asked << prompt;
         }
@@ -416,14 +416,14 @@ void TestSiteWindow::remove()
     }();
     if (!balloon.isEmpty()) {
         QVERIFY(questions.isEmpty());
-        QVERIFY(bench.deleteButton()->isVisible());
+        QVERIFY(driver.deleteButton()->isVisible());
         return;
     }
     QCOMPARE(questions.size(), 1);
     QCOMPARE(questions.first().text, u"是否删除"_s);
     QCOMPARE(questions.first().caption, u"信息"_s);
-    QVERIFY(bench.deleteButton()->isHidden());
-    QCOMPARE(bench.number()->text(), u"RD000005"_s);
+    QVERIFY(driver.deleteButton()->isHidden());
+    QCOMPARE(driver.number()->text(), u"RD000005"_s);
 }
 
 void TestSiteWindow::removeThatTheStoreRefusesSaysSo_data()
@@ -435,32 +435,32 @@ void TestSiteWindow::removeThatTheStoreRefusesSaysSo()
 {
     QFETCH(Backend, backend);
     const QStringList sites{u"澄溪苑一期|RD000001"_s, u"O'Hara|RD000002"_s};
-    SiteBench bench(backend, sites);
-    bench.fixture.refuse(u"DELETE"_s, LedgerTable::Sites);
-    bench.fixture.prompter.answerQuestion(true);
+    SiteDriver driver(backend, sites);
+    driver.fixture.refuse(u"DELETE"_s, LedgerTable::Sites);
+    driver.fixture.prompter.answerQuestion(true);
 
-    clickRow(bench.list(), 1);
-    QTest::mouseClick(bench.deleteButton(), Qt::LeftButton);
+    clickRow(driver.list(), 1);
+    QTest::mouseClick(driver.deleteButton(), Qt::LeftButton);
 
-    const QStringList balloons = bench.balloons();
+    const QStringList balloons = driver.balloons();
     QCOMPARE(balloons.size(), 1);
     QVERIFY2(balloons.first().startsWith(u"删除失败!"_s) &&
                  balloons.first().contains(u"refused by the test"_s),
              qPrintable(balloons.first()));
-    QCOMPARE(bench.sites(), sites);
-    QCOMPARE(bench.listed(), numbered(sites));
+    QCOMPARE(driver.sites(), sites);
+    QCOMPARE(driver.listed(), numbered(sites));
 }
 
 void TestSiteWindow::removeWithoutAChosenRowIsRefused()
 {
-    SiteBench bench(Backend::Sqlite, {u"澄溪苑一期|RD000001"_s});
-    bench.fixture.prompter.answerQuestion(true);
+    SiteDriver driver(Backend::Sqlite, {u"澄溪苑一期|RD000001"_s});
+    driver.fixture.prompter.answerQuestion(true);
 
-    QTest::mouseClick(bench.deleteButton(), Qt::LeftButton);
+    QTest::mouseClick(driver.deleteButton(), Qt::LeftButton);
 
-    QCOMPARE(bench.balloons(), QStringList{u"该表未选择!请选择有内容的删除项!"_s});
-    QVERIFY(!bench.fixture.prompter.scriptUsedUp());
-    QCOMPARE(bench.sites(), QStringList{u"澄溪苑一期|RD000001"_s});
+    QCOMPARE(driver.balloons(), QStringList{u"该表未选择!请选择有内容的删除项!"_s});
+    QVERIFY(!driver.fixture.prompter.scriptUsedUp());
+    QCOMPARE(driver.sites(), QStringList{u"澄溪苑一期|RD000001"_s});
 }
 
 QTEST_MAIN(TestSiteWindow)

@@ -18,9 +18,9 @@ namespace {
 const QString today = QDate::currentDate().toString(u"yyyy-MM-dd");
 
 // The purchase entry window over a ledger with two sites, driven as the operator would.
-class EntryBench : public PurchasingFixture {
+class EntryDriver : public PurchasingFixture {
 public:
-    explicit EntryBench(Backend backend) : PurchasingFixture(backend)
+    explicit EntryDriver(Backend backend) : PurchasingFixture(backend)
     {
         insert(LedgerTable::Sites, {u"仓库名称B"_s}, {u"澄溪苑一期"_s});
         insert(LedgerTable::Sites, {u"仓库名称B"_s}, {u"翡翠湾"_s});
@@ -28,7 +28,8 @@ public:
 
     void open()
     {
-        window = std::make_unique<PurchaseEntryWindow>(session, data, prompter, sound);
+        window =
+            std::make_unique<PurchaseEntryWindow>(session, data, prompter, sound, salesTableLink);
         showWindow(window.get());
     }
 
@@ -140,34 +141,35 @@ private slots:
         QFETCH(Backend, backend);
         QFETCH(QStringList, typed);
         QFETCH(QStringList, stored);
-        EntryBench bench(backend);
-        bench.open();
-        bench.chooseSite(u"翡翠湾"_s);
-        bench.typeRemark(u" 放门卫 "_s);
-        bench.enter(typed.at(0), u" 膨胀螺丝 "_s, u" 盒 "_s, typed.at(1), typed.at(2), typed.at(3));
+        EntryDriver driver(backend);
+        driver.open();
+        driver.chooseSite(u"翡翠湾"_s);
+        driver.typeRemark(u" 放门卫 "_s);
+        driver.enter(typed.at(0), u" 膨胀螺丝 "_s, u" 盒 "_s, typed.at(1), typed.at(2),
+                     typed.at(3));
 
-        const qint64 id = bench.lastPendingId();
+        const qint64 id = driver.lastPendingId();
         QStringList expected{u"仓库名称=翡翠湾"_s, u"入库日期="_s + today};
         expected << stored.filter(u"CD单号"_s)
                  << QStringList{u"商品名称=膨胀螺丝"_s, u"商品规格=M8×80"_s, u"商品单位=盒"_s}
                  << stored.filter(QRegularExpression(u"^(商品数量|采购|销售)"_s))
                  << QStringList{u"备注=放门卫"_s, u"审批签名=未审批"_s, u"变更日期="_s + today};
-        QCOMPARE(bench.storedLine(LedgerTable::PendingLines, id), expected);
+        QCOMPARE(driver.storedLine(LedgerTable::PendingLines, id), expected);
 
-        QCOMPARE(bench.gridRow(bench.grid(u"高级表格2"_s), 1),
+        QCOMPARE(driver.gridRow(driver.grid(u"高级表格2"_s), 1),
                  (QStringList{u"1"_s, u" 膨胀螺丝 "_s, u"M8×80"_s, u" 盒 "_s, typed.at(1),
                               typed.at(2), typed.at(3), QString::number(id)}));
-        QCOMPARE(bench.balloons().last(), u"入单成功....."_s);
-        QCOMPARE(bench.sound.played, QList<SoundCue>{SoundCue::Confirmation});
-        QCOMPARE(bench.changeCounterInFile(), u"1"_s);
+        QCOMPARE(driver.balloons().last(), u"入单成功....."_s);
+        QCOMPARE(driver.sound.played, QList<SoundCue>{SoundCue::Confirmation});
+        QCOMPARE(driver.changeCounterInFile(), u"1"_s);
         for (const QString &name :
              {u"编辑框_商品名称"_s, u"编辑框_商品规格"_s, u"编辑框_商品单位"_s,
               u"编辑框_商品数量"_s, u"编辑框_采购单价"_s, u"编辑框_采购金额"_s,
               u"编辑框_销售金额"_s})
-            QVERIFY2(bench.box(name)->text().isEmpty(), qPrintable(name));
-        QCOMPARE(bench.box(u"编辑框_CD单号"_s)->text(), typed.at(0));
-        QCOMPARE(bench.site()->currentText(), u"翡翠湾"_s);
-        QCOMPARE(bench.confirmButton()->text(), u"确认入库"_s);
+            QVERIFY2(driver.box(name)->text().isEmpty(), qPrintable(name));
+        QCOMPARE(driver.box(u"编辑框_CD单号"_s)->text(), typed.at(0));
+        QCOMPARE(driver.site()->currentText(), u"翡翠湾"_s);
+        QCOMPARE(driver.confirmButton()->text(), u"确认入库"_s);
     }
 
     void refused_data()
@@ -199,25 +201,25 @@ private slots:
         QFETCH(QStringList, typed);
         QFETCH(QString, message);
         QFETCH(QString, anchor);
-        EntryBench bench(backend);
+        EntryDriver driver(backend);
         RecordingSalesTable salesTable;
-        bench.session.salesTable = &salesTable;
-        bench.open();
-        bench.chooseSite(typed.at(0));
-        bench.type(u"编辑框_商品名称"_s, typed.at(1));
-        bench.type(u"编辑框_商品单位"_s, typed.at(2));
-        bench.type(u"编辑框_商品数量"_s, typed.at(3));
-        bench.prompter.clearPrompts();
-        bench.confirm();
+        driver.salesTableLink.attach(&salesTable);
+        driver.open();
+        driver.chooseSite(typed.at(0));
+        driver.type(u"编辑框_商品名称"_s, typed.at(1));
+        driver.type(u"编辑框_商品单位"_s, typed.at(2));
+        driver.type(u"编辑框_商品数量"_s, typed.at(3));
+        driver.prompter.clearPrompts();
+        driver.confirm();
 
-        QCOMPARE(bench.balloons(), QStringList{message});
-        QCOMPARE(bench.prompter.prompts().last().anchorName, anchor);
-        QCOMPARE(bench.pendingCount(), 0);
-        QCOMPARE(bench.box(u"编辑框_商品数量"_s)->text(), typed.at(3));
-        QCOMPARE(bench.session.changeCounter, 1);
-        QCOMPARE(bench.changeCounterInFile(), QString());
+        QCOMPARE(driver.balloons(), QStringList{message});
+        QCOMPARE(driver.prompter.prompts().last().anchorName, anchor);
+        QCOMPARE(driver.pendingCount(), 0);
+        QCOMPARE(driver.box(u"编辑框_商品数量"_s)->text(), typed.at(3));
+        QCOMPARE(driver.session.changeCounter, 1);
+        QCOMPARE(driver.changeCounterInFile(), QString());
         QVERIFY(salesTable.calls.isEmpty());
-        QVERIFY(bench.sound.played.isEmpty());
+        QVERIFY(driver.sound.played.isEmpty());
     }
 
     void insertFailure_data() { addBackendRows(); }
@@ -225,27 +227,29 @@ private slots:
     void insertFailure()
     {
         QFETCH(Backend, backend);
-        EntryBench bench(backend);
-        bench.refuse(u"INSERT"_s, LedgerTable::PendingLines);
+        EntryDriver driver(backend);
+        driver.refuse(u"INSERT"_s, LedgerTable::PendingLines);
         RecordingSalesTable salesTable;
-        bench.session.salesTable = &salesTable;
-        bench.open();
-        bench.chooseSite(u"翡翠湾"_s);
-        bench.enter(u"9"_s, u"铁钉"_s, u"公斤"_s, u"2"_s, u"8.2"_s, u"10"_s);
+        driver.salesTableLink.attach(&salesTable);
+        driver.open();
+        driver.chooseSite(u"翡翠湾"_s);
+        driver.enter(u"9"_s, u"铁钉"_s, u"公斤"_s, u"2"_s, u"8.2"_s, u"10"_s);
 
-        const QList<Prompt> &prompts = bench.prompter.prompts();
+        const QList<Prompt> &prompts = driver.prompter.prompts();
         QCOMPARE(prompts.last().kind, PromptKind::Message);
         QCOMPARE(prompts.last().caption, u"错误"_s);
         QVERIFY2(prompts.last().text.startsWith(u"写入数据失败，原因为："_s) &&
                      prompts.last().text.contains(u"refused by the test"_s),
                  qPrintable(prompts.last().text));
-        QCOMPARE(bench.pendingCount(), 0);
-        QCOMPARE(bench.box(u"编辑框_商品名称"_s)->text(), u"铁钉"_s);
-        QCOMPARE(bench.box(u"编辑框_采购金额"_s)->text(), u"16.40"_s);
-        QCOMPARE(bench.changeCounterInFile(), QString());
-        QVERIFY(bench.sound.played.isEmpty());
-        // A press that passed the checks refreshes the sales table, stored or not.
-        QCOMPARE(salesTable.calls, (QStringList{u"select 翡翠湾"_s, u"rerun"_s, u"focus"_s}));
+        QCOMPARE(driver.pendingCount(), 0);
+        QCOMPARE(driver.box(u"编辑框_商品名称"_s)->text(), u"铁钉"_s);
+        QCOMPARE(driver.box(u"编辑框_采购金额"_s)->text(), u"16.40"_s);
+        QCOMPARE(driver.changeCounterInFile(), QString());
+        QVERIFY(driver.sound.played.isEmpty());
+        // A press that passed the checks refreshes the sales table, stored or not: it shows the
+        // site at once and runs its query again once the store has settled.
+        QCOMPARE(salesTable.calls, QStringList{u"select 翡翠湾"_s});
+        QTRY_COMPARE(salesTable.calls, (QStringList{u"select 翡翠湾"_s, u"rerun"_s, u"focus"_s}));
     }
 
     void salesTableCorrection_data()
@@ -277,33 +281,32 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QString, text);
         QFETCH(QString, counter);
-        EntryBench bench(backend);
+        EntryDriver driver(backend);
         const LedgerTable table = approved ? LedgerTable::ApprovedLines : LedgerTable::PendingLines;
         const QString state = approved ? u"已审批"_s : u"未审批"_s;
-        const qint64 id = bench.insertLine(
+        const qint64 id = driver.insertLine(
             table, {u"仓库名称=翡翠湾"_s, u"入库日期=2024-05-06 00:00:00"_s, u"CD单号=CD77"_s,
                     u"CD编号=CD000003"_s, u"商品名称=铜芯电线"_s, u"商品规格=BV2.5"_s,
                     u"商品单位=卷"_s, u"商品数量=4"_s, u"采购单价=2"_s, u"销售单价=2.5"_s,
                     u"采购金额=8.00"_s, u"销售金额=9.99"_s, u"备注=旧"_s, u"审批签名="_s + state,
                     u"变更资产=耗材资产"_s, u"回款情况=未收款"_s});
-        bench.session.modifyRequest = {true, u"翡翠湾"_s, id, approved};
-        bench.open();
+        driver.open();
+        driver.window->openForCorrection({u"翡翠湾"_s, id, table});
 
-        QCOMPARE(bench.confirmButton()->text(), u"修改入库"_s);
-        QCOMPARE(bench.box(u"编辑框_CD单号"_s)->text(), u"CD77"_s);
-        QCOMPARE(bench.box(u"编辑框_采购金额"_s)->text(), u"8.00"_s);
-        QCOMPARE(bench.box(u"编辑框_销售金额"_s)->text(), u"9.99"_s);
-        QCOMPARE(control<DateBox>(bench.window.get(), u"日期框1"_s)->value().date(),
+        QCOMPARE(driver.confirmButton()->text(), u"修改入库"_s);
+        QCOMPARE(driver.box(u"编辑框_CD单号"_s)->text(), u"CD77"_s);
+        QCOMPARE(driver.box(u"编辑框_采购金额"_s)->text(), u"8.00"_s);
+        QCOMPARE(driver.box(u"编辑框_销售金额"_s)->text(), u"9.99"_s);
+        QCOMPARE(control<DateBox>(driver.window.get(), u"日期框1"_s)->value().date(),
                  QDate(2024, 5, 6));
-        QVERIFY(!bench.session.modifyRequest.requested);
 
         if (field == u"编辑框_备注"_s)
-            bench.typeRemark(text);
+            driver.typeRemark(text);
         else
-            bench.type(field, text);
-        bench.confirm();
+            driver.type(field, text);
+        driver.confirm();
 
-        QStringList stored = bench.storedLine(table, id);
+        QStringList stored = driver.storedLine(table, id);
         const QString quantity = field == u"编辑框_商品数量"_s ? text : u"4"_s;
         const QString price = field == u"编辑框_采购单价"_s ? text : u"2"_s;
         const double amount = quantity.toDouble() * price.toDouble();
@@ -319,10 +322,10 @@ private slots:
                          u"备注="_s + (field == u"编辑框_备注"_s ? text : u"旧"_s),
                          u"审批签名="_s + state, u"变更日期="_s + today, u"变更资产=耗材资产"_s,
                          u"回款情况=未收款"_s}));
-        QCOMPARE(bench.changeCounterInFile(), counter);
-        QCOMPARE(bench.balloons().last(), u"修改完毕！！"_s);
-        QCOMPARE(bench.sound.played, QList<SoundCue>{SoundCue::Confirmation});
-        QVERIFY(!bench.window->isVisible());
+        QCOMPARE(driver.changeCounterInFile(), counter);
+        QCOMPARE(driver.balloons().last(), u"修改完毕！！"_s);
+        QCOMPARE(driver.sound.played, QList<SoundCue>{SoundCue::Confirmation});
+        QVERIFY(!driver.window->isVisible());
     }
 
     void missingCorrection_data() { addBackendRows(); }
@@ -331,17 +334,17 @@ private slots:
     void missingCorrection()
     {
         QFETCH(Backend, backend);
-        EntryBench bench(backend);
-        bench.session.modifyRequest = {true, u"翡翠湾"_s, 99, false};
-        bench.open();
-        QCOMPARE(bench.confirmButton()->text(), u"修改入库"_s);
-        QVERIFY(bench.box(u"编辑框_商品名称"_s)->text().isEmpty());
-        bench.chooseSite(u"翡翠湾"_s);
-        bench.enter(u"1"_s, u"钉"_s, u"盒"_s, u"1"_s, u"1"_s, u"1"_s);
-        QCOMPARE(bench.balloons().last(), u"修改失败！！"_s);
-        QCOMPARE(bench.pendingCount(), 0);
-        QVERIFY(bench.window->isVisible());
-        QVERIFY(bench.sound.played.isEmpty());
+        EntryDriver driver(backend);
+        driver.open();
+        driver.window->openForCorrection({u"翡翠湾"_s, 99, LedgerTable::PendingLines});
+        QCOMPARE(driver.confirmButton()->text(), u"修改入库"_s);
+        QVERIFY(driver.box(u"编辑框_商品名称"_s)->text().isEmpty());
+        driver.chooseSite(u"翡翠湾"_s);
+        driver.enter(u"1"_s, u"钉"_s, u"盒"_s, u"1"_s, u"1"_s, u"1"_s);
+        QCOMPARE(driver.balloons().last(), u"修改失败！！"_s);
+        QCOMPARE(driver.pendingCount(), 0);
+        QVERIFY(driver.window->isVisible());
+        QVERIFY(driver.sound.played.isEmpty());
     }
 
     void recentCorrection_data() { addBackendRows(); }
@@ -350,34 +353,35 @@ private slots:
     void recentCorrection()
     {
         QFETCH(Backend, backend);
-        EntryBench bench(backend);
-        bench.open();
-        bench.chooseSite(u"翡翠湾"_s);
-        bench.enter(u"555"_s, u"铁钉"_s, u"公斤"_s, u"2"_s, u"8"_s, u"10"_s);
-        bench.enter(u"555"_s, u"扎丝"_s, u"公斤"_s, u"3"_s, u"7"_s, u"9"_s);
-        const qint64 second = bench.lastPendingId();
-        QCOMPARE(bench.storedLine(LedgerTable::PendingLines, second).filter(u"CD单号"_s),
+        EntryDriver driver(backend);
+        driver.open();
+        driver.chooseSite(u"翡翠湾"_s);
+        driver.enter(u"555"_s, u"铁钉"_s, u"公斤"_s, u"2"_s, u"8"_s, u"10"_s);
+        driver.enter(u"555"_s, u"扎丝"_s, u"公斤"_s, u"3"_s, u"7"_s, u"9"_s);
+        const qint64 second = driver.lastPendingId();
+        QCOMPARE(driver.storedLine(LedgerTable::PendingLines, second).filter(u"CD单号"_s),
                  QStringList{u"CD单号=CD555"_s});
 
-        QTableView *view = bench.grid(u"高级表格2"_s)->view();
+        QTableView *view = driver.grid(u"高级表格2"_s)->view();
         clickRow(view, 0, true); // the grid's row 1: its header row is not a view row
-        QCOMPARE(bench.confirmButton()->text(), u"修改入库"_s);
-        QCOMPARE(bench.box(u"编辑框_CD单号"_s)->text(), u"CD555"_s);
-        QCOMPARE(bench.box(u"编辑框_商品名称"_s)->text(), u"扎丝"_s);
-        QCOMPARE(bench.box(u"编辑框_采购金额"_s)->text(), u"21.00"_s);
+        QCOMPARE(driver.confirmButton()->text(), u"修改入库"_s);
+        QCOMPARE(driver.box(u"编辑框_CD单号"_s)->text(), u"CD555"_s);
+        QCOMPARE(driver.box(u"编辑框_商品名称"_s)->text(), u"扎丝"_s);
+        QCOMPARE(driver.box(u"编辑框_采购金额"_s)->text(), u"21.00"_s);
 
-        QTest::mouseClick(control<QPushButton>(bench.window.get(), u"按钮_清空"_s), Qt::LeftButton);
-        QCOMPARE(bench.confirmButton()->text(), u"修改入库"_s);
-        QVERIFY(bench.box(u"编辑框_CD单号"_s)->text().isEmpty());
+        QTest::mouseClick(control<QPushButton>(driver.window.get(), u"按钮_清空"_s),
+                          Qt::LeftButton);
+        QCOMPARE(driver.confirmButton()->text(), u"修改入库"_s);
+        QVERIFY(driver.box(u"编辑框_CD单号"_s)->text().isEmpty());
 
-        bench.enter(u"556"_s, u"扎丝"_s, u"卷"_s, u"5"_s, u"7"_s, u"9"_s);
-        QCOMPARE(bench.pendingCount(), 2);
-        const QStringList stored = bench.storedLine(LedgerTable::PendingLines, second);
+        driver.enter(u"556"_s, u"扎丝"_s, u"卷"_s, u"5"_s, u"7"_s, u"9"_s);
+        QCOMPARE(driver.pendingCount(), 2);
+        const QStringList stored = driver.storedLine(LedgerTable::PendingLines, second);
         QVERIFY2(stored.contains(u"CD单号=CD556"_s) && stored.contains(u"商品单位=卷"_s) &&
                      stored.contains(u"采购金额=35.00"_s),
                  qPrintable(stored.join(u", ")));
-        QVERIFY(!bench.window->isVisible());
-        QCOMPARE(bench.changeCounterInFile(), u"3"_s);
+        QVERIFY(!driver.window->isVisible());
+        QCOMPARE(driver.changeCounterInFile(), u"3"_s);
     }
 
     void search_data() { addBackendRows(); }
@@ -387,37 +391,37 @@ private slots:
     void search()
     {
         QFETCH(Backend, backend);
-        EntryBench bench(backend);
-        bench.insertLine(LedgerTable::ApprovedLines,
-                         {u"商品名称=镀锌钢管"_s, u"商品规格=N10"_s, u"商品单位=根"_s,
-                          u"采购单价=48.5"_s, u"销售单价=60"_s, u"仓库名称=甲"_s});
-        bench.insertLine(LedgerTable::PendingLines,
-                         {u"商品名称=镀锌钢管"_s, u"商品规格=DN10"_s, u"商品单位=米"_s,
-                          u"采购单价=6"_s, u"CD单号=CD1"_s, u"仓库名称=乙"_s});
-        bench.insertLine(LedgerTable::PendingLines,
-                         {u"商品名称=镀锌钢管"_s, u"商品规格=DN100"_s, u"仓库名称=丙"_s});
-        bench.open();
-        bench.chooseSite(u"翡翠湾"_s);
-        bench.type(u"编辑框_CD单号"_s, u"42"_s);
-        AdvancedGrid *grid = bench.grid(u"高级表格1"_s);
-        bench.type(u"编辑框_商品名称"_s, u"钢管 "_s);
+        EntryDriver driver(backend);
+        driver.insertLine(LedgerTable::ApprovedLines,
+                          {u"商品名称=镀锌钢管"_s, u"商品规格=N10"_s, u"商品单位=根"_s,
+                           u"采购单价=48.5"_s, u"销售单价=60"_s, u"仓库名称=甲"_s});
+        driver.insertLine(LedgerTable::PendingLines,
+                          {u"商品名称=镀锌钢管"_s, u"商品规格=DN10"_s, u"商品单位=米"_s,
+                           u"采购单价=6"_s, u"CD单号=CD1"_s, u"仓库名称=乙"_s});
+        driver.insertLine(LedgerTable::PendingLines,
+                          {u"商品名称=镀锌钢管"_s, u"商品规格=DN100"_s, u"仓库名称=丙"_s});
+        driver.open();
+        driver.chooseSite(u"翡翠湾"_s);
+        driver.type(u"编辑框_CD单号"_s, u"42"_s);
+        AdvancedGrid *grid = driver.grid(u"高级表格1"_s);
+        driver.type(u"编辑框_商品名称"_s, u"钢管 "_s);
         QTRY_COMPARE_WITH_TIMEOUT(grid->rowCount(), 4, 3000);
-        QCOMPARE(bench.gridRow(grid, 1),
+        QCOMPARE(driver.gridRow(grid, 1),
                  (QStringList{u"1"_s, u"镀锌钢管"_s, u"DN10"_s, u"米"_s, QString(), u"6"_s,
                               QString(), u"CD1"_s, u"乙"_s}));
         QCOMPARE(grid->text(2, 8), u"丙"_s);
-        QCOMPARE(bench.gridRow(grid, 3).mid(0, 3), (QStringList{u"3"_s, u"镀锌钢管"_s, u"N10"_s}));
+        QCOMPARE(driver.gridRow(grid, 3).mid(0, 3), (QStringList{u"3"_s, u"镀锌钢管"_s, u"N10"_s}));
 
         grid->view()->setFocus();
         clickRow(grid->view(), 2, true); // the grid's row 3
-        QCOMPARE(bench.box(u"编辑框_商品数量"_s)->text(), u"1"_s);
-        QCOMPARE(bench.box(u"编辑框_商品数量"_s)->selectedText(), u"1"_s);
-        QCOMPARE(bench.box(u"编辑框_采购金额"_s)->text(), u"48.50"_s);
-        QCOMPARE(bench.box(u"编辑框_销售金额"_s)->text(), u"60.00"_s);
-        QCOMPARE(bench.box(u"编辑框_CD单号"_s)->text(), u"42"_s);
-        QCOMPARE(bench.site()->currentText(), u"翡翠湾"_s);
+        QCOMPARE(driver.box(u"编辑框_商品数量"_s)->text(), u"1"_s);
+        QCOMPARE(driver.box(u"编辑框_商品数量"_s)->selectedText(), u"1"_s);
+        QCOMPARE(driver.box(u"编辑框_采购金额"_s)->text(), u"48.50"_s);
+        QCOMPARE(driver.box(u"编辑框_销售金额"_s)->text(), u"60.00"_s);
+        QCOMPARE(driver.box(u"编辑框_CD单号"_s)->text(), u"42"_s);
+        QCOMPARE(driver.site()->currentText(), u"翡翠湾"_s);
 
-        auto *advanced = control<QPushButton>(bench.window.get(), u"按钮_二次筛选"_s);
+        auto *advanced = control<QPushButton>(driver.window.get(), u"按钮_二次筛选"_s);
         QTest::mouseClick(advanced, Qt::LeftButton);
         QCOMPARE(advanced->text(), u"筛选压缩"_s);
         QCOMPARE(grid->rowCount(), 4);
@@ -425,7 +429,7 @@ private slots:
         QCOMPARE(advanced->text(), u"高级查找"_s);
         // DN100 stays after DN10 (it does not occur in it); N10 goes, as it occurs inside DN10.
         QCOMPARE(grid->rowCount(), 3);
-        QCOMPARE(bench.gridRow(grid, 2).mid(0, 3),
+        QCOMPARE(driver.gridRow(grid, 2).mid(0, 3),
                  (QStringList{u"2"_s, u"镀锌钢管"_s, u"DN100"_s}));
     }
 
@@ -433,33 +437,32 @@ private slots:
     void amountsFollowTheBoxes()
     {
         QFETCH(Backend, backend);
-        EntryBench bench(backend);
-        bench.open();
-        QCOMPARE(bench.box(u"编辑框_采购金额"_s)->text(), u"*"_s);
-        bench.type(u"编辑框_商品数量"_s, u"3"_s);
-        bench.type(u"编辑框_采购单价"_s, u"2.5"_s);
-        QCOMPARE(bench.box(u"编辑框_采购金额"_s)->text(), u"7.50"_s);
-        QCOMPARE(bench.box(u"编辑框_销售金额"_s)->text(), QString());
-        bench.type(u"编辑框_商品数量"_s, QString());
-        QCOMPARE(bench.box(u"编辑框_采购金额"_s)->text(), QString());
+        EntryDriver driver(backend);
+        driver.open();
+        QCOMPARE(driver.box(u"编辑框_采购金额"_s)->text(), u"*"_s);
+        driver.type(u"编辑框_商品数量"_s, u"3"_s);
+        driver.type(u"编辑框_采购单价"_s, u"2.5"_s);
+        QCOMPARE(driver.box(u"编辑框_采购金额"_s)->text(), u"7.50"_s);
+        QCOMPARE(driver.box(u"编辑框_销售金额"_s)->text(), QString());
+        driver.type(u"编辑框_商品数量"_s, QString());
+        QCOMPARE(driver.box(u"编辑框_采购金额"_s)->text(), QString());
         // The operator is reminded that the "CD" is added for him.
-        bench.prompter.clearPrompts();
-        bench.box(u"编辑框_CD单号"_s)->setFocus();
-        QCOMPARE(bench.balloons(), QStringList{u"无需输入【CD】字母"_s});
-        QCOMPARE(bench.prompter.prompts().last().anchorName, u"编辑框_CD单号"_s);
+        driver.prompter.clearPrompts();
+        driver.box(u"编辑框_CD单号"_s)->setFocus();
+        QCOMPARE(driver.balloons(), QStringList{u"无需输入【CD】字母"_s});
+        QCOMPARE(driver.prompter.prompts().last().anchorName, u"编辑框_CD单号"_s);
     }
 
     void entryRequest_data() { addBackendRows(); }
     void entryRequest()
     {
         QFETCH(Backend, backend);
-        EntryBench bench(backend);
-        bench.session.entryRequest = {true, u"翡翠湾"_s};
-        bench.open();
-        QCOMPARE(bench.site()->currentText(), u"翡翠湾"_s);
-        QCOMPARE(bench.confirmButton()->text(), u"确认入库"_s);
-        bench.window->close();
-        QVERIFY(!bench.session.entryRequest.requested);
+        EntryDriver driver(backend);
+        driver.open();
+        driver.window->openForSite(u"翡翠湾"_s);
+        QCOMPARE(driver.site()->currentText(), u"翡翠湾"_s);
+        QCOMPARE(driver.confirmButton()->text(), u"确认入库"_s);
+        driver.window->close();
     }
 };
 

@@ -1,7 +1,7 @@
 #include "purchasing/entry_rules.h"
 #include "purchasing/line_store.h"
-#include "purchasing/sound.h"
 #include "purchasing_fixture.h"
+#include "widgets/sound.h"
 
 #include <QTest>
 #include <QtEndian>
@@ -163,12 +163,11 @@ private slots:
         boxes.goodsName = u"铜线"_s;
         boxes.quantity = u"9"_s;
         QString error;
-        QCOMPARE(correctLine(ledger.data, LedgerTable::PendingLines, id, boxes, &error),
+        QCOMPARE(correctLine(ledger.data.shared, LedgerTable::PendingLines, id, boxes, &error),
                  CorrectionOutcome::Failed);
         QVERIFY2(error.contains(u"refused by the test"_s), qPrintable(error));
         QCOMPARE(ledger.storedLine(LedgerTable::PendingLines, id), before);
-        QVERIFY(!ledger.data.records.isOpen());
-        QCOMPARE(correctLine(ledger.data, LedgerTable::PendingLines, id + 1, boxes, &error),
+        QCOMPARE(correctLine(ledger.data.shared, LedgerTable::PendingLines, id + 1, boxes, &error),
                  CorrectionOutcome::Missing);
     }
 

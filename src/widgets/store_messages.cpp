@@ -1,4 +1,4 @@
-#include "masterdata/store_messages.h"
+#include "widgets/store_messages.h"
 
 #include "widgets/prompter.h"
 

@@ -1,4 +1,4 @@
-#include "approval/stored_values.h"
+#include "data/stored_values.h"
 
 #include "data/schema.h"
 #include "data/sql_dialect.h"

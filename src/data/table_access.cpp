@@ -1,8 +1,6 @@
-#include "masterdata/table_access.h"
+#include "data/table_access.h"
 
-#include "data/data_components.h"
 #include "data/database.h"
-#include "data/record_set.h"
 #include "data/sql_dialect.h"
 
 #include <QSqlError>
@@ -11,7 +9,7 @@
 
 namespace cxycg {
 
-SharedTable::SharedTable(DataComponents &data, LedgerTable table) : m_records(data.records)
+SharedTable::SharedTable(Database &database, LedgerTable table) : m_records(&database)
 {
     m_records.openTable(table);
 }
@@ -121,19 +119,33 @@ std::optional<bool> holdsText(Database &database, LedgerTable table, const QStri
     return held.toBool();
 }
 
-bool nextNumberToShow(Database &database, RunningNumber number, QString *next)
+bool distinctValues(Database &database, LedgerTable table, const QString &column,
+                    const QList<ColumnText> &equals, QStringList *values)
 {
-    const RunningNumberRule &rule = runningNumberRule(number);
-    QList<QStringList> last;
-    if (!selectTexts(
-            database,
-            QStringLiteral("SELECT %1 FROM %2 ORDER BY \"ID\" DESC LIMIT 1")
-                .arg(SqlDialect::quoted(rule.column), SqlDialect::quoted(tableName(rule.table))),
-            {}, &last)) {
-        return false;
+    values->clear();
+    const QString quotedColumn = SqlDialect::quoted(column);
+    QString sql =
+        QStringLiteral("SELECT %1 FROM %2").arg(quotedColumn, SqlDialect::quoted(tableName(table)));
+    QStringList conditions;
+    QVariantList bound;
+    for (const ColumnText &equal : equals) {
+        conditions << SqlDialect::quoted(equal.first) + QStringLiteral(" = ?");
+        bound << equal.second;
     }
-    *next = nextRunningNumber(last.isEmpty() ? QString() : last.first().first(), rule.prefixLength,
-                              rule.digits, rule.first);
+    if (!conditions.isEmpty())
+        sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    sql += QStringLiteral(" GROUP BY %1 ORDER BY MIN(\"ID\")").arg(quotedColumn);
+    QList<QStringList> rows;
+    if (!selectTexts(database, sql, bound, &rows))
+        return false;
+    // The filter keeps the rule of which values a list offers (each non-empty one once) in one
+    // place, whatever the store's grouping considers equal.
+    DistinctFilter filter;
+    for (const QStringList &row : std::as_const(rows)) {
+        const QString passed = filter.pass(row.first());
+        if (!passed.isEmpty())
+            values->append(passed);
+    }
     return true;
 }
 
@@ -156,9 +168,8 @@ QString textOf(const QList<ColumnText> &texts, const QString &column)
 
 } // namespace
 
-UniqueRowOutcome addUniqueRow(DataComponents &data, const UniqueRow &row, QString *error)
+UniqueRowOutcome addUniqueRow(Database &database, const UniqueRow &row, QString *error)
 {
-    Database &database = data.shared;
     const auto failed = [error](const QString &words) {
         *error = words;
         return UniqueRowOutcome::Failed;
@@ -183,7 +194,7 @@ UniqueRowOutcome addUniqueRow(DataComponents &data, const UniqueRow &row, QStrin
     if (*taken)
         return UniqueRowOutcome::Taken;
     {
-        SharedTable table(data, row.table);
+        SharedTable table(database, row.table);
         if (!table.addRow(texts) || !table.save())
             return failed(table.lastError());
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/record_set.h"
 #include "data/running_number.h"
 #include "data/schema.h"
 
@@ -12,18 +13,14 @@
 
 namespace cxycg {
 
-class Database;
-struct DataComponents;
-class RecordSet;
-
 // A column and the text it holds, as the field writer and the finds take them.
 using ColumnText = QPair<QString, QString>;
 
-// The shared record set opened on one table for the life of this object and closed again on
-// every way out of the routine that made it, as the shared record set must be.
+// A record set opened on one table for the life of this object and closed again on every way out
+// of the routine that made it.
 class SharedTable {
 public:
-    SharedTable(DataComponents &data, LedgerTable table);
+    SharedTable(Database &database, LedgerTable table);
     ~SharedTable();
     SharedTable(const SharedTable &) = delete;
     SharedTable &operator=(const SharedTable &) = delete;
@@ -46,7 +43,7 @@ public:
     bool deleteCurrent();
 
 private:
-    RecordSet &m_records;
+    RecordSet m_records;
 };
 
 // The rows of an SQL text run on the connection, each as the texts of its columns (NULL reads as
@@ -59,10 +56,12 @@ bool selectTexts(Database &database, const QString &sql, const QVariantList &val
 std::optional<bool> holdsText(Database &database, LedgerTable table, const QString &column,
                               const QString &text);
 
-// The number a new row of the running number's table gets if nobody takes one first, for the
-// windows that show it before the user adds a row. The number itself is taken when the row is
-// stored. False when the store failed.
-bool nextNumberToShow(Database &database, RunningNumber number, QString *next);
+// The distinct non-empty texts of a column, in table order of first appearance, of the rows whose
+// columns hold the texts given (of every row when none are given). The store groups them, so a
+// drop-down list of a million-line table reads one row per value. False when the store failed;
+// its words are in the database's lastError().
+bool distinctValues(Database &database, LedgerTable table, const QString &column,
+                    const QList<ColumnText> &equals, QStringList *values);
 
 // A row for a list whose names are unique: the texts to write, the column among them that no
 // other row may hold the same text in, and the running number to give it, if any.
@@ -79,6 +78,6 @@ enum class UniqueRowOutcome { Stored, Taken, Failed };
 // write lock from the check to the commit: two workstations adding the same name at once store
 // it once, and never hand out one running number twice. On failure *error holds the store's
 // words and nothing is stored.
-UniqueRowOutcome addUniqueRow(DataComponents &data, const UniqueRow &row, QString *error);
+UniqueRowOutcome addUniqueRow(Database &database, const UniqueRow &row, QString *error);
 
 } // namespace cxycg

@@ -1,10 +1,12 @@
 #pragma once
 
-#include "../masterdata/ledger_fixture.h"
+#include "data/purchase_line.h"
 #include "data/session.h"
 #include "data/settings_file.h"
 #include "data/sql_dialect.h"
-#include "purchasing/sound.h"
+#include "ledger_fixture.h"
+#include "purchasing/sales_table_refresh.h"
+#include "widgets/sound.h"
 
 #include <QDir>
 #include <QSqlQuery>
@@ -28,20 +30,6 @@ public:
     void focusList() override { calls << QStringLiteral("focus"); }
     QStringList calls;
 };
-
-// Every column of a purchase line, in stored order.
-inline const QStringList &lineColumns()
-{
-    static const QStringList columns{
-        QStringLiteral("仓库名称"),   QStringLiteral("入库日期"), QStringLiteral("出库日期"),
-        QStringLiteral("CD单号"),     QStringLiteral("CD编号"),   QStringLiteral("商品名称"),
-        QStringLiteral("商品规格"),   QStringLiteral("商品单位"), QStringLiteral("商品数量"),
-        QStringLiteral("采购单价"),   QStringLiteral("销售单价"), QStringLiteral("采购金额"),
-        QStringLiteral("销售金额"),   QStringLiteral("备注"),     QStringLiteral("审批签名"),
-        QStringLiteral("CD出库单号"), QStringLiteral("出款编号"), QStringLiteral("收款日期"),
-        QStringLiteral("变更日期"),   QStringLiteral("变更资产"), QStringLiteral("回款情况")};
-    return columns;
-}
 
 class PurchasingFixture : public LedgerFixture {
 public:
@@ -71,7 +59,8 @@ public:
     QStringList storedLine(LedgerTable table, qint64 id)
     {
         QStringList quoted;
-        for (const QString &column : lineColumns())
+        const QStringList columns = lineColumnNames(storedLineColumns());
+        for (const QString &column : columns)
             quoted << SqlDialect::quoted(column);
         QSqlQuery query(data.shared.connection());
         query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE \"ID\" = ?")
@@ -81,8 +70,8 @@ public:
             return {QStringLiteral("no line ") + QString::number(id)};
         const TableDefinition &definition = ledgerTable(table);
         QStringList texts;
-        for (int i = 0; i < lineColumns().size(); ++i) {
-            const QString &column = lineColumns().at(i);
+        for (int i = 0; i < columns.size(); ++i) {
+            const QString &column = columns.at(i);
             QString text = query.value(i).toString();
             if (definition.columns.at(definition.columnIndex(column)).type == FieldType::Date)
                 text = SqlDialect::dateFromStored(query.value(i)).toString(u"yyyy-MM-dd");
@@ -100,6 +89,7 @@ public:
 
     Session session;
     RecordingSound sound;
+    SalesTableLink salesTableLink;
 };
 
 } // namespace cxycg::testing

@@ -1,4 +1,4 @@
-#include "purchasing/sound.h"
+#include "widgets/sound.h"
 
 #include <QDataStream>
 #include <QDir>

@@ -1,0 +1,205 @@
+#include "approval/approval_grid.h"
+
+#include "approval/approval_queries.h"
+#include "data/text_forms.h"
+#include "widgets/advanced_grid.h"
+
+#include <QGuiApplication>
+#include <QScopeGuard>
+
+namespace cxycg {
+namespace {
+
+struct GridColumn {
+    const char16_t *header;
+    int upperWidth;
+    int lowerWidth;
+};
+
+// Column 0 numbers the rows; the others show the line columns the queries read, in their order
+// (approvalGridColumns()). A width of 0 hides one: the hidden "CD出库号" carries the line's ID,
+// the key of every approval and reversal.
+constexpr GridColumn gridColumns[] = {
+    {u"序号", 40, 40},       {u"仓库名称", 200, 200}, {u"入库日期", 80, 0},  {u"出库日期", 80, 100},
+    {u"商品名称", 150, 150}, {u"商品规格", 150, 150}, {u"商品单位", 80, 80}, {u"商品数量", 80, 80},
+    {u"采购单价", 80, 80},   {u"销售单价", 80, 80},   {u"采购金额", 80, 80}, {u"销售金额", 80, 80},
+    {u"备注", 80, 80},       {u"审批签字", 80, 80},   {u"CD出库号", 0, 0},   {u"出款次数", 80, 80},
+    {u"收款日期", 80, 100},  {u"CD单号", 120, 120},
+};
+constexpr int columnCount = static_cast<int>(std::size(gridColumns));
+
+enum Column {
+    SiteColumn = 1,
+    StockInDateColumn = 2,
+    GoodsNameColumn = 4,
+    SpecificationColumn = 5,
+    UnitColumn = 6,
+    QuantityColumn = 7,
+    PurchasePriceColumn = 8,
+    SalePriceColumn = 9,
+    PurchaseAmountColumn = 10,
+    SaleAmountColumn = 11,
+    RemarkColumn = 12,
+    IdColumn = 14,
+    DeliveryNumberColumn = 17,
+};
+
+// The columns of a pending line the user may edit; the others are grey and read-only.
+bool isEditableColumn(int column)
+{
+    return column == GoodsNameColumn || column == SpecificationColumn ||
+           column == PurchasePriceColumn || column == SalePriceColumn || column == RemarkColumn;
+}
+
+bool isRedColumn(int column)
+{
+    return column == QuantityColumn || column == SalePriceColumn || column == SaleAmountColumn;
+}
+
+const QColor readOnlyBackground(236, 236, 236);
+
+// An amount of a grid row: quantity times price with two decimals, empty without a price.
+QString amountText(const QString &quantity, const QString &price)
+{
+    if (price.trimmed().isEmpty())
+        return {};
+    return twoDecimalText(numberFromText(quantity) * numberFromText(price));
+}
+
+} // namespace
+
+ApprovalGrid::ApprovalGrid(AdvancedGrid *grid, Role role) : m_grid(grid)
+{
+    Q_ASSERT(approvalGridColumns().size() + 1 == columnCount);
+    m_grid->setColumnCount(columnCount);
+    m_grid->setRowCount(1);
+    for (int column = 0; column < columnCount; ++column) {
+        const GridColumn &definition = gridColumns[column];
+        m_grid->setText(0, column, QString::fromUtf16(definition.header));
+        m_grid->setAlignment(0, column, Qt::AlignCenter);
+        m_grid->setColumnWidth(column,
+                               role == Role::Upper ? definition.upperWidth : definition.lowerWidth);
+    }
+}
+
+int ApprovalGrid::lineCount() const
+{
+    return m_grid->rowCount() - 1;
+}
+
+void ApprovalGrid::clear()
+{
+    m_grid->setRowCount(1);
+}
+
+void ApprovalGrid::show(const QList<PurchaseLine> &lines, bool editable)
+{
+    // A site's whole history can run to tens of thousands of lines.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restoreCursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+    clear();
+    QList<GridCell> formatted(columnCount);
+    for (int column = 0; column < columnCount; ++column) {
+        GridCell &cell = formatted[column];
+        cell.readOnly = editable && !isEditableColumn(column);
+        cell.background = cell.readOnly ? readOnlyBackground : QColor(Qt::white);
+        if (isRedColumn(column))
+            cell.textColour = Qt::red;
+    }
+    const LineColumns &shown = approvalGridColumns();
+    QList<QList<GridCell>> rows;
+    rows.reserve(lines.size());
+    for (const PurchaseLine &line : lines) {
+        QList<GridCell> row = formatted;
+        row[0].text = QString::number(rows.size() + 1);
+        for (int column = 1; column < columnCount; ++column)
+            row[column].text = lineCellText(line, shown.at(column - 1));
+        rows.append(std::move(row));
+    }
+    m_grid->appendRows(std::move(rows));
+    m_grid->setEditable(editable);
+    for (int column = 0; column < columnCount; ++column) {
+        if (isRedColumn(column))
+            m_grid->setTextColour(0, column, Qt::red);
+    }
+}
+
+QString ApprovalGrid::cell(int row, int column) const
+{
+    return m_grid->text(row, column);
+}
+
+PurchaseLine ApprovalGrid::line(int row) const
+{
+    PurchaseLine line;
+    if (row < 1 || row >= m_grid->rowCount())
+        return line;
+    line.id = cell(row, IdColumn).trimmed().toLongLong();
+    line.goodsName = cell(row, GoodsNameColumn);
+    line.specification = cell(row, SpecificationColumn);
+    line.quantity = cell(row, QuantityColumn);
+    line.purchasePrice = cell(row, PurchasePriceColumn);
+    line.salePrice = cell(row, SalePriceColumn);
+    line.purchaseAmount = cell(row, PurchaseAmountColumn);
+    line.saleAmount = cell(row, SaleAmountColumn);
+    line.remark = cell(row, RemarkColumn);
+    return line;
+}
+
+QList<PurchaseLine> ApprovalGrid::lines() const
+{
+    QList<PurchaseLine> all;
+    for (int row = 1; row < m_grid->rowCount(); ++row)
+        all << line(row);
+    return all;
+}
+
+SplitSource ApprovalGrid::splitSource(int row) const
+{
+    return {cell(row, SiteColumn),           cell(row, StockInDateColumn),
+            cell(row, GoodsNameColumn),      cell(row, SpecificationColumn),
+            cell(row, QuantityColumn),       cell(row, PurchasePriceColumn),
+            cell(row, SalePriceColumn),      cell(row, RemarkColumn),
+            cell(row, DeliveryNumberColumn), cell(row, UnitColumn)};
+}
+
+QString ApprovalGrid::idText(int row) const
+{
+    return cell(row, IdColumn);
+}
+
+QString ApprovalGrid::deliveryNumber(int row) const
+{
+    return cell(row, DeliveryNumberColumn);
+}
+
+QString ApprovalGrid::quantity(int row) const
+{
+    return cell(row, QuantityColumn);
+}
+
+void ApprovalGrid::setQuantity(int row, const QString &quantity)
+{
+    m_grid->setText(row, QuantityColumn, quantity);
+}
+
+void ApprovalGrid::recomputeRow(int row)
+{
+    const QString quantity = cell(row, QuantityColumn);
+    m_grid->setText(row, SaleAmountColumn, amountText(quantity, cell(row, SalePriceColumn)));
+    m_grid->setText(row, PurchaseAmountColumn,
+                    amountText(quantity, cell(row, PurchasePriceColumn)));
+}
+
+ApprovalGrid::Totals ApprovalGrid::totals() const
+{
+    Totals totals;
+    for (int row = 1; row < m_grid->rowCount(); ++row) {
+        totals.quantity += numberFromText(cell(row, QuantityColumn));
+        totals.purchaseAmount += numberFromText(cell(row, PurchaseAmountColumn));
+        totals.saleAmount += numberFromText(cell(row, SaleAmountColumn));
+    }
+    return totals;
+}
+
+} // namespace cxycg

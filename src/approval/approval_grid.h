@@ -1,0 +1,60 @@
+#pragma once
+
+#include "approval/split_store.h"
+#include "data/purchase_line.h"
+
+#include <QList>
+#include <QString>
+
+namespace cxycg {
+
+class AdvancedGrid;
+
+// One grid of the approval window over purchase lines: its columns, the lines it lists, the
+// cells read back as lines, the recomputation of a row's amounts and the column totals. The upper
+// grid lists the query's lines, the lower one the lines the last run approved or reversed; they
+// share the columns and differ in widths. Row 0 is the header.
+class ApprovalGrid {
+public:
+    enum class Role { Upper, Lower };
+
+    ApprovalGrid(AdvancedGrid *grid, Role role);
+
+    AdvancedGrid *widget() const { return m_grid; }
+    int lineCount() const;
+
+    // Drops every line, leaving the header.
+    void clear();
+    // Lists the lines with their row numbers. Editable lines open the goods name, goods
+    // specification, prices and remark to editing and grey the rest; otherwise all are white.
+    void show(const QList<PurchaseLine> &lines, bool editable);
+
+    // The line of a row with its cells as they stand, edited ones included; an empty line for a
+    // row out of range. The ID is 0 when the row names none.
+    PurchaseLine line(int row) const;
+    QList<PurchaseLine> lines() const;
+    // The row as the split store records it.
+    SplitSource splitSource(int row) const;
+
+    QString idText(int row) const;
+    QString deliveryNumber(int row) const;
+    QString quantity(int row) const;
+    void setQuantity(int row, const QString &quantity);
+
+    // Sets a row's amounts from its quantity and prices: two decimals, empty without a price.
+    void recomputeRow(int row);
+
+    struct Totals {
+        double quantity = 0;
+        double purchaseAmount = 0;
+        double saleAmount = 0;
+    };
+    Totals totals() const;
+
+private:
+    QString cell(int row, int column) const;
+
+    AdvancedGrid *m_grid;
+};
+
+} // namespace cxycg

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "data/purchase_line.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// The look-ups of the approval window: the lines its grids list and the values its drop-down
+// lists offer. Every value is bound; nothing here touches a widget.
+namespace cxycg {
+
+class Database;
+
+// Which lines of a table a grid lists: the site's, narrowed by each condition that is given.
+struct LineQuery {
+    LineQuery(LedgerTable lineTable, const QString &lineSite) : table(lineTable), site(lineSite) {}
+
+    LedgerTable table;
+    QString site;
+    std::optional<ApprovalState> state;
+    std::optional<QString> deliveryNumber;    // CD单号 equals it
+    std::optional<QString> issueNumber;       // CD编号 equals it
+    std::optional<QString> goodsNameContains; // 商品名称 contains it
+};
+
+// The columns a grid of the approval window shows.
+const LineColumns &approvalGridColumns();
+
+// The lines in table order, with the columns the grids show. False when the store failed;
+// *error holds its words.
+bool readLines(Database &database, const LineQuery &query, QList<PurchaseLine> *lines,
+               QString *error);
+
+// The distinct non-empty values of a line column, in table order of first appearance: of the
+// site's lines, or of all lines when the site is null. False when the store failed.
+bool readLineValues(Database &database, LedgerTable table, LineColumn column, const QString &site,
+                    QStringList *values, QString *error);
+
+} // namespace cxycg

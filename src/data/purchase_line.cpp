@@ -1,0 +1,458 @@
+#include "data/purchase_line.h"
+
+#include "data/database.h"
+#include "data/sql_dialect.h"
+#include "data/stored_values.h"
+#include "data/text_forms.h"
+
+#include <QSqlError>
+
+namespace cxycg {
+namespace {
+
+// The stored texts of the states, here and nowhere else. Functions rather than globals, so they
+// serve other files' static initialisation too.
+QString pendingText()
+{
+    return QStringLiteral("未审批");
+}
+QString approvedText()
+{
+    return QStringLiteral("已审批");
+}
+QString fixedAssetText()
+{
+    return QStringLiteral("固定资产");
+}
+QString consumableText()
+{
+    return QStringLiteral("耗材资产");
+}
+QString unpaidText()
+{
+    return QStringLiteral("未收款");
+}
+QString paidText()
+{
+    return QStringLiteral("已收款");
+}
+
+// How a column is kept: the ID, a text, a day (a date in both tables), a day kept as date text
+// while the line is pending and as a date once approved, or one of the three states.
+enum class Kind { Id, Text, Day, TableDay, Approval, Asset, Payment };
+
+struct Column {
+    const char16_t *name;
+    Kind kind;
+    QString PurchaseLine::*text = nullptr;
+    QDateTime PurchaseLine::*day = nullptr;
+};
+
+// In the order of LineColumn, which is the stored order.
+const Column columns[] = {
+    {u"ID", Kind::Id},
+    {u"仓库名称", Kind::Text, &PurchaseLine::site},
+    {u"入库日期", Kind::Day, nullptr, &PurchaseLine::stockInDate},
+    {u"出库日期", Kind::TableDay, nullptr, &PurchaseLine::issueDate},
+    {u"CD单号", Kind::Text, &PurchaseLine::deliveryNumber},
+    {u"CD编号", Kind::Text, &PurchaseLine::issueNumber},
+    {u"商品名称", Kind::Text, &PurchaseLine::goodsName},
+    {u"商品规格", Kind::Text, &PurchaseLine::specification},
+    {u"商品单位", Kind::Text, &PurchaseLine::unit},
+    {u"商品数量", Kind::Text, &PurchaseLine::quantity},
+    {u"采购单价", Kind::Text, &PurchaseLine::purchasePrice},
+    {u"销售单价", Kind::Text, &PurchaseLine::salePrice},
+    {u"采购金额", Kind::Text, &PurchaseLine::purchaseAmount},
+    {u"销售金额", Kind::Text, &PurchaseLine::saleAmount},
+    {u"备注", Kind::Text, &PurchaseLine::remark},
+    {u"审批签名", Kind::Approval},
+    {u"CD出库单号", Kind::Text, &PurchaseLine::issueSlip},
+    {u"出款编号", Kind::Text, &PurchaseLine::paymentRemark},
+    {u"收款日期", Kind::TableDay, nullptr, &PurchaseLine::paymentDate},
+    {u"变更日期", Kind::Day, nullptr, &PurchaseLine::changeDate},
+    {u"变更资产", Kind::Asset},
+    {u"回款情况", Kind::Payment},
+};
+static_assert(std::size(columns) == lineColumnCount, "one entry per LineColumn");
+
+const Column &columnOf(LineColumn column)
+{
+    return columns[static_cast<int>(column)];
+}
+
+bool keepsDates(LedgerTable table)
+{
+    return table == LedgerTable::ApprovedLines;
+}
+
+FieldType storedType(const Column &column, LedgerTable table)
+{
+    switch (column.kind) {
+    case Kind::Id:
+        return FieldType::Long;
+    case Kind::Day:
+        return FieldType::Date;
+    case Kind::TableDay:
+        return keepsDates(table) ? FieldType::Date : FieldType::Text;
+    case Kind::Text:
+    case Kind::Approval:
+    case Kind::Asset:
+    case Kind::Payment:
+        break;
+    }
+    return FieldType::Text;
+}
+
+QString stateTextOf(const PurchaseLine &line, Kind kind)
+{
+    switch (kind) {
+    case Kind::Approval:
+        return stateText(line.state.approval);
+    case Kind::Asset:
+        return stateText(line.state.asset);
+    case Kind::Payment:
+        return stateText(line.state.payment);
+    case Kind::Id:
+    case Kind::Text:
+    case Kind::Day:
+    case Kind::TableDay:
+        break;
+    }
+    return {};
+}
+
+QString joinedNames(const LineColumns &list, const QString &separator)
+{
+    QStringList quoted;
+    quoted.reserve(list.size());
+    for (LineColumn column : list)
+        quoted << SqlDialect::quoted(lineColumnName(column));
+    return quoted.join(separator);
+}
+
+} // namespace
+
+QString stateText(ApprovalState state)
+{
+    return state == ApprovalState::Approved ? approvedText() : pendingText();
+}
+
+QString stateText(AssetClass state)
+{
+    switch (state) {
+    case AssetClass::FixedAsset:
+        return fixedAssetText();
+    case AssetClass::Consumable:
+        return consumableText();
+    case AssetClass::None:
+        break;
+    }
+    return {};
+}
+
+QString stateText(PaymentState state)
+{
+    switch (state) {
+    case PaymentState::Unpaid:
+        return unpaidText();
+    case PaymentState::Paid:
+        return paidText();
+    case PaymentState::None:
+        break;
+    }
+    return {};
+}
+
+ApprovalState approvalStateFromText(const QString &text)
+{
+    return text == approvedText() ? ApprovalState::Approved : ApprovalState::Pending;
+}
+
+AssetClass assetClassFromText(const QString &text)
+{
+    if (text == fixedAssetText())
+        return AssetClass::FixedAsset;
+    return text == consumableText() ? AssetClass::Consumable : AssetClass::None;
+}
+
+PaymentState paymentStateFromText(const QString &text)
+{
+    if (text == unpaidText())
+        return PaymentState::Unpaid;
+    return text == paidText() ? PaymentState::Paid : PaymentState::None;
+}
+
+std::optional<LineState> stateAfter(const LineState &state, LineCommand command)
+{
+    const bool approved = state.approval == ApprovalState::Approved;
+    LineState next = state;
+    switch (command) {
+    case LineCommand::ApproveAsFixedAsset:
+    case LineCommand::ApproveAsConsumable:
+        if (approved)
+            return std::nullopt;
+        next.approval = ApprovalState::Approved;
+        next.asset = command == LineCommand::ApproveAsFixedAsset ? AssetClass::FixedAsset
+                                                                 : AssetClass::Consumable;
+        next.payment = PaymentState::Unpaid;
+        return next;
+    case LineCommand::Reverse:
+        if (!approved)
+            return std::nullopt;
+        return LineState{};
+    case LineCommand::SignFixedAsset:
+    case LineCommand::SignConsumable:
+        if (!approved)
+            return std::nullopt;
+        next.asset = command == LineCommand::SignFixedAsset ? AssetClass::FixedAsset
+                                                            : AssetClass::Consumable;
+        return next;
+    case LineCommand::SignPaid:
+    case LineCommand::SignUnpaid:
+        if (!approved)
+            return std::nullopt;
+        next.payment = command == LineCommand::SignPaid ? PaymentState::Paid : PaymentState::Unpaid;
+        return next;
+    }
+    return std::nullopt;
+}
+
+LedgerTable lineTable(ApprovalState state)
+{
+    return state == ApprovalState::Approved ? LedgerTable::ApprovedLines
+                                            : LedgerTable::PendingLines;
+}
+
+ApprovalState lineTableState(LedgerTable table)
+{
+    return table == LedgerTable::ApprovedLines ? ApprovalState::Approved : ApprovalState::Pending;
+}
+
+QString lineColumnName(LineColumn column)
+{
+    return QString::fromUtf16(columnOf(column).name);
+}
+
+QStringList lineColumnNames(const LineColumns &list)
+{
+    QStringList names;
+    names.reserve(list.size());
+    for (LineColumn column : list)
+        names << lineColumnName(column);
+    return names;
+}
+
+const LineColumns &storedLineColumns()
+{
+    static const LineColumns stored = [] {
+        LineColumns all;
+        for (int i = 1; i < lineColumnCount; ++i)
+            all << static_cast<LineColumn>(i);
+        return all;
+    }();
+    return stored;
+}
+
+QList<ColumnDefinition> lineColumnDefinitions(LedgerTable table)
+{
+    QList<ColumnDefinition> definitions;
+    for (const Column &column : columns) {
+        definitions.append(
+            {QString::fromUtf16(column.name), storedType(column, table), column.kind == Kind::Id});
+    }
+    return definitions;
+}
+
+QVariant boundLineValue(const PurchaseLine &line, LineColumn column, LedgerTable table)
+{
+    const Column &definition = columnOf(column);
+    switch (definition.kind) {
+    case Kind::Id:
+        return line.id;
+    case Kind::Text:
+        return storedText(line.*definition.text);
+    case Kind::Day:
+        return storedDate(line.*definition.day);
+    case Kind::TableDay: {
+        const QDateTime &day = line.*definition.day;
+        if (keepsDates(table))
+            return storedDate(day);
+        return storedText(day.isValid() ? dateText(day) : QString());
+    }
+    case Kind::Approval:
+    case Kind::Asset:
+    case Kind::Payment:
+        return storedText(stateTextOf(line, definition.kind));
+    }
+    return {};
+}
+
+bool boundLineValues(const PurchaseLine &line, LedgerTable table, const LineColumns &list,
+                     QVariantList *values, QString *error)
+{
+    values->clear();
+    values->reserve(list.size());
+    for (LineColumn column : list) {
+        const QVariant value = boundLineValue(line, column, table);
+        if (value.typeId() == QMetaType::QString) {
+            const QString tooLong = textLengthError(lineColumnName(column), value.toString());
+            if (!tooLong.isEmpty()) {
+                *error = tooLong;
+                return false;
+            }
+        }
+        values->append(value);
+    }
+    return true;
+}
+
+void readLineValue(PurchaseLine *line, LineColumn column, LedgerTable table, const QVariant &stored)
+{
+    const Column &definition = columnOf(column);
+    const QString text = stored.isNull() ? QString() : stored.toString();
+    switch (definition.kind) {
+    case Kind::Id:
+        line->id = stored.toLongLong();
+        return;
+    case Kind::Text:
+        line->*definition.text = text;
+        return;
+    case Kind::Day:
+        line->*definition.day = stored.isNull() ? QDateTime() : SqlDialect::dateFromStored(stored);
+        return;
+    case Kind::TableDay:
+        if (stored.isNull())
+            line->*definition.day = QDateTime();
+        else if (keepsDates(table))
+            line->*definition.day = SqlDialect::dateFromStored(stored);
+        else
+            line->*definition.day = dateFromText(text);
+        return;
+    case Kind::Approval:
+        line->state.approval = approvalStateFromText(text);
+        return;
+    case Kind::Asset:
+        line->state.asset = assetClassFromText(text);
+        return;
+    case Kind::Payment:
+        line->state.payment = paymentStateFromText(text);
+        return;
+    }
+}
+
+QString lineCellText(const PurchaseLine &line, LineColumn column)
+{
+    const Column &definition = columnOf(column);
+    switch (definition.kind) {
+    case Kind::Id:
+        return QString::number(line.id);
+    case Kind::Text:
+        return line.*definition.text;
+    case Kind::Day:
+    case Kind::TableDay: {
+        const QDateTime &day = line.*definition.day;
+        return day.isValid() ? dateText(day) : QString();
+    }
+    case Kind::Approval:
+    case Kind::Asset:
+    case Kind::Payment:
+        return stateTextOf(line, definition.kind);
+    }
+    return {};
+}
+
+QString selectLinesStatement(LedgerTable table, const LineColumns &list)
+{
+    return QStringLiteral("SELECT %1 FROM %2")
+        .arg(joinedNames(list, QStringLiteral(", ")), SqlDialect::quoted(tableName(table)));
+}
+
+QString insertLineStatement(LedgerTable table, const LineColumns &list)
+{
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        .arg(SqlDialect::quoted(tableName(table)), joinedNames(list, QStringLiteral(", ")),
+             QStringList(list.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+}
+
+QString updateLineStatement(LedgerTable table, const LineColumns &list)
+{
+    return QStringLiteral("UPDATE %1 SET %2 = ? WHERE \"ID\" = ?")
+        .arg(SqlDialect::quoted(tableName(table)), joinedNames(list, QStringLiteral(" = ?, ")));
+}
+
+PurchaseLine lineFromQuery(const QSqlQuery &query, LedgerTable table, const LineColumns &list)
+{
+    PurchaseLine line;
+    for (int i = 0; i < list.size(); ++i)
+        readLineValue(&line, list.at(i), table, query.value(i));
+    return line;
+}
+
+bool insertLine(Database &database, LedgerTable table, const PurchaseLine &line,
+                const LineColumns &list, qint64 *id, QString *error)
+{
+    QVariantList values;
+    if (!boundLineValues(line, table, list, &values, error))
+        return false;
+    QSqlQuery query(database.connection());
+    const QString sql = insertLineStatement(table, list) + database.dialect().returningIdClause();
+    if (!run(query, sql, values)) {
+        *error = errorText(query.lastError());
+        return false;
+    }
+    *id = query.next() ? query.value(0).toLongLong() : query.lastInsertId().toLongLong();
+    return true;
+}
+
+LineLookup readLineById(Database &database, LedgerTable table, qint64 id, const LineColumns &list,
+                        PurchaseLine *line, QString *error)
+{
+    QSqlQuery query(database.connection());
+    query.setForwardOnly(true);
+    if (!run(query, selectLinesStatement(table, list) + QStringLiteral(" WHERE \"ID\" = ?"),
+             {id})) {
+        *error = errorText(query.lastError());
+        return LineLookup::Failed;
+    }
+    if (!query.next()) {
+        if (query.lastError().isValid()) {
+            *error = errorText(query.lastError());
+            return LineLookup::Failed;
+        }
+        return LineLookup::Missing;
+    }
+    *line = lineFromQuery(query, table, list);
+    return LineLookup::Found;
+}
+
+LineUpdate::LineUpdate(Database &database, LedgerTable table, const LineColumns &list)
+    : m_database(database), m_table(table), m_columns(list)
+{}
+
+LineUpdate::~LineUpdate() = default;
+
+bool LineUpdate::write(const PurchaseLine &line, bool *found, QString *error)
+{
+    QVariantList values;
+    if (!boundLineValues(line, m_table, m_columns, &values, error))
+        return false;
+    if (!m_query) {
+        m_query.emplace(m_database.connection());
+        if (!m_query->prepare(updateLineStatement(m_table, m_columns))) {
+            *error = errorText(m_query->lastError());
+            m_query.reset();
+            return false;
+        }
+    }
+    values << line.id;
+    for (qsizetype i = 0; i < values.size(); ++i)
+        m_query->bindValue(static_cast<int>(i), values.at(i));
+    if (!m_query->exec()) {
+        *error = errorText(m_query->lastError());
+        return false;
+    }
+    *found = m_query->numRowsAffected() > 0;
+    return true;
+}
+
+} // namespace cxycg
