@@ -422,6 +422,7 @@ LineLookup readLineById(Database &database, LedgerTable table, qint64 id, const 
         return LineLookup::Missing;
     }
     *line = lineFromQuery(query, table, list);
+    line->id = id;
     return LineLookup::Found;
 }
 

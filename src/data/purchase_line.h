@@ -159,8 +159,8 @@ bool insertLine(Database &database, LedgerTable table, const PurchaseLine &line,
                 const LineColumns &columns, qint64 *id, QString *error);
 
 enum class LineLookup { Found, Missing, Failed };
-// Reads the columns of the line with the ID into *line. Failed when the store failed (*error says
-// why).
+// Reads the columns of the line with the ID into *line, which keeps that ID. Failed when the
+// store failed (*error says why).
 LineLookup readLineById(Database &database, LedgerTable table, qint64 id,
                         const LineColumns &columns, PurchaseLine *line, QString *error);
 
