@@ -9,6 +9,7 @@
 #include "bench_support.h"
 #include "data/bulk_insert.h"
 #include "data/database.h"
+#include "data/purchase_line.h"
 #include "data/record_set.h"
 #include "data/schema.h"
 #include "data/sql_dialect.h"
@@ -218,7 +219,7 @@ QStringList entryLine(const QString &site, int number)
             amount(goods.priceFen * quantity),
             amount(saleFen * quantity),
             number % 7 == 0 ? QStringLiteral("急用") : empty,
-            QStringLiteral("未审批"),
+            stateText(ApprovalState::Pending),
             empty,
             empty,
             empty,

@@ -166,9 +166,9 @@ QWidget *ApprovalWindow::buildQueryGroup()
     m_issueDate = named(new DateBox, QStringLiteral("日期框_ck"));
     m_paymentDate = named(new DateBox, QStringLiteral("日期框_sk"));
     m_fixedAsset = named(new QCheckBox, QStringLiteral("选择框_固定资产"));
-    m_fixedAssetLabel = new QLabel(QStringLiteral("固定资产"));
+    m_fixedAssetLabel = new QLabel(stateText(AssetClass::FixedAsset));
     m_consumableAsset = named(new QCheckBox, QStringLiteral("选择框_耗材资产"));
-    m_consumableAssetLabel = new QLabel(QStringLiteral("耗材资产"));
+    m_consumableAssetLabel = new QLabel(stateText(AssetClass::Consumable));
     m_changeDate = named(new DateBox, QStringLiteral("日期框1"));
     m_changeDate->setValue(QDateTime::currentDateTime());
     m_changeDate->setVisible(false);
