@@ -74,12 +74,6 @@ namespace {
 // "IF NOT EXISTS" lets a store made before an index was added gain it when it is opened.
 QStringList indexStatements()
 {
-    const auto quotedLineColumns = [](const LineColumns &columns) {
-        QStringList quoted;
-        for (LineColumn column : columns)
-            quoted << SqlDialect::quoted(lineColumnName(column));
-        return quoted.join(QStringLiteral(", "));
-    };
     const struct {
         const char16_t *suffix;
         LineColumns columns;
@@ -94,7 +88,7 @@ QStringList indexStatements()
         for (const auto &index : lineIndexes) {
             statements << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
                               .arg(SqlDialect::quoted(name + QString::fromUtf16(index.suffix)),
-                                   SqlDialect::quoted(name), quotedLineColumns(index.columns));
+                                   SqlDialect::quoted(name), lineColumnList(index.columns));
         }
     }
     // An approval moves the lines just approved out of the pending table, a reversal the lines

@@ -233,6 +233,11 @@ QString lineColumnName(LineColumn column)
     return QString::fromUtf16(columnOf(column).name);
 }
 
+QString lineColumnList(const LineColumns &list)
+{
+    return joinedNames(list, QStringLiteral(", "));
+}
+
 QStringList lineColumnNames(const LineColumns &list)
 {
     QStringList names;
@@ -364,13 +369,13 @@ QString lineCellText(const PurchaseLine &line, LineColumn column)
 QString selectLinesStatement(LedgerTable table, const LineColumns &list)
 {
     return QStringLiteral("SELECT %1 FROM %2")
-        .arg(joinedNames(list, QStringLiteral(", ")), SqlDialect::quoted(tableName(table)));
+        .arg(lineColumnList(list), SqlDialect::quoted(tableName(table)));
 }
 
 QString insertLineStatement(LedgerTable table, const LineColumns &list)
 {
     return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-        .arg(SqlDialect::quoted(tableName(table)), joinedNames(list, QStringLiteral(", ")),
+        .arg(SqlDialect::quoted(tableName(table)), lineColumnList(list),
              QStringList(list.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
 }
 

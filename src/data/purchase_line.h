@@ -122,6 +122,8 @@ ApprovalState lineTableState(LedgerTable table);
 // The stored column name, and the names of several.
 QString lineColumnName(LineColumn column);
 QStringList lineColumnNames(const LineColumns &columns);
+// The quoted names of the columns joined by ", ", as a statement lists them.
+QString lineColumnList(const LineColumns &columns);
 // Every column but the ID, in stored order.
 const LineColumns &storedLineColumns();
 

@@ -32,36 +32,36 @@ QDateTime dayOf(const QDateTime &value)
 
 } // namespace
 
-PurchaseLine enteredLine(const LineBoxes &boxes, ApprovalState state)
+PurchaseLine enteredLine(const PurchaseLine &typed, ApprovalState state)
 {
     PurchaseLine line;
-    line.site = boxes.site;
-    line.stockInDate = dayOf(boxes.stockInDate);
-    line.deliveryNumber = storedDeliveryNumber(boxes.deliveryNumber);
-    line.goodsName = boxes.goodsName.trimmed();
-    line.specification = boxes.specification;
-    line.unit = boxes.unit.trimmed();
-    line.quantity = plainNumberText(numberFromText(boxes.quantity));
-    line.purchasePrice = plainNumberText(numberFromText(boxes.purchasePrice));
-    line.salePrice = boxes.salePrice;
-    line.purchaseAmount = boxes.purchaseAmount;
-    line.saleAmount = boxes.saleAmount;
-    line.remark = boxes.remark.trimmed();
+    line.site = typed.site;
+    line.stockInDate = dayOf(typed.stockInDate);
+    line.deliveryNumber = storedDeliveryNumber(typed.deliveryNumber);
+    line.goodsName = typed.goodsName.trimmed();
+    line.specification = typed.specification;
+    line.unit = typed.unit.trimmed();
+    line.quantity = plainNumberText(numberFromText(typed.quantity));
+    line.purchasePrice = plainNumberText(numberFromText(typed.purchasePrice));
+    line.salePrice = typed.salePrice;
+    line.purchaseAmount = typed.purchaseAmount;
+    line.saleAmount = typed.saleAmount;
+    line.remark = typed.remark.trimmed();
     line.state.approval = state;
-    line.changeDate = dayOf(boxes.changeDate);
+    line.changeDate = dayOf(typed.changeDate);
     return line;
 }
 
-bool addPendingLine(Database &database, const LineBoxes &boxes, qint64 *id, QString *error)
+bool addPendingLine(Database &database, const PurchaseLine &typed, qint64 *id, QString *error)
 {
     return insertLine(database, LedgerTable::PendingLines,
-                      enteredLine(boxes, ApprovalState::Pending), entryColumns(), id, error);
+                      enteredLine(typed, ApprovalState::Pending), entryColumns(), id, error);
 }
 
 CorrectionOutcome correctLine(Database &database, LedgerTable table, qint64 id,
-                              const LineBoxes &boxes, QString *error)
+                              const PurchaseLine &typed, QString *error)
 {
-    PurchaseLine line = enteredLine(boxes, lineTableState(table));
+    PurchaseLine line = enteredLine(typed, lineTableState(table));
     line.id = id;
     LineUpdate update(database, table, entryColumns());
     bool found = false;
@@ -70,26 +70,10 @@ CorrectionOutcome correctLine(Database &database, LedgerTable table, qint64 id,
     return found ? CorrectionOutcome::Corrected : CorrectionOutcome::Missing;
 }
 
-LineLookup readLine(Database &database, LedgerTable table, qint64 id, LineBoxes *boxes,
+LineLookup readLine(Database &database, LedgerTable table, qint64 id, PurchaseLine *line,
                     QString *error)
 {
-    PurchaseLine line;
-    const LineLookup lookup = readLineById(database, table, id, entryColumns(), &line, error);
-    if (lookup != LineLookup::Found)
-        return lookup;
-    *boxes = {};
-    boxes->site = line.site;
-    boxes->stockInDate = line.stockInDate;
-    boxes->deliveryNumber = line.deliveryNumber;
-    boxes->goodsName = line.goodsName;
-    boxes->specification = line.specification;
-    boxes->unit = line.unit;
-    boxes->quantity = line.quantity;
-    boxes->purchasePrice = line.purchasePrice;
-    boxes->salePrice = line.salePrice;
-    boxes->saleAmount = line.saleAmount;
-    boxes->remark = line.remark;
-    return LineLookup::Found;
+    return readLineById(database, table, id, entryColumns(), line, error);
 }
 
 bool searchGoods(Database &database, const QString &goodsName, QList<FoundLine> *lines,

@@ -15,45 +15,30 @@ namespace cxycg {
 class Database;
 struct Session;
 
-// The boxes of the entry window as the operator left them. How each is stored is the store's
-// business (storedTexts() below), so the window hands over what it shows.
-struct LineBoxes {
-    QString site;
-    QDateTime stockInDate;
-    QString deliveryNumber;
-    QString goodsName;
-    QString specification;
-    QString unit;
-    QString quantity;
-    QString purchasePrice;
-    QString salePrice;
-    QString purchaseAmount;
-    QString saleAmount;
-    QString remark;
-    // The day the window was opened, kept as the line's change date.
-    QDateTime changeDate;
-};
+// The entry window hands over a line holding its boxes' texts as typed (the site, delivery number,
+// goods name, goods specification, unit, quantity, prices, amounts and remark) with the stock-in
+// date and, as the change date, the day the window was opened. How each is stored is the store's
+// business:
 
-// The line the boxes make, in the given state: the delivery number gets its "CD", the goods name,
-// unit and remark are trimmed, the quantity and purchase price become plain number texts (empty
-// or wordless ones 0), the sale price and amounts stay as typed, and the two dates keep their
-// day.
-PurchaseLine enteredLine(const LineBoxes &boxes, ApprovalState state);
+// The line the typed one makes, in the given state: the delivery number gets its "CD", the goods
+// name, unit and remark are trimmed, the quantity and purchase price become plain number texts
+// (empty or wordless ones 0), the sale price and amounts stay as typed, and the two dates keep
+// their day.
+PurchaseLine enteredLine(const PurchaseLine &typed, ApprovalState state);
 
 // Stores a new pending line with one insert and answers its ID, as the store assigned it to that
 // insert. On failure nothing is stored and *error holds the store's words.
-bool addPendingLine(Database &database, const LineBoxes &boxes, qint64 *id, QString *error);
+bool addPendingLine(Database &database, const PurchaseLine &typed, qint64 *id, QString *error);
 
 enum class CorrectionOutcome { Corrected, Missing, Failed };
 // Overwrites the line with the ID in the table (pending or approved) with one update, keeping
 // its approval state and the columns the entry does not write. On failure the row stays as it
 // was and *error holds the store's words.
 CorrectionOutcome correctLine(Database &database, LedgerTable table, qint64 id,
-                              const LineBoxes &boxes, QString *error);
+                              const PurchaseLine &typed, QString *error);
 
-// Reads a stored line back into the boxes for its correction; the purchase amount and the change
-// date stay empty, since the window computes the one and keeps its own day for the other.
-LineLookup readLine(Database &database, LedgerTable table, qint64 id, LineBoxes *boxes,
+// Reads the columns the entry writes of a stored line, for its correction.
+LineLookup readLine(Database &database, LedgerTable table, qint64 id, PurchaseLine *line,
                     QString *error);
 
 // One line the goods search found, as the search grid shows it.

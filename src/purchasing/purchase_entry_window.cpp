@@ -229,7 +229,7 @@ void PurchaseEntryWindow::fillLists()
 
 void PurchaseEntryWindow::openForCorrection(const LineLocation &location)
 {
-    LineBoxes line;
+    PurchaseLine line;
     QString error;
     switch (readLine(m_data.shared, location.table, location.id, &line, &error)) {
     case LineLookup::Found:
@@ -402,7 +402,7 @@ void PurchaseEntryWindow::confirm()
         m_prompter.balloon(this, problemText(problem), m_quantity);
         return;
     }
-    const LineBoxes line = boxes();
+    const PurchaseLine line = typedLine();
     if (m_mode == Mode::NewLine)
         storeNewLine(line);
     else if (m_mode == Mode::Correction)
@@ -410,7 +410,7 @@ void PurchaseEntryWindow::confirm()
     m_salesTable.refreshAfterStore(m_site->currentText());
 }
 
-void PurchaseEntryWindow::storeNewLine(const LineBoxes &line)
+void PurchaseEntryWindow::storeNewLine(const PurchaseLine &line)
 {
     qint64 id = -1;
     QString error;
@@ -438,7 +438,7 @@ void PurchaseEntryWindow::storeNewLine(const LineBoxes &line)
     m_remark->clear();
 }
 
-void PurchaseEntryWindow::storeCorrection(const LineBoxes &line)
+void PurchaseEntryWindow::storeCorrection(const PurchaseLine &line)
 {
     QString error;
     switch (correctLine(m_data.shared, m_correctionTable, m_correctionKey, line, &error)) {
@@ -479,13 +479,23 @@ void PurchaseEntryWindow::storeChangeCounter()
     }
 }
 
-LineBoxes PurchaseEntryWindow::boxes() const
+PurchaseLine PurchaseEntryWindow::typedLine() const
 {
-    return {m_site->currentText(),    m_stockInDate->value(),  m_deliveryNumber->text(),
-            m_goodsName->text(),      m_specification->text(), m_unit->text(),
-            m_quantity->text(),       m_purchasePrice->text(), m_salePrice->text(),
-            m_purchaseAmount->text(), m_saleAmount->text(),    m_remark->toPlainText(),
-            m_changeDate->value()};
+    PurchaseLine line;
+    line.site = m_site->currentText();
+    line.stockInDate = m_stockInDate->value();
+    line.deliveryNumber = m_deliveryNumber->text();
+    line.goodsName = m_goodsName->text();
+    line.specification = m_specification->text();
+    line.unit = m_unit->text();
+    line.quantity = m_quantity->text();
+    line.purchasePrice = m_purchasePrice->text();
+    line.salePrice = m_salePrice->text();
+    line.purchaseAmount = m_purchaseAmount->text();
+    line.saleAmount = m_saleAmount->text();
+    line.remark = m_remark->toPlainText();
+    line.changeDate = m_changeDate->value();
+    return line;
 }
 
 void PurchaseEntryWindow::numberRows(AdvancedGrid *grid)

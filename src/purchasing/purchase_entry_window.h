@@ -15,7 +15,7 @@ namespace cxycg {
 class AdvancedGrid;
 class DateBox;
 struct DataComponents;
-struct LineBoxes;
+struct PurchaseLine;
 class Prompter;
 class SalesTableLink;
 struct Session;
@@ -67,11 +67,12 @@ private:
     void loadRecentLine();
     void clearBoxes();
     void confirm();
-    void storeNewLine(const LineBoxes &boxes);
-    void storeCorrection(const LineBoxes &boxes);
+    void storeNewLine(const PurchaseLine &line);
+    void storeCorrection(const PurchaseLine &line);
     void enterCorrection(LedgerTable table, qint64 key);
     void storeChangeCounter();
-    LineBoxes boxes() const;
+    // The boxes as typed.
+    PurchaseLine typedLine() const;
     void numberRows(AdvancedGrid *grid);
     void note(const QString &text);
 

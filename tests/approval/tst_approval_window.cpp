@@ -134,6 +134,20 @@ public:
 
     void setBatchMode(bool batch) { find<QCheckBox>(u"选择框4"_s)->setChecked(batch); }
 
+    // Opens the window on a site's delivery, lowers the first line's quantity through the
+    // quantity change and approves that line alone.
+    void lowerFirstLineAndApprove(const QString &site, const QString &number,
+                                  const QString &quantity)
+    {
+        open();
+        chooseProject(site);
+        prepareRun(number, u"五月货款"_s);
+        clickUpperRow(1);
+        prompter.answerInput(quantity);
+        window->changeQuantity();
+        window->approve();
+    }
+
     // Runs "S 审批入库" or "F 反审出库" over the whole grid, agreeing to the batch question, or
     // over the first line.
     void runOnLines(bool batch, void (ApprovalWindow::*command)())
@@ -631,13 +645,7 @@ void ApprovalWindowTest::loweredQuantityComesBackAsAPendingLine()
     QStringList line = pendingLine(u"一号库"_s, deliveryNumber, u"螺丝"_s, u"3"_s);
     line << u"销售金额=30"_s << u"商品规格=M6"_s;
     driver.insertLine(LedgerTable::PendingLines, line);
-    driver.open();
-    driver.chooseProject(u"一号库"_s);
-    driver.prepareRun(deliveryNumber, u"五月货款"_s);
-    driver.clickUpperRow(1);
-    driver.prompter.answerInput(u"7"_s);
-    driver.window->changeQuantity();
-    driver.window->approve();
+    driver.lowerFirstLineAndApprove(u"一号库"_s, deliveryNumber, u"7"_s);
 
     QCOMPARE(driver.rows(LedgerTable::ApprovedLines, {u"商品数量"_s, u"销售金额"_s}),
              QStringList{u"7|21.00"_s});
@@ -662,13 +670,7 @@ void ApprovalWindowTest::refusedApprovalStillStoresTheSplitLines()
     ApprovalDriver driver;
     driver.insertLine(LedgerTable::PendingLines,
                       pendingLine(u"一号库"_s, deliveryNumber, u"螺丝"_s));
-    driver.open();
-    driver.chooseProject(u"一号库"_s);
-    driver.prepareRun(deliveryNumber, u"五月货款"_s);
-    driver.clickUpperRow(1);
-    driver.prompter.answerInput(u"7"_s);
-    driver.window->changeQuantity();
-    driver.window->approve();
+    driver.lowerFirstLineAndApprove(u"一号库"_s, deliveryNumber, u"7"_s);
 
     QCOMPARE(driver.prompter.texts(PromptKind::Message).last(),
              u"审核失败，因为：销售单价未输入？"_s);

@@ -158,7 +158,7 @@ private slots:
             LedgerTable::PendingLines, {u"商品名称=铁钉"_s, u"商品数量=2"_s, u"审批签名=未审批"_s});
         const QStringList before = ledger.storedLine(LedgerTable::PendingLines, id);
         ledger.refuse(u"UPDATE"_s, LedgerTable::PendingLines);
-        LineBoxes boxes;
+        PurchaseLine boxes;
         boxes.site = u"甲"_s;
         boxes.goodsName = u"铜线"_s;
         boxes.quantity = u"9"_s;
