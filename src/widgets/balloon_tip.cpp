@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QWindow>
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -96,6 +97,13 @@ void BalloonTip::showAt(const QPoint &globalTarget, const QString &text)
     setMask(QRegion(outline().toFillPolygon().toPolygon()));
 
     show();
+    // The window flag alone does not make the note transparent to clicks on X11 (seen with Qt 6.4:
+    // the input shape it sets at creation is lost by the time the window is mapped); setting it
+    // again on the shown window does, and a note shown again needs it again.
+    if (QWindow *native = windowHandle()) {
+        native->setFlag(Qt::WindowTransparentForInput, false);
+        native->setFlag(Qt::WindowTransparentForInput, true);
+    }
     raise();
     update();
     // Any click, wherever it lands, puts the note away.
