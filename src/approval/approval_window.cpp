@@ -7,8 +7,6 @@
 #include "data/text_forms.h"
 #include "widgets/advanced_grid.h"
 #include "widgets/date_box.h"
-#include "widgets/named_controls.h"
-#include "widgets/picture_window.h"
 #include "widgets/prompter.h"
 #include "widgets/sound.h"
 #include "widgets/store_messages.h"
@@ -16,17 +14,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace cxycg {
 namespace {
@@ -423,9 +417,13 @@ void ApprovalWindow::finishRun(const RunResult &result, bool batch, const LineQu
     // timer, with the window's commands held back, so nothing starts another run meanwhile.
     if (!batch)
         return showRunOutcome(moved, doneText);
+    // Disabling the window takes the keyboard focus away; it goes back where it was.
+    const QPointer<QWidget> focused = focusWidget();
     setEnabled(false);
-    QTimer::singleShot(batchPause, this, [this, moved, doneText] {
+    QTimer::singleShot(batchPause, this, [this, moved, doneText, focused] {
         setEnabled(true);
+        if (focused)
+            focused->setFocus();
         showRunOutcome(moved, doneText);
     });
 }

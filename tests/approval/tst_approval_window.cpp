@@ -158,10 +158,12 @@ public:
         } else {
             clickUpperRow(1);
         }
+        QWidget *focused = QApplication::focusWidget();
         (window.get()->*command)();
         // A batch shows its outcome after a pause for the chime, holding back the window's
-        // commands until then.
+        // commands until then; the keyboard focus is where it was.
         QTRY_VERIFY(window->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), focused);
     }
 
     QStringList column(AdvancedGrid *grid, int column)
