@@ -2,11 +2,14 @@
 // next issue number), choosing the site with the most pending lines (the three drop-down lists
 // and the grid of all its pending lines), typing one of its delivery numbers (the grid narrows to
 // that delivery), and switching to the approved filter (the lists and the grid of the site's
-// approved lines). The window runs offscreen on an SQLite ledger generated for the run.
+// approved lines). The window runs offscreen on an SQLite ledger generated for the run. Beside
+// each step stands its floor: the look-up the step needs (the site list, or the grid's lines)
+// run alone through the approval queries, without the window.
 //
 //   approval_window_bench [--lines N] [--sites N]
 
 #include "admin/demo_data.h"
+#include "approval/approval_queries.h"
 #include "approval/approval_window.h"
 #include "approval/split_store.h"
 #include "bench_support.h"
@@ -50,6 +53,16 @@ void choose(QWidget *window, const QString &listName, const QString &entry)
     auto *list = window->findChild<QComboBox *>(listName);
     list->setCurrentIndex(list->findText(entry));
     emit list->activated(list->currentIndex());
+}
+
+// The lines a grid shows, read without the window.
+double linesFloor(Database &database, const LineQuery &query)
+{
+    return timed([&] {
+        QList<PurchaseLine> lines;
+        QString error;
+        require(readLines(database, query, &lines, &error), QStringLiteral("lines"), error);
+    });
 }
 
 int dataRows(const AdvancedGrid *grid)
@@ -105,30 +118,61 @@ int main(int argc, char *argv[])
     std::unique_ptr<ApprovalWindow> window;
     out << "approval window on " << grouped(demo.lines) << " ledger lines (SQLite), site " << site
         << ", delivery " << delivery << "\n";
-    out << "step                                        ms   upper-grid rows\n";
-    const auto report = [&](const char *step, double ms) {
+    out << "step                                        ms  query ms   upper-grid rows\n";
+    // The window's step first, then its look-up alone, so both find the store equally warm.
+    const auto report = [&](const char *step, const std::function<void()> &windowStep,
+                            const std::function<double()> &lookUp) {
+        const double ms = timed(windowStep);
+        const double floorMs = lookUp();
         out << QString::fromUtf8(step).leftJustified(40) << milliseconds(ms).rightJustified(8)
+            << milliseconds(floorMs).rightJustified(10)
             << QString::number(dataRows(window->upperGrid())).rightJustified(18) << '\n';
         out.flush();
     };
-    report("open the window", timed([&] {
-               window = std::make_unique<ApprovalWindow>(session, data, prompter, splits, sound,
-                                                         [](const QString &) {});
-               window->resize(1366, 780);
-               window->show();
-           }));
-    report("choose the site (pending lines)",
-           timed([&] { choose(window.get(), QStringLiteral("组合框_项目查找"), site); }));
-    report("type one of its delivery numbers", timed([&] {
-               window->findChild<QLineEdit *>(QStringLiteral("编辑框1"))->setText(delivery);
-           }));
-    report("clear the delivery number", timed([&] {
-               window->findChild<QLineEdit *>(QStringLiteral("编辑框1"))->clear();
-               window->runQuery();
-           }));
-    report("switch to the approved lines", timed([&] {
-               choose(window.get(), QStringLiteral("组合框_过滤"),
-                      ApprovalWindow::approvedFilter());
-           }));
+    LineQuery pending(LedgerTable::PendingLines, site);
+    pending.state = ApprovalState::Pending;
+    LineQuery delivered = pending;
+    delivered.deliveryNumber = delivery;
+    LineQuery approved(LedgerTable::ApprovedLines, site);
+    approved.state = ApprovalState::Approved;
+    const auto sitesFloor = [&] {
+        return timed([&] {
+            QStringList sites;
+            QString readError;
+            require(readLineValues(data.shared, LedgerTable::PendingLines, LineColumn::Site,
+                                   QString(), &sites, &readError),
+                    QStringLiteral("sites"), readError);
+        });
+    };
+    report(
+        "open the window",
+        [&] {
+            window = std::make_unique<ApprovalWindow>(session, data, prompter, splits, sound,
+                                                      [](const QString &) {});
+            window->resize(1366, 780);
+            window->show();
+        },
+        sitesFloor);
+    report(
+        "choose the site (pending lines)",
+        [&] { choose(window.get(), QStringLiteral("组合框_项目查找"), site); },
+        [&] { return linesFloor(data.shared, pending); });
+    report(
+        "type one of its delivery numbers",
+        [&] { window->findChild<QLineEdit *>(QStringLiteral("编辑框1"))->setText(delivery); },
+        [&] { return linesFloor(data.shared, delivered); });
+    report(
+        "clear the delivery number",
+        [&] {
+            window->findChild<QLineEdit *>(QStringLiteral("编辑框1"))->clear();
+            window->runQuery();
+        },
+        [&] { return linesFloor(data.shared, pending); });
+    report(
+        "switch to the approved lines",
+        [&] {
+            choose(window.get(), QStringLiteral("组合框_过滤"), ApprovalWindow::approvedFilter());
+        },
+        [&] { return linesFloor(data.shared, approved); });
     return 0;
 }
