@@ -290,7 +290,7 @@ void LoginDialog::autoLoginTick()
 
 void LoginDialog::autoLoginClicked(bool checked)
 {
-    m_workstation.setAutoLogin(checked);
+    reportUnsaved(m_workstation.setAutoLogin(checked));
     if (checked)
         m_timer->start(m_options.autoLoginPeriodMs);
 }
@@ -299,10 +299,17 @@ void LoginDialog::rememberClicked(bool checked)
 {
     // The keyring is waited for in an event loop, where a timer tick must not start a login.
     const QScopedValueRollback<bool> busy(m_busy, true);
-    if (checked)
-        m_workstation.rememberLogin(m_account->currentText(), m_password->text());
-    else
-        m_workstation.forgetLogin();
+    reportUnsaved(checked
+                      ? m_workstation.rememberLogin(m_account->currentText(), m_password->text())
+                      : m_workstation.forgetLogin());
+}
+
+void LoginDialog::reportUnsaved(bool saved)
+{
+    if (!saved) {
+        m_prompter.message(this, u"登录设置未能保存：%1"_s.arg(m_workstation.lastError()),
+                           u"错误"_s, PromptIcon::Warning);
+    }
 }
 
 void LoginDialog::clearClicked()
@@ -312,7 +319,7 @@ void LoginDialog::clearClicked()
     m_password->clear();
     m_autoLogin->setChecked(false);
     m_remember->setChecked(false);
-    m_workstation.setAutoLogin(false);
+    reportUnsaved(m_workstation.setAutoLogin(false));
 }
 
 void LoginDialog::accountPicked(int index)
@@ -363,7 +370,7 @@ void LoginDialog::loginSucceeded(const QString &account, const LoginResult &resu
     m_shell.setStatusText(operatorPanel, account);
     m_shell.setStatusText(loginCountPanel, u"系统登录操作：[ %1 ]"_s.arg(result.previousLogins));
     if (!m_remember->isChecked())
-        m_workstation.forgetLogin();
+        reportUnsaved(m_workstation.forgetLogin());
     accept();
 }
 

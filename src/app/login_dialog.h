@@ -54,6 +54,8 @@ private:
     void autoLoginTick();
     void autoLoginClicked(bool checked);
     void rememberClicked(bool checked);
+    // Tells the user which login choice the settings file or the password store did not take.
+    void reportUnsaved(bool saved);
     void clearClicked();
     void accountPicked(int index);
     void logIn();

@@ -88,8 +88,22 @@ bool WorkstationLogin::autoLogin() const
 
 bool WorkstationLogin::setAutoLogin(bool on)
 {
-    return settings::write(m_settings, settings::autoLogin(m_machineKey),
-                           on ? chosen : autoLoginOff);
+    return settingWritten(
+        settings::write(m_settings, settings::autoLogin(m_machineKey), on ? chosen : autoLoginOff));
+}
+
+bool WorkstationLogin::settingWritten(bool written)
+{
+    if (!written)
+        m_lastError = m_settings.lastError();
+    return written;
+}
+
+bool WorkstationLogin::secretStored(bool stored)
+{
+    if (!stored)
+        m_lastError = QStringLiteral("本机保存的密码无法更改");
+    return stored;
 }
 
 WorkstationLogin::Remember WorkstationLogin::remember() const
@@ -117,9 +131,10 @@ QString WorkstationLogin::rememberedPassword()
 bool WorkstationLogin::rememberLogin(const QString &account, const QString &password)
 {
     m_password = password;
-    const bool stored = m_store.write(m_machineKey, password);
-    return settings::write(m_settings, settings::rememberLogin(m_machineKey), chosen) &&
-           settings::write(m_settings, settings::rememberedAccount(m_machineKey), account) &&
+    const bool stored = secretStored(m_store.write(m_machineKey, password));
+    return settingWritten(
+               settings::write(m_settings, settings::rememberLogin(m_machineKey), chosen) &&
+               settings::write(m_settings, settings::rememberedAccount(m_machineKey), account)) &&
            stored;
 }
 
@@ -127,9 +142,10 @@ bool WorkstationLogin::forgetLogin()
 {
     m_password = QString();
     const SettingKey legacy = settings::legacyRememberedPassword(m_machineKey);
-    const bool forgotten =
-        m_store.remove(m_machineKey) && m_settings.remove(legacy.section, legacy.key);
-    return settings::write(m_settings, settings::rememberLogin(m_machineKey), rememberOff) &&
+    const bool forgotten = secretStored(m_store.remove(m_machineKey)) &&
+                           settingWritten(m_settings.remove(legacy.section, legacy.key));
+    return settingWritten(
+               settings::write(m_settings, settings::rememberLogin(m_machineKey), rememberOff)) &&
            forgotten;
 }
 

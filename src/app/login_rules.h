@@ -78,11 +78,18 @@ public:
     // turned remembering off keeps no secret.
     bool forgetLogin();
 
+    // What the last change that failed could not save, and why.
+    const QString &lastError() const { return m_lastError; }
+
 private:
+    bool settingWritten(bool written);
+    bool secretStored(bool stored);
+
     SettingsFile &m_settings;
     QString m_machineKey;
     RememberedPasswordStore &m_store;
     std::optional<QString> m_password;
+    QString m_lastError;
 };
 
 } // namespace cxycg

@@ -1,10 +1,12 @@
 #include "data/credential_file.h"
 
+#include "data/file_replace.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
+#include <sys/stat.h>
 
 namespace cxycg {
 namespace {
@@ -21,18 +23,22 @@ QString decodePart(const QByteArray &part)
     return QString::fromUtf8(QByteArray::fromPercentEncoding(part));
 }
 
-QList<QPair<QString, QString>> readEntries(const QString &path)
+QList<QPair<QString, QString>> entriesOf(const QByteArray &content)
 {
     QList<QPair<QString, QString>> entries;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return entries;
-    for (const QByteArray &line : file.readAll().split('\n')) {
+    for (const QByteArray &line : content.split('\n')) {
         const int tab = line.indexOf('\t');
         if (tab > 0)
             entries.append({decodePart(line.left(tab)), decodePart(line.mid(tab + 1))});
     }
     return entries;
+}
+
+QList<QPair<QString, QString>> readEntries(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? entriesOf(file.readAll())
+                                          : QList<QPair<QString, QString>>();
 }
 
 } // namespace
@@ -56,11 +62,6 @@ QString CredentialFile::read(const QString &name) const
 
 bool CredentialFile::write(const QString &name, const QString &secret)
 {
-    auto entries = readEntries(m_path);
-    entries.removeIf([&](const auto &entry) { return entry.first == name; });
-    if (!secret.isEmpty())
-        entries.append({name, secret});
-
     const QString directory = QFileInfo(m_path).absolutePath();
     if (!QDir().mkpath(directory)) {
         m_lastError = QStringLiteral("无法创建目录 %1").arg(directory);
@@ -69,18 +70,21 @@ bool CredentialFile::write(const QString &name, const QString &secret)
     // The directory is the owner's alone, so the file is never readable by others, not even
     // while it is being replaced.
     QFile::setPermissions(directory, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        m_lastError = file.errorString();
+    // Two programs of the user may store a secret at once; each builds on the other's file.
+    FileChangeLock lock;
+    if (!lock.acquire(m_path, S_IRUSR | S_IWUSR)) {
+        m_lastError = lock.error();
         return false;
     }
+    auto entries = entriesOf(lock.content());
+    entries.removeIf([&](const auto &entry) { return entry.first == name; });
+    if (!secret.isEmpty())
+        entries.append({name, secret});
+    QByteArray content;
     for (const auto &entry : entries)
-        file.write(encodePart(entry.first) + '\t' + encodePart(entry.second) + '\n');
-    if (!file.commit() || !QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner)) {
-        m_lastError = file.errorString();
-        return false;
-    }
-    return true;
+        content += encodePart(entry.first) + '\t' + encodePart(entry.second) + '\n';
+    // The replacement is the owner's alone, also where an older version left the file wider open.
+    return replaceFileContent(m_path, content, S_IRUSR | S_IWUSR, &m_lastError);
 }
 
 QString databasePasswordName(const QString &user, const QString &host, int port,

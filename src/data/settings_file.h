@@ -4,9 +4,10 @@
 
 namespace cxycg {
 
-// The settings file `sjkrd/kz.ini`: a Windows INI file in GBK, read and written one key at a
-// time with the semantics of the Windows profile routines. Several workstations share the file,
-// so nothing is cached: every read looks at the file as it is now.
+// The settings file `sjkrd/kz.ini`: a Windows INI file in GBK (or in UTF-8, when an editor saved
+// it so), read and written one key at a time with the semantics of the Windows profile routines.
+// Several workstations share the file, so nothing is cached: every read looks at the file as it
+// is now, and every change is made under the file's lock on the content as it is then.
 class SettingsFile {
 public:
     explicit SettingsFile(const QString &path);
@@ -23,8 +24,8 @@ public:
 
     // Creates the file, section or key as needed and keeps every other line as it was. The file
     // is replaced atomically. False, with the file as it was, when the entry would not read back
-    // (an empty name, a line break, a character without a GBK form, a key with "=") or the file
-    // cannot be written; the directory must exist.
+    // (an empty name, a line break, a character the file's encoding lacks, a key with "=") or
+    // the file cannot be written (a full disk among the reasons); the directory must exist.
     bool write(const QString &section, const QString &key, const QString &value);
 
     // Takes the key's line out of the file, keeping every other line as it was; a section left
@@ -32,8 +33,16 @@ public:
     // was); false, with the file as it was, when the file cannot be read or written.
     bool remove(const QString &section, const QString &key);
 
+    // Why the last write or remove failed, for the user: what was not saved and why.
+    const QString &lastError() const { return m_lastError; }
+
+    // Empty when the file can be read or is not there; otherwise why it cannot be read, which
+    // matters where falling back to the defaults would choose another store.
+    QString readProblem() const;
+
 private:
     QString m_path;
+    QString m_lastError;
 };
 
 } // namespace cxycg

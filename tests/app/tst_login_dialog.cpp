@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTest>
@@ -135,6 +136,7 @@ private slots:
     void autoLoginTick();
     void uncheckingAutoLoginStopsIt();
     void checkBoxesKeepTheWorkstationsChoices();
+    void choicesTheSettingsFileRefusesAreSaid();
     void clearEmptiesEverything();
     void pickingAnotherAccountForgetsThePassword();
 };
@@ -305,6 +307,26 @@ void TestLoginDialog::checkBoxesKeepTheWorkstationsChoices()
     QCOMPARE(driver.setting(settings::rememberLogin(machineKey)), u"关闭"_s);
     QCOMPARE(driver.store.read(machineKey), QString());
     QCOMPARE(driver.setting(settings::autoLogin(machineKey)), u"手动"_s);
+}
+
+void TestLoginDialog::choicesTheSettingsFileRefusesAreSaid()
+{
+    LoginDriver driver;
+    // A settings file that cannot be replaced: a directory stands under its name.
+    QVERIFY(QDir().mkpath(driver.fixture.settings.path()));
+    driver.open();
+    driver.type(u"clerk"_s, clerkPassword);
+
+    QTest::mouseClick(driver.remember(), Qt::LeftButton);
+    QTest::mouseClick(driver.autoLogin(), Qt::LeftButton);
+
+    const QList<Prompt> &prompts = driver.prompter.prompts();
+    QCOMPARE(prompts.size(), 2);
+    for (const Prompt &prompt : prompts) {
+        QVERIFY2(prompt.text.startsWith(u"登录设置未能保存："_s), qPrintable(prompt.text));
+        QVERIFY(prompt.text.contains(driver.fixture.settings.path()));
+        QCOMPARE(prompt.caption, u"错误"_s);
+    }
 }
 
 void TestLoginDialog::clearEmptiesEverything()

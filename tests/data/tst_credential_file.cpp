@@ -2,6 +2,7 @@
 #include "data/database.h"
 #include "data/settings_catalogue.h"
 #include "data/settings_file.h"
+#include "small_filesystem.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,7 @@ class CredentialFileTest : public QObject {
 private slots:
     void keepsSecretsReadableByTheOwnerOnly();
     void postgresSettingsTakeThePasswordFromTheCredentialFile();
+    void fullDiskKeepsTheStoredSecrets();
 };
 
 void CredentialFileTest::keepsSecretsReadableByTheOwnerOnly()
@@ -77,6 +79,25 @@ void CredentialFileTest::postgresSettingsTakeThePasswordFromTheCredentialFile()
     const QByteArray stored = settingsBytes.readAll();
     QVERIFY(stored.contains("clerk"));
     QVERIFY(!stored.contains("s3cret"));
+}
+
+void CredentialFileTest::fullDiskKeepsTheStoredSecrets()
+{
+    const testing::SmallFilesystem disk;
+    CXYCG_REQUIRE_SMALL_FILESYSTEM(disk);
+    const QString path = disk.filePath(QStringLiteral("cxycg/credentials"));
+    CredentialFile credentials(path);
+    QVERIFY(credentials.write(QStringLiteral("postgresql:ledger@db:5432/cxycg"),
+                              QStringLiteral("s3cret")));
+    QVERIFY(disk.fill());
+
+    QVERIFY(!credentials.write(QStringLiteral("workstation"), QString(300, QLatin1Char('p'))));
+
+    QVERIFY(!credentials.lastError().isEmpty());
+    QCOMPARE(CredentialFile(path).read(QStringLiteral("postgresql:ledger@db:5432/cxycg")),
+             QStringLiteral("s3cret"));
+    QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("credentials")});
 }
 
 QTEST_GUILESS_MAIN(CredentialFileTest)

@@ -1,7 +1,9 @@
 #include "data/settings_file.h"
+#include "small_filesystem.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -58,6 +60,11 @@ private slots:
     void removeWithoutFileCreatesNone();
     void replacesFileWithoutTemporariesLeft();
     void runDirectoryFileNeedsItsDirectory();
+    void fullDiskKeepsTheOldFile_data();
+    void fullDiskKeepsTheOldFile();
+    void writersInSeveralProcessesKeepEachOthersChanges();
+    void fileSavedInUtf8IsReadAndWrittenInUtf8_data();
+    void fileSavedInUtf8IsReadAndWrittenInUtf8();
 };
 
 void TestSettingsFile::writesNewFileInGbkWithWindowsLineBreaks()
@@ -363,6 +370,93 @@ void TestSettingsFile::runDirectoryFileNeedsItsDirectory()
     QVERIFY(QDir(runDirectory.path()).mkdir(u"sjkrd"_s));
     QVERIFY(settings.write(u"壁纸"_s, u"启动"_s, u"2"_s));
     QCOMPARE(settings.read(u"壁纸"_s, u"启动"_s, u"1"_s), u"2"_s);
+}
+
+void TestSettingsFile::fullDiskKeepsTheOldFile_data()
+{
+    QTest::addColumn<bool>("removing");
+    QTest::newRow("write") << false;
+    QTest::newRow("remove") << true;
+}
+
+void TestSettingsFile::fullDiskKeepsTheOldFile()
+{
+    QFETCH(bool, removing);
+    const testing::SmallFilesystem disk;
+    CXYCG_REQUIRE_SMALL_FILESYSTEM(disk);
+    SettingsFile settings(disk.filePath(u"kz.ini"_s));
+    QVERIFY(settings.write(u"数据库"_s, u"类型"_s, u"PostgreSQL"_s));
+    QVERIFY(settings.write(u"数据库"_s, u"主机"_s, u"db.example"_s));
+    const QByteArray before = fileBytes(settings.path());
+    QVERIFY(disk.fill());
+
+    const bool done = removing ? settings.remove(u"数据库"_s, u"主机"_s)
+                               : settings.write(u"壁纸"_s, u"启动"_s, QString(200, u'7'));
+
+    QVERIFY(!done);
+    QVERIFY(!settings.lastError().isEmpty());
+    QCOMPARE(fileBytes(settings.path()), before);
+    QCOMPARE(
+        QDir(QFileInfo(settings.path()).path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+        (QStringList{u"filler"_s, u"kz.ini"_s}));
+}
+
+// Each writer process stores its own keys over and over; without the lock, writers that read
+// the file at the same moment write back each other's old values.
+void TestSettingsFile::writersInSeveralProcessesKeepEachOthersChanges()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"kz.ini"_s);
+    constexpr int writers = 4;
+    constexpr int keys = 10;
+    constexpr int rounds = 20;
+    QList<QProcess *> processes;
+    for (int writer = 0; writer < writers; ++writer) {
+        auto *process = new QProcess(this);
+        process->start(
+            QStringLiteral(SETTINGS_WRITER),
+            {path, QString::number(writer), QString::number(keys), QString::number(rounds)});
+        processes << process;
+    }
+    for (QProcess *process : processes) {
+        QVERIFY(process->waitForFinished(60000));
+        QCOMPARE(process->exitCode(), 0);
+    }
+
+    const SettingsFile settings(path);
+    for (int writer = 0; writer < writers; ++writer) {
+        for (int key = 0; key < keys; ++key) {
+            QCOMPARE(settings.read(u"写入者%1"_s.arg(writer), u"键%1"_s.arg(key)),
+                     QString::number(rounds - 1));
+        }
+    }
+}
+
+void TestSettingsFile::fileSavedInUtf8IsReadAndWrittenInUtf8_data()
+{
+    QTest::addColumn<QByteArray>("mark");
+    QTest::newRow("with a byte-order mark") << "\xEF\xBB\xBF"_ba;
+    QTest::newRow("without one") << QByteArray();
+}
+
+void TestSettingsFile::fileSavedInUtf8IsReadAndWrittenInUtf8()
+{
+    QFETCH(QByteArray, mark);
+    QTemporaryDir dir;
+    SettingsFile settings(dir.filePath(u"kz.ini"_s));
+    QVERIFY(writeBytes(settings.path(),
+                       mark + u"[数据库]\r\n类型=PostgreSQL\r\n主机=账本服务器\r\n"_s.toUtf8()));
+
+    QCOMPARE(settings.read(u"数据库"_s, u"类型"_s), u"PostgreSQL"_s);
+    QCOMPARE(settings.read(u"数据库"_s, u"主机"_s), u"账本服务器"_s);
+    // A character GBK lacks fits a file in UTF-8.
+    QVERIFY(settings.write(u"数据库"_s, u"名称"_s, u"账本€"_s));
+    QVERIFY(settings.write(u"日历"_s, u"显示："_s, u"真"_s));
+
+    QCOMPARE(fileBytes(settings.path()),
+             mark + u"[数据库]\r\n类型=PostgreSQL\r\n主机=账本服务器\r\n"
+                    u"名称=账本€\r\n[日历]\r\n显示：=真\r\n"_s.toUtf8());
+    QCOMPARE(settings.read(u"数据库"_s, u"名称"_s), u"账本€"_s);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFile)
