@@ -51,6 +51,10 @@ bool openStore(const QString &runDirectory, Database &database, bool createTempl
                QTextStream &err)
 {
     const DatabaseConfig config = DatabaseConfig::forRunDirectory(runDirectory);
+    if (!config.problem.isEmpty()) {
+        err << config.problem << '\n';
+        return false;
+    }
     const bool missing = isSqlite(config) && !QFileInfo::exists(config.sqliteFile);
     if (missing && !createTemplate) {
         err << QStringLiteral("数据库不存在：%1（先运行 cxycg-admin init）\n")
@@ -76,6 +80,10 @@ bool openStore(const QString &runDirectory, Database &database, bool createTempl
 int initCommand(const QString &runDirectory, AdminIo &io)
 {
     const DatabaseConfig config = DatabaseConfig::forRunDirectory(runDirectory);
+    if (!config.problem.isEmpty()) {
+        io.err << config.problem << '\n';
+        return ExitFailed;
+    }
     if (isSqlite(config) && QFileInfo::exists(config.sqliteFile)) {
         io.err << QStringLiteral("数据库已存在，未作改动：%1\n").arg(config.sqliteFile);
         return ExitFailed;
@@ -166,7 +174,11 @@ int restoreCommand(const QString &runDirectory, const QString &backupName, Admin
 int initialiseCommand(const QString &runDirectory, AdminIo &io)
 {
     QString error;
-    if (initialiseDatabase(runDirectory, &error) != InitialiseOutcome::Initialised) {
+    // Where the settings hold no initial password, the administrator gives one, as at init.
+    const auto askPassword = [&io] {
+        return io.readSecret(QStringLiteral("管理员 admin 的初始密码："));
+    };
+    if (initialiseDatabase(runDirectory, askPassword, &error) != InitialiseOutcome::Initialised) {
         io.err << QStringLiteral("初始化失败：%1\n").arg(error);
         return ExitFailed;
     }

@@ -1,5 +1,7 @@
 #include "app/account_rules.h"
 
+#include "app/login_throttle.h"
+#include "data/data_components.h"
 #include "data/password.h"
 #include "data/settings_catalogue.h"
 #include "data/settings_file.h"
@@ -40,11 +42,20 @@ QList<OperatorAccount> listAccounts(DataComponents &data)
     return OperatorTable(data).accounts();
 }
 
-bool administratorPasswordMatches(DataComponents &data, const QString &typed)
+GateResult passAdministratorGate(DataComponents &data, const QString &typed, qint64 nowMs)
 {
+    LoginThrottle throttle(data.shared);
+    const int waitSeconds = throttle.secondsToWait(administratorAccount(), nowMs);
+    if (waitSeconds > 0)
+        return {false, waitSeconds};
     OperatorTable table(data);
-    return table.findAccount(administratorAccount()) &&
-           storedPasswordMatches(table.storedPassword(), typed);
+    if (table.findAccount(administratorAccount()) &&
+        storedPasswordMatches(table.storedPassword(), typed)) {
+        throttle.clear(administratorAccount());
+        return {true, 0};
+    }
+    throttle.recordFailure(administratorAccount(), nowMs);
+    return {false, 0};
 }
 
 AccountChange addAccount(DataComponents &data, const QString &account, const QString &password)

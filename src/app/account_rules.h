@@ -2,6 +2,7 @@
 
 #include "app/operator_table.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -14,8 +15,15 @@ class SettingsFile;
 // Every operator account in table order, for the lists that show them.
 QList<OperatorAccount> listAccounts(DataComponents &data);
 
-// The gate of the accounts window: true when the password is the administrator's.
-bool administratorPasswordMatches(DataComponents &data, const QString &typed);
+// The gate of the accounts window: passed when the password is the administrator's. Failures
+// count against the administrator's account as failed logins do, and after too many the gate
+// checks nothing until the wait is over.
+struct GateResult {
+    bool passed = false;
+    int waitSeconds = 0; // the wait still ahead, when the gate was not even tried
+};
+GateResult passAdministratorGate(DataComponents &data, const QString &typed,
+                                 qint64 nowMs = QDateTime::currentMSecsSinceEpoch());
 
 // What a change to the operators came to, with the note the accounts window shows for it
 // (empty when there is nothing to say).

@@ -1,6 +1,7 @@
 #include "app/accounts_window.h"
 
 #include "app/account_rules.h"
+#include "app/login_throttle.h"
 #include "data/data_components.h"
 #include "widgets/prompter.h"
 
@@ -172,7 +173,12 @@ void AccountsWindow::actOnMode()
 
 void AccountsWindow::passGate()
 {
-    if (!administratorPasswordMatches(m_data, m_password->text())) {
+    const GateResult gate = passAdministratorGate(m_data, m_password->text());
+    if (gate.waitSeconds > 0) {
+        m_prompter.balloon(this, mustWaitMessage(gate.waitSeconds));
+        return;
+    }
+    if (!gate.passed) {
         m_prompter.balloon(this, u"密码与账号错误！！"_s);
         return;
     }

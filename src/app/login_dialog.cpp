@@ -1,5 +1,6 @@
 #include "app/login_dialog.h"
 
+#include "app/login_throttle.h"
 #include "app/shell_status.h"
 #include "data/data_components.h"
 #include "data/session.h"
@@ -355,8 +356,19 @@ void LoginDialog::logIn()
     LoginResult result;
     if (cxycg::logIn(m_data, account, m_password->text(), &result))
         loginSucceeded(account, result);
-    else
+    else if (result.refusal == LoginRefusal::WrongPassword)
         loginFailed();
+    else
+        loginRefused(result);
+}
+
+// Nothing was checked, so nothing counts toward the three failures that end the process.
+void LoginDialog::loginRefused(const LoginResult &result)
+{
+    const QString text = result.refusal == LoginRefusal::TooSoon
+                             ? mustWaitMessage(result.waitSeconds)
+                             : u"无法读取操作员账号，原因为："_s + result.storeError;
+    m_prompter.message(this, text, u"错误"_s, PromptIcon::Warning);
 }
 
 void LoginDialog::loginSucceeded(const QString &account, const LoginResult &result)

@@ -60,6 +60,7 @@ private:
     void accountPicked(int index);
     void logIn();
     void loginSucceeded(const QString &account, const LoginResult &result);
+    void loginRefused(const LoginResult &result);
     void loginFailed();
 
     DataComponents &m_data;

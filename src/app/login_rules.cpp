@@ -1,7 +1,9 @@
 #include "app/login_rules.h"
 
+#include "app/login_throttle.h"
 #include "app/operator_table.h"
 #include "app/remembered_password_store.h"
+#include "data/data_components.h"
 #include "data/password.h"
 #include "data/settings_catalogue.h"
 #include "data/settings_file.h"
@@ -24,15 +26,29 @@ constexpr int failuresAllowed = 2;
 } // namespace
 
 bool logIn(DataComponents &data, const QString &account, const QString &typedPassword,
-           LoginResult *result)
+           LoginResult *result, qint64 nowMs)
 {
     *result = {};
     if (account.isEmpty())
         return false;
-    OperatorTable table(data);
-    if (!table.findAccount(account) ||
-        !storedPasswordMatches(table.storedPassword(), typedPassword))
+    LoginThrottle throttle(data.shared);
+    result->waitSeconds = throttle.secondsToWait(account, nowMs);
+    if (result->waitSeconds > 0) {
+        result->refusal = LoginRefusal::TooSoon;
         return false;
+    }
+    OperatorTable table(data);
+    if (!table.isOpen()) {
+        result->refusal = LoginRefusal::StoreFailed;
+        result->storeError = table.lastError();
+        return false;
+    }
+    if (!table.findAccount(account) ||
+        !storedPasswordMatches(table.storedPassword(), typedPassword)) {
+        throttle.recordFailure(account, nowMs);
+        return false;
+    }
+    throttle.clear(account);
     result->previousLogins = table.loginCount();
     const bool storedInPlainText = !isHashedPassword(table.storedPassword());
     if (!table.setLastLogin(QDateTime::currentDateTime()) ||

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -11,20 +12,32 @@ struct DataComponents;
 class RememberedPasswordStore;
 class SettingsFile;
 
-// What a successful login tells the shell.
+// Why a login did not succeed: the password did not match (a failure that counts), or no
+// password was checked at all.
+enum class LoginRefusal { WrongPassword, TooSoon, StoreFailed };
+
+// What a login tells the shell.
 struct LoginResult {
     // The account's login count before this login.
     qint64 previousLogins = 0;
     // The store's words when the login's date and count could not be recorded; the login
     // itself stands, the password having matched.
     QString writeError;
+    // A login that did not succeed: why, the seconds still to wait (TooSoon) or the store's
+    // words (StoreFailed).
+    LoginRefusal refusal = LoginRefusal::WrongPassword;
+    int waitSeconds = 0;
+    QString storeError;
 };
 
 // Checks the account's password against the first row of `操作员` in table order with that
 // account name. On success records the login (date, count + 1), stores a password an older
-// version kept in plain text in its hashed form, and fills *result.
+// version kept in plain text in its hashed form, clears the account's failed logins and fills
+// *result. A wrong password is recorded against the account; an account that failed too often
+// is refused without a check until its wait is over (see LoginThrottle), and a store that cannot
+// be read refuses without counting anything.
 bool logIn(DataComponents &data, const QString &account, const QString &typedPassword,
-           LoginResult *result);
+           LoginResult *result, qint64 nowMs = QDateTime::currentMSecsSinceEpoch());
 
 // The account names for the login's list, in table order.
 QStringList accountNames(DataComponents &data);

@@ -7,6 +7,7 @@
 #include "app/shell_wiring.h"
 #include "data/data_components.h"
 #include "data/database.h"
+#include "data/database_backup.h"
 #include "data/machine_key.h"
 #include "data/session.h"
 #include "data/settings_file.h"
@@ -39,7 +40,11 @@ int main(int argc, char *argv[])
     wireShellWindows(window, session, data, prompter, restartProgram);
 
     session.machineKey = machineKey();
-    openSharedStore(session, data, prompter, &window);
+    // A backup killed halfway by an earlier run leaves a hidden copy the size of the database.
+    removeStalePartialCopies(backupDirectory(session.runDirectory));
+    // A store that is no ledger ends the start: the login could only fail on it.
+    if (openSharedStore(session, data, prompter, &window) == StoreOpening::Unusable)
+        return EXIT_FAILURE;
     QDir().mkpath(session.runDirectory + QStringLiteral("/Data"));
 
     SettingsFile settings = SettingsFile::inRunDirectory(session.runDirectory);

@@ -99,8 +99,16 @@ void RestoreWindow::initialise()
         return;
     }
     m_data.closeAll();
+    // An installation without an initial password has the administrator choose the new one now,
+    // not whoever starts the program next.
+    const auto askPassword = [this, &caption] {
+        return m_prompter
+            .inputSecret(this, caption, QStringLiteral("请输入新数据库管理员 admin 的密码："))
+            .value_or(QString());
+    };
     QString error;
-    if (initialiseDatabase(m_session.runDirectory, &error) == InitialiseOutcome::Initialised) {
+    if (initialiseDatabase(m_session.runDirectory, askPassword, &error) ==
+        InitialiseOutcome::Initialised) {
         m_prompter.message(this, QStringLiteral("数据库已初始化完毕，系统将重新启动程序！"),
                            caption);
     } else {

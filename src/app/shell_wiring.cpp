@@ -11,6 +11,7 @@
 #include "approval/split_store.h"
 #include "data/data_components.h"
 #include "data/session.h"
+#include "data/store_check.h"
 #include "masterdata/print_header_window.h"
 #include "masterdata/site_window.h"
 #include "purchasing/purchase_entry_window.h"
@@ -47,22 +48,48 @@ void showOwnedWindow(QWidget &mainWindow, QWidget *owned)
 
 } // namespace
 
-bool openSharedStore(Session &session, DataComponents &data, Prompter &prompter, QWidget *window)
+StoreOpening openSharedStore(Session &session, DataComponents &data, Prompter &prompter,
+                             QWidget *window)
 {
     const DatabaseConfig config = DatabaseConfig::forRunDirectory(session.runDirectory);
-    if (config.backend == Backend::Sqlite && !QFileInfo::exists(config.sqliteFile)) {
+    if (config.problem.isEmpty() && config.backend == Backend::Sqlite &&
+        !QFileInfo::exists(config.sqliteFile)) {
         prompter.balloon(window, QStringLiteral("所需数据库不存在！"));
-        return false;
+        return StoreOpening::Missing;
     }
-    if (data.shared.open(config)) {
-        // A store from an older version gains the indexes its listings need; without them it
-        // still works, only slower, so a failure here is not worth stopping for.
-        data.shared.ensureIndexes();
-        return true;
+    if (!data.shared.open(config)) {
+        prompter.message(window, QStringLiteral("数据库连接失败!") + data.shared.lastError(),
+                         QStringLiteral("错误"), PromptIcon::Warning);
+        return StoreOpening::Failed;
     }
-    prompter.message(window, QStringLiteral("数据库连接失败!") + data.shared.lastError(),
-                     QStringLiteral("错误"), PromptIcon::Warning);
-    return false;
+    // A damaged, cut-short or foreign file opens like a ledger but holds none; said now, it is
+    // not mistaken later for an empty account list and wrong passwords.
+    const StoreCheckReport shape = checkStoreShape(data.shared);
+    if (!shape.isSound()) {
+        data.closeAll();
+        prompter.message(window, unusableStoreMessage(config, shape.problems),
+                         QStringLiteral("错误"), PromptIcon::Critical);
+        return StoreOpening::Unusable;
+    }
+    // A store from an older version gains the indexes its listings need; without them it
+    // still works, only slower, so a failure here is not worth stopping for.
+    data.shared.ensureIndexes();
+    return StoreOpening::Open;
+}
+
+QString unusableStoreMessage(const DatabaseConfig &config, const QStringList &problems)
+{
+    QString text = QStringLiteral("数据库无法使用：%1\n\n%2\n\n")
+                       .arg(config.description(), problems.mid(0, 5).join(u'\n'));
+    if (config.backend == Backend::Sqlite) {
+        text +=
+            QStringLiteral("请管理员从“数据库备份”目录中的备份恢复：在本机运行\n"
+                           "cxycg-admin restore 运行目录 备份文件名 --yes\n"
+                           "（恢复后，管理员也可以在程序的“系统恢复历史记录”窗口中换用其他备份）");
+    } else {
+        text += QStringLiteral("请服务器的管理员用服务器的工具检查或恢复这个数据库。");
+    }
+    return text;
 }
 
 void restartProgram()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <functional>
 
 class QWidget;
@@ -7,6 +8,7 @@ class QWidget;
 namespace cxycg {
 
 struct DataComponents;
+struct DatabaseConfig;
 class MainWindow;
 class Prompter;
 struct Session;
@@ -17,10 +19,18 @@ struct Session;
 void wireShellWindows(MainWindow &window, Session &session, DataComponents &data,
                       Prompter &prompter, std::function<void()> restart);
 
+enum class StoreOpening { Open, Missing, Failed, Unusable };
+
 // Opens the shared connection on the run directory's store. A missing database file is said in
 // a balloon, and the start goes on without a database: nobody can then log in, for the
-// installation lacks its database. False when the store is not open.
-bool openSharedStore(Session &session, DataComponents &data, Prompter &prompter, QWidget *window);
+// installation lacks its database. A store that opens but is no ledger (damaged, cut short,
+// another program's database) is said with what is wrong and how to restore it, and left closed.
+StoreOpening openSharedStore(Session &session, DataComponents &data, Prompter &prompter,
+                             QWidget *window);
+
+// What the user is told about a store that cannot be used: where it is, what is wrong, and how
+// the administrator restores it.
+QString unusableStoreMessage(const DatabaseConfig &config, const QStringList &problems);
 
 // Starts the program again after two seconds and ends this process at once, without the close
 // steps.

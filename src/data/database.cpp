@@ -111,6 +111,15 @@ QStringList indexStatements()
     return statements;
 }
 
+// The program's own bookkeeping beside the ledger: failed logins per account, which outlast a
+// restart. Created where missing, so stores of older versions gain it when opened.
+QStringList bookkeepingStatements()
+{
+    return {QStringLiteral("CREATE TABLE IF NOT EXISTS \"登录失败\" ("
+                           "\"登录账号\" TEXT PRIMARY KEY, \"失败次数\" BIGINT NOT NULL, "
+                           "\"最后失败\" BIGINT NOT NULL)")};
+}
+
 } // namespace
 
 DatabaseConfig DatabaseConfig::sqlite(const QString &file)
@@ -124,6 +133,7 @@ DatabaseConfig DatabaseConfig::forRunDirectory(const QString &runDirectory)
 {
     const SettingsFile settings = SettingsFile::inRunDirectory(runDirectory);
     DatabaseConfig config = sqlite(databaseFilePath(runDirectory));
+    config.problem = settings.readProblem();
     if (settings::read(settings, settings::databaseBackend()) != QLatin1String("PostgreSQL"))
         return config;
     config.backend = Backend::PostgreSql;
@@ -160,12 +170,18 @@ bool Database::open(const DatabaseConfig &config, bool createIfMissing)
     close();
     m_config = config;
     m_dialect = SqlDialect(config.backend);
+    if (!config.problem.isEmpty()) {
+        m_lastError = config.problem;
+        return false;
+    }
     QSqlDatabase db;
     if (config.backend == Backend::Sqlite) {
         if (!createIfMissing && !QFileInfo::exists(config.sqliteFile)) {
             m_lastError = QStringLiteral("数据库文件不存在：%1").arg(config.sqliteFile);
             return false;
         }
+        if (!m_useLock.take(config.sqliteFile, StoreUseLock::Kind::Shared, &m_lastError))
+            return false;
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
         db.setDatabaseName(config.sqliteFile);
         // Other workstations may hold a write lock for a moment; wait for it instead of failing.
@@ -231,6 +247,7 @@ void Database::close()
         }
         QSqlDatabase::removeDatabase(m_connectionName);
     }
+    m_useLock.release();
 }
 
 bool Database::isOpen() const
@@ -284,7 +301,7 @@ bool Database::createLedgerSchema()
     QStringList statements;
     for (const TableDefinition &table : ledgerTables())
         statements << m_dialect.createTableStatement(table);
-    statements << indexStatements() << m_dialect.numFunctionStatements();
+    statements << indexStatements() << bookkeepingStatements() << m_dialect.numFunctionStatements();
     for (const QString &statement : std::as_const(statements)) {
         if (!execute(statement))
             return false;
@@ -297,7 +314,8 @@ bool Database::ensureIndexes()
     Transaction transaction(*this);
     if (!transaction.isActive())
         return false;
-    for (const QString &statement : indexStatements() + m_dialect.numFunctionStatements()) {
+    for (const QString &statement :
+         indexStatements() + bookkeepingStatements() + m_dialect.numFunctionStatements()) {
         if (!execute(statement))
             return false;
     }

@@ -2,6 +2,7 @@
 
 #include "data/schema.h"
 #include "data/sql_dialect.h"
+#include "data/store_use_lock.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -30,11 +31,15 @@ struct DatabaseConfig {
     QString databaseName;
     QString user;
     QString password;
+    // Why the settings that choose the store could not be read; such a configuration opens
+    // nothing, for falling back to the embedded store would quietly use another ledger.
+    QString problem;
 
     static DatabaseConfig sqlite(const QString &file);
 
     // The store a run directory's settings name: `sjkrd/cxycg.mdb` unless the settings file
-    // chooses PostgreSQL, whose password comes from the workstation's credential file.
+    // chooses PostgreSQL, whose password comes from the workstation's credential file. A settings
+    // file that is there but cannot be read gives a configuration with its problem.
     static DatabaseConfig forRunDirectory(const QString &runDirectory);
 
     // What the configuration points at, for messages; never includes the password.
@@ -55,6 +60,7 @@ public:
 
     // Opens the store. An SQLite file that does not exist is only created when createIfMissing
     // is set, so a missing database is reported instead of silently replaced by an empty one.
+    // An SQLite connection holds the file's shared use lock while it is open.
     bool open(const DatabaseConfig &config, bool createIfMissing = false);
     void close();
     bool isOpen() const;
@@ -101,6 +107,7 @@ private:
     SqlDialect m_dialect{Backend::Sqlite};
     QString m_lastError;
     QList<TableDefinition> m_extraTables;
+    StoreUseLock m_useLock;
 };
 
 // A unit of work: begun on construction, rolled back on destruction unless committed. Every

@@ -3,8 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSysInfo>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace cxycg {
 namespace {
@@ -27,6 +32,32 @@ struct SqliteHandle {
     sqlite3 *handle = nullptr;
     ~SqliteHandle() { sqlite3_close_v2(handle); }
 };
+
+// The online backup copies pages as they are, damaged ones too: a copy only counts once SQLite's
+// quick check finds every page of it sound.
+bool isWholeCopy(sqlite3 *copy, QString *error)
+{
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(copy, "PRAGMA quick_check", -1, &statement, nullptr) != SQLITE_OK) {
+        *error = QString::fromUtf8(sqlite3_errmsg(copy));
+        return false;
+    }
+    QStringList problems;
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
+        const auto *line = reinterpret_cast<const char *>(sqlite3_column_text(statement, 0));
+        if (qstrcmp(line, "ok") != 0)
+            problems << QString::fromUtf8(line);
+    }
+    sqlite3_finalize(statement);
+    if (step != SQLITE_DONE)
+        problems << QString::fromUtf8(sqlite3_errstr(step));
+    if (problems.isEmpty())
+        return true;
+    *error = QStringLiteral("数据库已损坏，副本未通过检查：%1")
+                 .arg(problems.mid(0, 3).join(QStringLiteral("；")));
+    return false;
+}
 
 bool onlineBackup(const QString &source, const QString &target, QString *error)
 {
@@ -61,10 +92,52 @@ bool onlineBackup(const QString &source, const QString &target, QString *error)
         *error = QString::fromUtf8(sqlite3_errstr(step));
         return false;
     }
-    return true;
+    return isWholeCopy(to.handle, error);
+}
+
+// A copy being made carries, before this suffix, the host and process that make it, so that one
+// left by a process that was killed can be told from one still being written, also in a
+// directory several workstations share.
+const QString partialCopySuffix = QStringLiteral(".part");
+
+QString partialCopyOwner()
+{
+    return QSysInfo::machineHostName() + QLatin1Char('-') + QString::number(::getpid());
+}
+
+// The process of this workstation making the copy ".<name>.<host>-<pid>.part" (or its journal);
+// 0 for another workstation's copy or a name of another form.
+qint64 processMakingCopy(const QString &fileName, const QString &thisHost)
+{
+    const QRegularExpression form(QStringLiteral("\\.%1-(\\d+)%2(?:-journal)?$")
+                                      .arg(QRegularExpression::escape(thisHost),
+                                           QRegularExpression::escape(partialCopySuffix)));
+    const QRegularExpressionMatch match = form.match(fileName);
+    return match.hasMatch() ? match.captured(1).toLongLong() : 0;
+}
+
+bool isRunning(qint64 processId)
+{
+    return ::kill(static_cast<pid_t>(processId), 0) == 0 || errno == EPERM;
 }
 
 } // namespace
+
+void removeStalePartialCopies(const QString &directory)
+{
+    QDir folder(directory);
+    const QString thisHost = QSysInfo::machineHostName();
+    const QStringList names =
+        folder.entryList({QLatin1Char('*') + partialCopySuffix,
+                          QLatin1Char('*') + partialCopySuffix + QStringLiteral("-journal")},
+                         QDir::Files | QDir::Hidden);
+    for (const QString &name : names) {
+        // A copy another workstation is making, or this one's under a living process, stays.
+        const qint64 processId = processMakingCopy(name, thisHost);
+        if (processId > 0 && !isRunning(processId))
+            folder.remove(name);
+    }
+}
 
 QString backupDirectory(const QString &runDirectory)
 {
@@ -97,17 +170,22 @@ bool copyDatabaseFile(const QString &source, const QString &target, QString *err
     }
     const QFileInfo targetInfo(target);
     const QString partial = targetInfo.absolutePath() + QStringLiteral("/.") +
-                            targetInfo.fileName() + QStringLiteral(".part");
-    QFile::remove(partial);
-    if (!onlineBackup(source, partial, error)) {
+                            targetInfo.fileName() + QLatin1Char('.') + partialCopyOwner() +
+                            partialCopySuffix;
+    const auto removePartial = [&partial] {
         QFile::remove(partial);
+        QFile::remove(partial + QStringLiteral("-journal"));
+    };
+    removePartial();
+    if (!onlineBackup(source, partial, error)) {
+        removePartial();
         return false;
     }
     // rename(2) replaces an existing target in one step.
     if (std::rename(QFile::encodeName(partial).constData(),
                     QFile::encodeName(target).constData()) != 0) {
         *error = QStringLiteral("无法把备份改名为 %1").arg(target);
-        QFile::remove(partial);
+        removePartial();
         return false;
     }
     return true;
@@ -118,6 +196,7 @@ BackupOutcome backupDatabase(const QString &databaseFile, const QString &directo
 {
     if (!QFileInfo(directory).isDir())
         return BackupOutcome::NoBackupDirectory;
+    removeStalePartialCopies(directory);
     const QString target =
         QDir(directory).filePath(backupFileName(now, localeUsesTwentyFourHourClock()));
     if (!copyDatabaseFile(databaseFile, target, error))

@@ -20,13 +20,19 @@ enum class BackupOutcome { Written, NoBackupDirectory, Failed };
 
 // Copies the SQLite database file into the backup directory under the name for `now`, with
 // SQLite's online backup, so the copy is consistent even while other connections use the file.
-// The copy is written under a temporary name and renamed once complete: a crash leaves no
-// half-written backup under a backup's name.
+// The copy is written under a temporary name and renamed once complete and checked: a crash
+// leaves no half-written backup under a backup's name, and a damaged database no damaged copy.
 BackupOutcome backupDatabase(const QString &databaseFile, const QString &directory,
                              const QDateTime &now, QString *writtenPath, QString *error);
 
 // Copies a database file to the target with SQLite's online backup (temporary name, then
-// rename). False with the reason when it fails; the target is then untouched.
+// rename), once SQLite's quick check finds the copy sound. False with the reason when it fails;
+// the target is then untouched and no temporary file is left.
 bool copyDatabaseFile(const QString &source, const QString &target, QString *error);
+
+// Removes what copies made in the directory by processes of this workstation that were killed
+// halfway left behind: their hidden temporary files and journals. Copies still being made, here
+// or by another workstation, stay. Each backup does it, and so does the program's start.
+void removeStalePartialCopies(const QString &directory);
 
 } // namespace cxycg

@@ -2,9 +2,11 @@
 
 #include "data/database.h"
 #include "data/database_backup.h"
+#include "data/password.h"
 #include "data/settings_catalogue.h"
 #include "data/settings_file.h"
 #include "data/store_check.h"
+#include "data/store_use_lock.h"
 
 #include <QDir>
 #include <QFile>
@@ -118,7 +120,8 @@ bool putInPlace(const QString &replacement, const QString &databaseFile, QString
 }
 
 // Builds the new database beside the old one and puts it in place. On failure the old database
-// is as it was and nothing of the new one is left.
+// is as it was and nothing of the new one is left. No program may have the database open
+// meanwhile: the replacement holds its use lock alone from start to end.
 bool replaceDatabase(const QString &databaseFile, const BuildDatabase &build, QString *error)
 {
     const QString directory = QFileInfo(databaseFile).absolutePath();
@@ -126,18 +129,26 @@ bool replaceDatabase(const QString &databaseFile, const BuildDatabase &build, QS
         *error = QStringLiteral("数据目录不存在：%1").arg(directory);
         return false;
     }
+    StoreUseLock alone;
+    if (!alone.take(databaseFile, StoreUseLock::Kind::Exclusive, error))
+        return false;
     const QString replacement = replacementFile(databaseFile);
     removeReplacementFiles(replacement);
-    if (build(replacement, error) && putInPlace(replacement, databaseFile, error))
-        return true;
+    const bool replaced = build(replacement, error) && putInPlace(replacement, databaseFile, error);
+    // What checking the replacement left beside it goes too, when it succeeded as well.
     removeReplacementFiles(replacement);
-    return false;
+    return replaced;
 }
 
 // Only the embedded store is a file of this installation that may be replaced.
 bool isEmbeddedStore(const QString &runDirectory, QString *error)
 {
-    if (DatabaseConfig::forRunDirectory(runDirectory).backend == Backend::Sqlite)
+    const DatabaseConfig config = DatabaseConfig::forRunDirectory(runDirectory);
+    if (!config.problem.isEmpty()) {
+        *error = config.problem;
+        return false;
+    }
+    if (config.backend == Backend::Sqlite)
         return true;
     *error =
         QStringLiteral("共享的 PostgreSQL 数据库不在本机替换，由其管理员用服务器的工具恢复或重建");
@@ -191,18 +202,29 @@ bool isSoundLedger(const QString &file, QString *error)
     return false;
 }
 
-// The stored form of the installation's initial administrator password; empty when none is set.
-bool initialAdminPassword(const QString &runDirectory, QString *stored, QString *error)
+// The stored form of the new database's administrator password: the installation's initial
+// password from the settings file, or, where it holds none, the password the caller asks for.
+// Never none: a database without it would leave the password to whoever starts the program next.
+bool newAdminPassword(const QString &runDirectory, const AskAdminPassword &ask, QString *stored,
+                      QString *error)
 {
     const SettingsFile settingsFile = SettingsFile::inRunDirectory(runDirectory);
-    const QFileInfo file(settingsFile.path());
-    // Settings that cannot be read would read as "no password" and leave the administrator's
-    // password to whoever starts the program next.
-    if (file.exists() && !file.isReadable()) {
-        *error = QStringLiteral("无法读取设置文件：%1").arg(settingsFile.path());
+    *error = settingsFile.readProblem();
+    if (!error->isEmpty())
+        return false;
+    *stored = settings::read(settingsFile, settings::initialAdminPassword());
+    if (!stored->isEmpty())
+        return true;
+    const QString typed = ask ? ask() : QString();
+    if (typed.isEmpty()) {
+        *error = QStringLiteral("设置文件中没有管理员的初始密码，也没有给出新数据库的管理员密码");
         return false;
     }
-    *stored = settings::read(settingsFile, settings::initialAdminPassword());
+    *stored = hashPassword(typed);
+    if (stored->isEmpty()) {
+        *error = QStringLiteral("无法生成密码的存储形式");
+        return false;
+    }
     return true;
 }
 
@@ -247,14 +269,15 @@ RestoreOutcome restoreDatabase(const QString &runDirectory, const QString &backu
     return RestoreOutcome::Failed;
 }
 
-InitialiseOutcome initialiseDatabase(const QString &runDirectory, QString *error)
+InitialiseOutcome initialiseDatabase(const QString &runDirectory, const AskAdminPassword &ask,
+                                     QString *error)
 {
     QString adminPassword;
     const auto newDatabase = [&adminPassword](const QString &file, QString *why) {
         return writeTemplate(file, adminPassword, why);
     };
     if (isEmbeddedStore(runDirectory, error) &&
-        initialAdminPassword(runDirectory, &adminPassword, error) &&
+        newAdminPassword(runDirectory, ask, &adminPassword, error) &&
         replaceDatabase(databaseFilePath(runDirectory), newDatabase, error)) {
         return InitialiseOutcome::Initialised;
     }

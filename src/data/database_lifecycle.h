@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace cxycg {
 
@@ -11,9 +12,9 @@ namespace cxycg {
 // replaces the file in one step: a crash at any moment leaves the old database or the new one,
 // and a failure leaves the old one as it was and no temporary file behind.
 //
-// The caller closes its own connections to the database first; other processes must not hold
-// it open either (their later writes would go to the replaced file). When another process is
-// reading or writing it, the replacement waits up to ten seconds for it and then fails.
+// The caller closes its own connections to the database first. While any other connection has
+// it open, in this process or another, on this workstation or another, the replacement is
+// refused: their later writes would go to the replaced file.
 //
 // Only the embedded SQLite store is replaced here. A shared PostgreSQL database is restored or
 // rebuilt by its server's administrator with the server's tools; with one configured both
@@ -36,9 +37,14 @@ RestoreOutcome restoreDatabase(const QString &runDirectory, const QString &backu
 
 enum class InitialiseOutcome { Initialised, Failed };
 
+// Asks for the administrator's password of a new database; empty when none is given.
+using AskAdminPassword = std::function<QString()>;
+
 // Replaces the database by a new one as installed: every table empty but `操作员`, which holds
-// "admin" with the installation's initial password from the settings file (without one, the
-// administrator chooses it at the next start). On Failed, *error says why, in Chinese.
-InitialiseOutcome initialiseDatabase(const QString &runDirectory, QString *error);
+// "admin" with the installation's initial password from the settings file, or where the file
+// holds none, with the password ask gives. Without either, or with a settings file that cannot
+// be read, it fails. On Failed, *error says why, in Chinese.
+InitialiseOutcome initialiseDatabase(const QString &runDirectory, const AskAdminPassword &ask,
+                                     QString *error);
 
 } // namespace cxycg

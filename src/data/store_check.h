@@ -20,4 +20,8 @@ struct StoreCheckReport {
 // columns in stored order and of their types, and counts each table's rows.
 StoreCheckReport checkStore(Database &database);
 
+// What can be checked at every start without reading the whole store: that the file is as long
+// as its header says and that each ledger table exists with its columns. Without row counts.
+StoreCheckReport checkStoreShape(Database &database);
+
 } // namespace cxycg

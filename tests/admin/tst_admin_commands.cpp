@@ -77,6 +77,8 @@ private slots:
     void replacingCommandsRunOnlyWhenConfirmed();
     void badCommandLinesAreUsageErrors_data();
     void badCommandLinesAreUsageErrors();
+    void unreadableSettingsChooseNoOtherStore_data();
+    void unreadableSettingsChooseNoOtherStore();
 };
 
 void AdminCommandsTest::initCreatesTheTemplateWithTheChosenPassword()
@@ -269,6 +271,34 @@ void AdminCommandsTest::badCommandLinesAreUsageErrors()
     QCOMPARE(outcome.code, int(ExitUsage));
     QVERIFY(!outcome.err.isEmpty());
     QVERIFY(!QFileInfo::exists(directory.filePath(QStringLiteral("x"))));
+}
+
+void AdminCommandsTest::unreadableSettingsChooseNoOtherStore_data()
+{
+    QTest::addColumn<QStringList>("command"); // without the run directory
+    QTest::newRow("init") << QStringList{QStringLiteral("init")};
+    QTest::newRow("check") << QStringList{QStringLiteral("check")};
+    QTest::newRow("demo") << QStringList{QStringLiteral("demo")};
+    QTest::newRow("initialise") << QStringList{QStringLiteral("initialise"),
+                                               QStringLiteral("--yes")};
+}
+
+// Settings that choose a shared server but cannot be read must not send this workstation to a
+// private embedded store of its own.
+void AdminCommandsTest::unreadableSettingsChooseNoOtherStore()
+{
+    QFETCH(QStringList, command);
+    QTemporaryDir directory;
+    const QString run = directory.path();
+    const QString settingsPath = SettingsFile::inRunDirectory(run).path();
+    QVERIFY(QDir().mkpath(settingsPath)); // a directory where the file should be
+    command.insert(1, run);
+
+    const Outcome outcome = runAdmin(command, QStringLiteral("密码"));
+
+    QCOMPARE(outcome.code, int(ExitFailed));
+    QVERIFY2(outcome.err.contains(settingsPath), qPrintable(outcome.err));
+    QVERIFY(!QFileInfo::exists(databaseFilePath(run)));
 }
 
 QTEST_GUILESS_MAIN(AdminCommandsTest)

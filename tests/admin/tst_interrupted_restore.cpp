@@ -113,9 +113,13 @@ void InterruptedRestoreTest::killedRestoreLeavesTheOldOrTheNewDatabase()
     // What the killed restore left behind does not stand in the way of the next replacement,
     // which leaves nothing of it.
     QString error;
-    QCOMPARE(initialiseDatabase(m_run.path(), &error), InitialiseOutcome::Initialised);
-    QCOMPARE(QFileInfo(databaseFile()).dir().entryList(QDir::Files | QDir::Hidden),
-             QStringList{QStringLiteral("cxycg.mdb")});
+    const auto givenPassword = [] {
+        return QStringLiteral("新的管理员密码");
+    };
+    QCOMPARE(initialiseDatabase(m_run.path(), givenPassword, &error),
+             InitialiseOutcome::Initialised);
+    QCOMPARE(QFileInfo(databaseFile()).dir().entryList(QDir::Files | QDir::Hidden, QDir::Name),
+             (QStringList{QStringLiteral("cxycg.mdb"), QStringLiteral("cxycg.mdb.lock")}));
 }
 
 void InterruptedRestoreTest::killedBackupLeavesTheDatabaseAndNoHalfBackup_data()
@@ -150,6 +154,15 @@ void InterruptedRestoreTest::killedBackupLeavesTheDatabaseAndNoHalfBackup()
     for (const QString &name :
          QDir(backups.path()).entryList({QStringLiteral("*.mdb")}, QDir::Files))
         QCOMPARE(soundContent(QDir(backups.path()).filePath(name)), m_newContent);
+
+    // The next backup takes away what the killed one left; only whole backups remain.
+    QString written;
+    QString error;
+    QCOMPARE(backupDatabase(databaseFile(), backups.path(), QDateTime::currentDateTime().addDays(1),
+                            &written, &error),
+             BackupOutcome::Written);
+    for (const QString &name : QDir(backups.path()).entryList(QDir::Files | QDir::Hidden))
+        QVERIFY2(!name.startsWith(u'.'), qPrintable(name));
 }
 
 QTEST_GUILESS_MAIN(InterruptedRestoreTest)

@@ -122,6 +122,7 @@ class TestAccountsWindow : public QObject {
 private slots:
     void gate_data();
     void gate();
+    void gateMakesAGuesserWait();
     void add_data();
     void add();
     void change_data();
@@ -140,6 +141,25 @@ void TestAccountsWindow::gate_data()
     QTest::newRow("wrong password") << u"猜的"_s << false;
     QTest::newRow("another account's password") << clerkPassword << false;
     QTest::newRow("empty password") << QString() << false;
+}
+
+// The gate guards the administrator's account like the login does: after the third wrong
+// password even the right one waits.
+void TestAccountsWindow::gateMakesAGuesserWait()
+{
+    AccountsDriver driver;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        typeText(driver.password(), u"猜的"_s);
+        QTest::mouseClick(driver.modeButton(), Qt::LeftButton);
+    }
+    typeText(driver.password(), adminPassword);
+    QTest::mouseClick(driver.modeButton(), Qt::LeftButton);
+
+    QCOMPARE(driver.modeButton()->text(), u"登录"_s);
+    QVERIFY(driver.list()->isHidden());
+    const QStringList balloons = driver.balloons();
+    QCOMPARE(balloons.size(), 4);
+    QVERIFY2(balloons.last().startsWith(u"登录失败次数过多，请 "_s), qPrintable(balloons.last()));
 }
 
 void TestAccountsWindow::gate()

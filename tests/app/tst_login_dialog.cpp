@@ -131,6 +131,8 @@ private slots:
     void logsIn();
     void thirdWrongPasswordEndsTheProcess();
     void closingWithoutLoginEndsTheProcess();
+    void restartGivesNoFreshAttempts();
+    void unreadableStoreCountsNoFailure();
     void fillsTheRememberedLogin();
     void autoLoginTick_data();
     void autoLoginTick();
@@ -208,6 +210,49 @@ void TestLoginDialog::thirdWrongPasswordEndsTheProcess()
     QVERIFY(driver.exits.first() != 0);
     QVERIFY(!driver.loggedIn());
     QVERIFY(driver.shell.panels.value(1).isEmpty());
+}
+
+// The failures are kept in the store: a new process must first wait, even with the right
+// password, and its refused attempt counts toward nothing.
+void TestLoginDialog::restartGivesNoFreshAttempts()
+{
+    LoginDriver driver;
+    driver.open();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        driver.type(u"clerk"_s, u"wrong"_s);
+        QTest::mouseClick(driver.logInButton(), Qt::LeftButton);
+    }
+    QCOMPARE(driver.exits.size(), 1);
+    driver.prompter.clearPrompts();
+
+    driver.open(); // the program started again
+    driver.type(u"clerk"_s, clerkPassword);
+    QTest::mouseClick(driver.logInButton(), Qt::LeftButton);
+
+    QVERIFY(!driver.loggedIn());
+    const QStringList messages = driver.prompter.texts(PromptKind::Message);
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.first().startsWith(u"登录失败次数过多，请 "_s), qPrintable(messages.first()));
+    QCOMPARE(driver.exits.size(), 1);
+}
+
+void TestLoginDialog::unreadableStoreCountsNoFailure()
+{
+    LoginDriver driver;
+    driver.open();
+    driver.fixture.data.closeAll();
+
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        driver.type(u"clerk"_s, clerkPassword);
+        QTest::mouseClick(driver.logInButton(), Qt::LeftButton);
+    }
+
+    QVERIFY(driver.exits.isEmpty());
+    QVERIFY(!driver.loggedIn());
+    const QList<Prompt> &shown = driver.prompter.prompts();
+    QCOMPARE(shown.size(), 3);
+    QVERIFY2(shown.first().text.startsWith(u"无法读取操作员账号"_s),
+             qPrintable(shown.first().text));
 }
 
 void TestLoginDialog::closingWithoutLoginEndsTheProcess()

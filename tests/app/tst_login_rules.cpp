@@ -1,4 +1,5 @@
 #include "app/login_rules.h"
+#include "app/login_throttle.h"
 #include "app/remembered_password_store.h"
 #include "data/percent_encoding.h"
 #include "data/settings_catalogue.h"
@@ -31,11 +32,66 @@ private slots:
     void countsEachLogin();
     void plainTextPasswordIsStoredHashedAfterLogin();
     void thirdFailureEndsTheProcess();
+    void waitGrowsWithEachFailure_data();
+    void waitGrowsWithEachFailure();
+    void failedLoginsWaitAndOutlastTheConnection();
     void accountNamesInTableOrder();
     void workstationChoicesLiveUnderTheMachineKey();
     void rememberedPasswordStaysOutOfTheSettingsFile();
     void rememberedPasswordOfAnOlderVersionIsMoved();
 };
+
+void TestLoginRules::waitGrowsWithEachFailure_data()
+{
+    QTest::addColumn<qint64>("failures");
+    QTest::addColumn<int>("seconds");
+    QTest::newRow("the dialog's own attempts") << qint64(2) << 0;
+    QTest::newRow("third") << qint64(3) << 5;
+    QTest::newRow("fourth") << qint64(4) << 10;
+    QTest::newRow("eighth") << qint64(8) << 160;
+    QTest::newRow("tenth") << qint64(10) << 640;
+    QTest::newRow("at most a quarter of an hour") << qint64(11) << 900;
+    QTest::newRow("very many") << qint64(1'000'000) << 900;
+}
+
+void TestLoginRules::waitGrowsWithEachFailure()
+{
+    QFETCH(qint64, failures);
+    QFETCH(int, seconds);
+    QCOMPARE(LoginThrottle::waitAfter(failures), seconds);
+}
+
+void TestLoginRules::failedLoginsWaitAndOutlastTheConnection()
+{
+    OperatorFixture fixture;
+    fixture.addOperator(u"clerk"_s, hashedOnce(u"clerk-pw"_s));
+    const qint64 start = 1'800'000'000'000;
+    LoginResult result;
+    for (int failure = 0; failure < 3; ++failure)
+        QVERIFY(!cxycg::logIn(fixture.data, u"clerk"_s, u"wrong"_s, &result, start));
+    QCOMPARE(result.refusal, LoginRefusal::WrongPassword);
+
+    // A new connection, as a restarted program or another workstation has, sees the failures.
+    const DatabaseConfig config = fixture.data.shared.config();
+    fixture.data.closeAll();
+    QVERIFY(fixture.data.shared.open(config));
+
+    QVERIFY(!cxycg::logIn(fixture.data, u"clerk"_s, u"clerk-pw"_s, &result, start + 1000));
+    QCOMPARE(result.refusal, LoginRefusal::TooSoon);
+    QCOMPARE(result.waitSeconds, 4);
+    // Other accounts are not held up.
+    QVERIFY(cxycg::logIn(fixture.data, u"admin"_s, adminPassword, &result, start + 1000));
+
+    QVERIFY(!cxycg::logIn(fixture.data, u"clerk"_s, u"wrong"_s, &result, start + 5000));
+    QCOMPARE(result.refusal, LoginRefusal::WrongPassword);
+    QVERIFY(!cxycg::logIn(fixture.data, u"clerk"_s, u"clerk-pw"_s, &result, start + 14'000));
+    QCOMPARE(result.waitSeconds, 1);
+    QVERIFY(cxycg::logIn(fixture.data, u"clerk"_s, u"clerk-pw"_s, &result, start + 15'000));
+
+    // A login clears the count: the next failure costs no wait.
+    QVERIFY(!cxycg::logIn(fixture.data, u"clerk"_s, u"wrong"_s, &result, start + 15'000));
+    QVERIFY(cxycg::logIn(fixture.data, u"clerk"_s, u"clerk-pw"_s, &result, start + 15'000));
+}
 
 void TestLoginRules::logIn_data()
 {

@@ -50,6 +50,8 @@ class ShellWindowsTest : public QObject {
 
 private slots:
     void missingDatabaseIsSaidInABalloon();
+    void storeThatIsNoLedgerIsSaidAndLeftClosed_data();
+    void storeThatIsNoLedgerIsSaidAndLeftClosed();
     void defaultsOpenEmptyWithoutSettings();
     void headerListsAreDistinctAndKeepTheChoice();
     void debtKeywordIsSavedTrimmed();
@@ -69,7 +71,7 @@ void ShellWindowsTest::missingDatabaseIsSaidInABalloon()
     session.runDirectory = run.path();
     DataComponents data;
     ScriptedPrompter prompter;
-    QVERIFY(!openSharedStore(session, data, prompter, nullptr));
+    QCOMPARE(openSharedStore(session, data, prompter, nullptr), StoreOpening::Missing);
     QCOMPARE(prompter.texts(PromptKind::Balloon),
              QStringList{QStringLiteral("所需数据库不存在！")});
     QVERIFY(!QFileInfo::exists(databaseFilePath(run.path())));
@@ -78,8 +80,45 @@ void ShellWindowsTest::missingDatabaseIsSaidInABalloon()
     RunDirectoryFixture existing;
     existing.data.closeAll();
     ScriptedPrompter quiet;
-    QVERIFY(openSharedStore(existing.session, existing.data, quiet, nullptr));
+    QCOMPARE(openSharedStore(existing.session, existing.data, quiet, nullptr), StoreOpening::Open);
     QVERIFY(quiet.prompts().isEmpty());
+}
+
+void ShellWindowsTest::storeThatIsNoLedgerIsSaidAndLeftClosed_data()
+{
+    QTest::addColumn<QByteArray>("content"); // empty: cut to half its length
+    QTest::addColumn<QString>("said");
+    QTest::newRow("zero length") << QByteArray("") << QStringLiteral("缺少数据表");
+    QTest::newRow("cut short") << QByteArray() << QStringLiteral("不完整");
+    QTest::newRow("not a database")
+        << QByteArray("这不是数据库").repeated(2000) << QStringLiteral("无法读取");
+}
+
+void ShellWindowsTest::storeThatIsNoLedgerIsSaidAndLeftClosed()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, said);
+    RunDirectoryFixture run;
+    run.data.closeAll();
+    const QString file = databaseFilePath(run.session.runDirectory);
+    QFile store(file);
+    if (content.isNull()) {
+        QVERIFY(store.resize(store.size() / 2));
+    } else {
+        QVERIFY(store.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(store.write(content), content.size());
+        store.close();
+    }
+    ScriptedPrompter prompter;
+
+    QCOMPARE(openSharedStore(run.session, run.data, prompter, nullptr), StoreOpening::Unusable);
+
+    QVERIFY(!run.data.shared.isOpen());
+    const QStringList messages = prompter.texts(PromptKind::Message);
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.first().contains(said), qPrintable(messages.first()));
+    QVERIFY(messages.first().contains(file));
+    QVERIFY(messages.first().contains(QStringLiteral("cxycg-admin restore")));
 }
 
 void ShellWindowsTest::defaultsOpenEmptyWithoutSettings()
@@ -241,21 +280,29 @@ void ShellWindowsTest::restoreReplacesTheDatabaseAndRestarts()
 void ShellWindowsTest::initialiseAsksFirst_data()
 {
     QTest::addColumn<bool>("confirm");
-    QTest::newRow("confirmed") << true;
-    QTest::newRow("cancelled changes nothing") << false;
+    QTest::addColumn<QString>("typedPassword"); // none: the installation's password is set
+    QTest::newRow("confirmed") << true << QString();
+    QTest::newRow("cancelled changes nothing") << false << QString();
+    QTest::newRow("confirmed, no installation password: asked")
+        << true << QStringLiteral("新 密码");
 }
 
 void ShellWindowsTest::initialiseAsksFirst()
 {
     QFETCH(bool, confirm);
+    QFETCH(QString, typedPassword);
     RunDirectoryFixture run;
     SettingsFile settings = run.settings();
-    const QString initial = hashPassword(QStringLiteral("初始"));
-    QVERIFY(settings::write(settings, settings::initialAdminPassword(), initial));
+    if (typedPassword.isEmpty()) {
+        QVERIFY(settings::write(settings, settings::initialAdminPassword(),
+                                hashPassword(QStringLiteral("初始"))));
+    }
     QVERIFY(run.data.shared.execute(
         QStringLiteral("INSERT INTO \"操作员\" (\"登录账号\") VALUES ('张三')")));
     ScriptedPrompter prompter;
     prompter.answerQuestion(confirm);
+    if (!typedPassword.isEmpty())
+        prompter.answerInput(typedPassword);
     int restarts = 0;
     RestoreWindow window(run.session, run.data, prompter, [&] { ++restarts; });
     child<QPushButton>(&window, QStringLiteral("按钮_数据库初始化"))->click();
@@ -276,7 +323,8 @@ void ShellWindowsTest::initialiseAsksFirst()
         reopened
             .scalar(QStringLiteral("SELECT \"密码\" FROM \"操作员\" WHERE \"登录账号\" = 'admin'"))
             .toString(),
-        QStringLiteral("初始")));
+        typedPassword.isEmpty() ? QStringLiteral("初始") : typedPassword));
+    QVERIFY(prompter.scriptUsedUp());
 }
 
 QTEST_MAIN(ShellWindowsTest)

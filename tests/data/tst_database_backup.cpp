@@ -4,7 +4,11 @@
 #include "test_store.h"
 
 #include <QDir>
+#include <QSysInfo>
+#include <QTemporaryDir>
 #include <QTest>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace cxycg;
 
@@ -19,7 +23,47 @@ private slots:
     void backsUpAConsistentCopyWhileInUse();
     void missingBackupDirectoryIsNotCreated();
     void failedCopyLeavesTheTargetAlone();
+    void damagedDatabaseGivesNoBackup();
+    void onlyCopiesOfKilledProcessesOfThisWorkstationGo();
 };
+
+namespace {
+
+// A database whose second page, the root of one of its tables, is overwritten.
+QString damagedDatabase(const QTemporaryDir &directory)
+{
+    const QString file = directory.filePath(QStringLiteral("cxycg.mdb"));
+    {
+        Database database;
+        if (!database.open(DatabaseConfig::sqlite(file), true) ||
+            !database.createTemplate(QString()))
+            return {};
+    }
+    QFile damaged(file);
+    if (!damaged.open(QIODevice::ReadWrite) || !damaged.seek(4096) ||
+        damaged.write(QByteArray(512, '\x5a')) != 512)
+        return {};
+    return file;
+}
+
+// The number of a process that has ended.
+qint64 endedProcess()
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return child;
+}
+
+void touch(const QString &file)
+{
+    QFile created(file);
+    created.open(QIODevice::WriteOnly);
+}
+
+} // namespace
 
 void DatabaseBackupTest::backupFileName_data()
 {
@@ -134,6 +178,48 @@ void DatabaseBackupTest::failedCopyLeavesTheTargetAlone()
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), QByteArray("the database in use"));
     QCOMPARE(QDir(directory.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+void DatabaseBackupTest::damagedDatabaseGivesNoBackup()
+{
+    QTemporaryDir directory;
+    const QString file = damagedDatabase(directory);
+    QVERIFY(!file.isEmpty());
+    const QString backups = directory.filePath(QStringLiteral("数据库备份"));
+    QVERIFY(QDir().mkpath(backups));
+
+    QString written;
+    QString error;
+    QCOMPARE(backupDatabase(file, backups, QDateTime::currentDateTime(), &written, &error),
+             BackupOutcome::Failed);
+
+    QVERIFY2(error.contains(QStringLiteral("损坏")), qPrintable(error));
+    QCOMPARE(QDir(backups).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+void DatabaseBackupTest::onlyCopiesOfKilledProcessesOfThisWorkstationGo()
+{
+    QTemporaryDir backups;
+    const QString host = QSysInfo::machineHostName();
+    const QString ended = QString::number(endedProcess());
+    const QString living = QString::number(getpid());
+    const QString killedCopy = QStringLiteral(".甲.mdb.%1-%2.part").arg(host, ended);
+    const QStringList staying = {
+        QStringLiteral(".乙.mdb.%1-%2.part").arg(host, living),
+        QStringLiteral(".丙.mdb.另一台工作站-%1.part").arg(ended),
+        QStringLiteral("丁.mdb"),
+    };
+    for (const QString &name :
+         staying + QStringList{killedCopy, killedCopy + QStringLiteral("-journal")})
+        touch(backups.filePath(name));
+
+    removeStalePartialCopies(backups.path());
+
+    QStringList left = QDir(backups.path()).entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    QStringList expected = staying;
+    expected.sort();
+    QCOMPARE(left, expected);
 }
 
 QTEST_GUILESS_MAIN(DatabaseBackupTest)

@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 
 using namespace cxycg;
 
@@ -140,7 +141,10 @@ bool replaceDatabase(Operation operation, const QString &runDirectory, QString *
 {
     if (operation == Operation::Restore)
         return restoreDatabase(runDirectory, weekdayBackup, error) == RestoreOutcome::Restored;
-    return initialiseDatabase(runDirectory, error) == InitialiseOutcome::Initialised;
+    const auto givenPassword = [] {
+        return QStringLiteral("给出的密码");
+    };
+    return initialiseDatabase(runDirectory, givenPassword, error) == InitialiseOutcome::Initialised;
 }
 
 // Leaves the journal of an interrupted write beside the database file, as a writer that crashed
@@ -181,6 +185,10 @@ private slots:
     void journalOfACrashedWriterDoesNotReachTheRestoredDatabase();
     void initialiseLeavesOnlyTheAdministrator_data();
     void initialiseLeavesOnlyTheAdministrator();
+    void initialiseRefusesWithoutAnAdministratorPassword_data();
+    void initialiseRefusesWithoutAnAdministratorPassword();
+    void replacementIsRefusedWhileTheDatabaseIsOpen_data();
+    void replacementIsRefusedWhileTheDatabaseIsOpen();
     void failedReplacementKeepsTheOldDatabase_data();
     void failedReplacementKeepsTheOldDatabase();
 };
@@ -194,7 +202,8 @@ void DatabaseLifecycleTest::restoreReplacesTheDatabaseWithTheBackup()
     QString error;
     QCOMPARE(restoreDatabase(run.path(), weekdayBackup, &error), RestoreOutcome::Restored);
     QCOMPARE(sitesOf(run.databaseFile()), QStringList{QStringLiteral("备份时的工地")});
-    QCOMPARE(run.dataDirectoryEntries(), QStringList{QStringLiteral("cxycg.mdb")});
+    QCOMPARE(run.dataDirectoryEntries(),
+             (QStringList{QStringLiteral("cxycg.mdb"), QStringLiteral("cxycg.mdb.lock")}));
     QCOMPARE(bytesOf(run.backupFile(weekdayBackup)), backup);
 }
 
@@ -278,7 +287,7 @@ void DatabaseLifecycleTest::initialiseLeavesOnlyTheAdministrator_data()
 {
     QTest::addColumn<QString>("initialPassword"); // the stored form in the settings
     QTest::newRow("installation's password") << hashPassword(QStringLiteral("初始 1234"));
-    QTest::newRow("none set: chosen at the next start") << QString();
+    QTest::newRow("none set: the one given") << QString();
 }
 
 void DatabaseLifecycleTest::initialiseLeavesOnlyTheAdministrator()
@@ -298,7 +307,10 @@ void DatabaseLifecycleTest::initialiseLeavesOnlyTheAdministrator()
     const QStringList before = run.dataDirectoryEntries();
 
     QString error;
-    QCOMPARE(initialiseDatabase(run.path(), &error), InitialiseOutcome::Initialised);
+    const auto givenPassword = [] {
+        return QStringLiteral("给出的 密码");
+    };
+    QCOMPARE(initialiseDatabase(run.path(), givenPassword, &error), InitialiseOutcome::Initialised);
     QCOMPARE(run.dataDirectoryEntries(), before);
 
     Database database;
@@ -313,7 +325,67 @@ void DatabaseLifecycleTest::initialiseLeavesOnlyTheAdministrator()
     QVERIFY(query.exec(QStringLiteral("SELECT \"登录账号\", \"密码\" FROM \"操作员\"")));
     QVERIFY(query.next());
     QCOMPARE(query.value(0).toString(), QStringLiteral("admin"));
-    QCOMPARE(query.value(1).toString(), initialPassword);
+    if (initialPassword.isEmpty())
+        QVERIFY(verifyPassword(query.value(1).toString(), QStringLiteral("给出的 密码")));
+    else
+        QCOMPARE(query.value(1).toString(), initialPassword);
+}
+
+// Without a password the administrator's would be chosen by whoever starts the program next.
+void DatabaseLifecycleTest::initialiseRefusesWithoutAnAdministratorPassword_data()
+{
+    QTest::addColumn<bool>("settingsReadable");
+    QTest::newRow("settings without it, none given") << true;
+    QTest::newRow("settings that cannot be read") << false;
+}
+
+void DatabaseLifecycleTest::initialiseRefusesWithoutAnAdministratorPassword()
+{
+    QFETCH(bool, settingsReadable);
+    RunDirectory run;
+    const QString settingsPath = SettingsFile::inRunDirectory(run.path()).path();
+    if (!settingsReadable) // a directory stands where the file should be
+        QVERIFY(QDir().mkpath(settingsPath));
+    const auto before = run.state();
+    bool asked = false;
+    const auto nothingGiven = [&asked] {
+        asked = true;
+        return QString();
+    };
+
+    QString error;
+    QCOMPARE(initialiseDatabase(run.path(), nothingGiven, &error), InitialiseOutcome::Failed);
+
+    QCOMPARE(asked, settingsReadable);
+    QVERIFY(error.contains(settingsReadable ? QStringLiteral("管理员") : settingsPath));
+    QVERIFY(error.contains(QStringLiteral("原数据库保持不变")));
+    QCOMPARE(run.state(), before);
+}
+
+// Another program with the database open would write into the replaced file.
+void DatabaseLifecycleTest::replacementIsRefusedWhileTheDatabaseIsOpen_data()
+{
+    QTest::addColumn<Operation>("operation");
+    QTest::newRow("restore") << Operation::Restore;
+    QTest::newRow("initialise") << Operation::Initialise;
+}
+
+void DatabaseLifecycleTest::replacementIsRefusedWhileTheDatabaseIsOpen()
+{
+    QFETCH(Operation, operation);
+    RunDirectory run;
+    QVERIFY(writeLedger(run.backupFile(weekdayBackup), QStringLiteral("备份时的工地")));
+    auto running = std::make_unique<Database>();
+    QVERIFY(running->open(DatabaseConfig::sqlite(run.databaseFile())));
+    const auto before = run.state();
+
+    QString error;
+    QVERIFY(!replaceDatabase(operation, run.path(), &error));
+    QVERIFY2(error.contains(QStringLiteral("正被其他程序使用")), qPrintable(error));
+    QCOMPARE(run.state(), before);
+
+    running.reset();
+    QVERIFY2(replaceDatabase(operation, run.path(), &error), qPrintable(error));
 }
 
 void DatabaseLifecycleTest::failedReplacementKeepsTheOldDatabase_data()
