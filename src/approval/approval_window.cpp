@@ -451,6 +451,13 @@ void ApprovalWindow::changeQuantity()
         oldQuantity);
     if (!entered)
         return;
+    const PurchaseLine current = m_upper->line(row);
+    if (!isRecordableProduct(*entered, current.purchasePrice) ||
+        !isRecordableProduct(*entered, current.salePrice)) {
+        m_prompter.message(this, QStringLiteral("数量太大，金额超出可记录的范围！数量未改。"),
+                           QStringLiteral("信息："), PromptIcon::Warning);
+        return;
+    }
     m_upper->setQuantity(row, *entered);
     const double missing = missingQuantity(oldQuantity, *entered);
     if (missing > reductionThreshold) {

@@ -268,6 +268,31 @@ QList<ColumnDefinition> lineColumnDefinitions(LedgerTable table)
     return definitions;
 }
 
+namespace {
+
+// The columns whose texts are numbers, which must be numbers the ledger can read back.
+bool isNumberColumn(LineColumn column)
+{
+    switch (column) {
+    case LineColumn::Quantity:
+    case LineColumn::PurchasePrice:
+    case LineColumn::SalePrice:
+    case LineColumn::PurchaseAmount:
+    case LineColumn::SaleAmount:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString columnText(const PurchaseLine &line, LineColumn column)
+{
+    const QString PurchaseLine::*text = columnOf(column).text;
+    return text ? line.*text : QString();
+}
+
+} // namespace
+
 QVariant boundLineValue(const PurchaseLine &line, LineColumn column, LedgerTable table)
 {
     const Column &definition = columnOf(column);
@@ -298,6 +323,12 @@ bool boundLineValues(const PurchaseLine &line, LedgerTable table, const LineColu
     values->clear();
     values->reserve(list.size());
     for (LineColumn column : list) {
+        if (isNumberColumn(column) && !isRecordableNumberText(columnText(line, column))) {
+            *error = QStringLiteral("“%1”的值“%2”超出可记录的范围（须是绝对值小于 %3 的数）")
+                         .arg(lineColumnName(column), columnText(line, column),
+                              plainNumberText(largestRecordableNumber));
+            return false;
+        }
         const QVariant value = boundLineValue(line, column, table);
         if (value.typeId() == QMetaType::QString) {
             const QString tooLong = textLengthError(lineColumnName(column), value.toString());

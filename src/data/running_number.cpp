@@ -10,7 +10,10 @@ QString nextRunningNumber(const QString &last, int prefixLength, int digits, con
     if (last.isEmpty())
         return first;
     const QString prefix = last.left(prefixLength);
-    const auto counter = static_cast<qint64>(numberFromText(last.right(digits))) + 1;
+    // A counter damaged into a huge number or infinity ("1e3000") starts again rather than
+    // overflowing the conversion.
+    const double read = numberFromText(last.right(digits));
+    const qint64 counter = (isRecordableNumber(read) ? static_cast<qint64>(read) : 0) + 1;
     const QString padded = QString(digits - 1, QLatin1Char('0')) + QString::number(counter);
     return prefix + padded.right(digits);
 }

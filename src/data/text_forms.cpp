@@ -1,6 +1,7 @@
 #include "data/text_forms.h"
 
 #include <QDate>
+#include <QRegularExpression>
 #include <QStringView>
 #include <QTime>
 #include <array>
@@ -306,6 +307,26 @@ QString plainNumberText(double value)
 QString singleNumberText(float value)
 {
     return generalNumberText(static_cast<double>(value), 6);
+}
+
+bool isRecordableNumber(double value)
+{
+    return std::isfinite(value) && std::abs(value) < largestRecordableNumber;
+}
+
+bool isRecordableNumberText(const QString &text)
+{
+    // The texts the number forms give infinity and "not a number", which read back as 0.
+    static const QRegularExpression notANumber(QStringLiteral("^[+-]?(inf|infinity|nan)(\\.0*)?$"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    return isRecordableNumber(numberFromText(text)) &&
+           !notANumber.match(foldFullWidth(text).trimmed()).hasMatch();
+}
+
+bool isRecordableProduct(const QString &quantity, const QString &price)
+{
+    return isRecordableNumberText(quantity) && isRecordableNumberText(price) &&
+           isRecordableNumber(numberFromText(quantity) * numberFromText(price));
 }
 
 QString twoDecimalText(double value)

@@ -24,6 +24,20 @@ QString singleNumberText(float value);
 // Rounded half up to two decimals, always two digits after the point.
 QString twoDecimalText(double value);
 
+// Amounts are kept to the cent as two-decimal texts; from this magnitude on, a double no longer
+// holds every cent, and infinity or "not a number" has no text the ledger could read back.
+constexpr double largestRecordableNumber = 1e13;
+
+// Whether the value is finite and below largestRecordableNumber in magnitude.
+bool isRecordableNumber(double value);
+
+// Whether the number text reads as a recordable number and is not the text of infinity or of
+// "not a number" (which would read back as 0). An empty text is recordable.
+bool isRecordableNumberText(const QString &text);
+
+// Whether the quantity and the price texts and the amount they make are recordable.
+bool isRecordableProduct(const QString &quantity, const QString &price);
+
 // The amount in Chinese capitals; empty for 10^15 fen or more, which the form cannot express.
 QString chineseCapitalText(double value);
 

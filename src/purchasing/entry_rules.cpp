@@ -36,6 +36,9 @@ EntryProblem checkEntry(const EntryBoxes &boxes)
         return EntryProblem::NoUnit;
     if (quantityRefused(boxes.quantity))
         return EntryProblem::NoQuantity;
+    if (!isRecordableProduct(boxes.quantity, boxes.purchasePrice) ||
+        !isRecordableProduct(boxes.quantity, boxes.salePrice))
+        return EntryProblem::OutOfRange;
     return EntryProblem::None;
 }
 
@@ -52,6 +55,8 @@ QString problemText(EntryProblem problem)
         return QStringLiteral("请输入产品单位！");
     case EntryProblem::NoQuantity:
         return QStringLiteral("请输入产品数量！");
+    case EntryProblem::OutOfRange:
+        return QStringLiteral("数量、单价或金额太大，超出可记录的范围！");
     }
     return QString();
 }

@@ -27,10 +27,14 @@ struct EntryBoxes {
     QString goodsName;
     QString unit;
     QString quantity;
+    QString purchasePrice;
+    QString salePrice;
 };
 
 // The first check a line fails, in the order the operator is told about them.
-enum class EntryProblem { None, NoSite, NoGoodsName, NoUnit, NoQuantity };
+// OutOfRange: the quantity, a price or an amount is no number the ledger can keep (infinite,
+// or too large to be kept to the cent).
+enum class EntryProblem { None, NoSite, NoGoodsName, NoUnit, NoQuantity, OutOfRange };
 
 EntryProblem checkEntry(const EntryBoxes &boxes);
 // The balloon text of a problem; empty for None.

@@ -384,8 +384,9 @@ void PurchaseEntryWindow::clearBoxes()
 void PurchaseEntryWindow::confirm()
 {
     ++m_session.changeCounter;
-    const EntryProblem problem = checkEntry(
-        {m_site->currentText(), m_goodsName->text(), m_unit->text(), m_quantity->text()});
+    const EntryProblem problem =
+        checkEntry({m_site->currentText(), m_goodsName->text(), m_unit->text(), m_quantity->text(),
+                    m_purchasePrice->text(), m_salePrice->text()});
     switch (problem) {
     case EntryProblem::None:
         break;
@@ -399,6 +400,7 @@ void PurchaseEntryWindow::confirm()
         m_prompter.balloon(this, problemText(problem), m_unitList);
         return;
     case EntryProblem::NoQuantity:
+    case EntryProblem::OutOfRange:
         m_prompter.balloon(this, problemText(problem), m_quantity);
         return;
     }

@@ -138,6 +138,16 @@ void PurchaseLineTest::lineRoundTrip()
     QVERIFY(
         !insertLine(*database, LedgerTable::PendingLines, line, storedLineColumns(), &id, &error));
     QVERIFY2(error.contains(u"备注"_s), qPrintable(error));
+
+    // So is an amount that would read back as 0 or lose its cents.
+    line.remark.clear();
+    for (const QString &amount : {u"inf.00"_s, u"-inf"_s, u"nan"_s, u"1e13"_s}) {
+        line.saleAmount = amount;
+        QVERIFY(!insertLine(*database, LedgerTable::PendingLines, line, storedLineColumns(), &id,
+                            &error));
+        QVERIFY2(error.contains(u"销售金额"_s) && error.contains(u"超出可记录的范围"_s),
+                 qPrintable(error));
+    }
 }
 
 QTEST_GUILESS_MAIN(PurchaseLineTest)

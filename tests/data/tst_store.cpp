@@ -130,6 +130,8 @@ void StoreTest::nextRunningNumber_data()
         << QStringLiteral("D1") << 1 << 3 << QStringLiteral("D001") << QStringLiteral("D001");
     QTest::newRow("typed prefix carries on")
         << QStringLiteral("XY000007") << 2 << 6 << cd << QStringLiteral("XY000008");
+    QTest::newRow("counter beyond any number starts again")
+        << QStringLiteral("XX1e3000") << 2 << 6 << cd << QStringLiteral("XX000001");
 }
 
 void StoreTest::nextRunningNumber()

@@ -59,6 +59,8 @@ private slots:
     void refusesLocalTimeSkippedByClockChange();
     void readsBackItsOwnDateText_data();
     void readsBackItsOwnDateText();
+    void tellsRecordableNumbers_data();
+    void tellsRecordableNumbers();
 };
 
 void TextFormsTest::foldsFullWidth_data()
@@ -362,6 +364,39 @@ void TextFormsTest::readsBackItsOwnDateText()
 {
     QFETCH(QDateTime, value);
     QCOMPARE(dateFromText(dateText(value)), value);
+}
+
+void TextFormsTest::tellsRecordableNumbers_data()
+{
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<bool>("recordable");
+    QTest::newRow("plain") << QStringLiteral("12.5") << QStringLiteral("3") << true;
+    QTest::newRow("empty") << QString() << QString() << true;
+    QTest::newRow("largest kept to the cent")
+        << QStringLiteral("9999999999999") << QStringLiteral("0.5") << true;
+    QTest::newRow("past the cents") << QStringLiteral("1e13") << QStringLiteral("0") << false;
+    QTest::newRow("negative past the cents") << QStringLiteral("-1e13") << QString() << false;
+    QTest::newRow("infinite quantity") << QStringLiteral("1e400") << QStringLiteral("1") << false;
+    QTest::newRow("full-width infinite")
+        << QStringLiteral("１ｅ４００") << QStringLiteral("1") << false;
+    QTest::newRow("product overflows")
+        << QStringLiteral("1e20") << QStringLiteral("1e300") << false;
+    QTest::newRow("product past the cents")
+        << QStringLiteral("1e7") << QStringLiteral("1e6") << false;
+    QTest::newRow("text of infinity") << QStringLiteral("inf.00") << QString() << false;
+    QTest::newRow("text of minus infinity") << QStringLiteral("-inf") << QString() << false;
+    QTest::newRow("text of not a number") << QStringLiteral("nan") << QString() << false;
+    QTest::newRow("a word that reads as 0") << QStringLiteral("informal") << QString() << true;
+    QTest::newRow("chinese words") << QStringLiteral("十个") << QString() << true;
+}
+
+void TextFormsTest::tellsRecordableNumbers()
+{
+    QFETCH(QString, quantity);
+    QFETCH(QString, price);
+    QFETCH(bool, recordable);
+    QCOMPARE(isRecordableProduct(quantity, price), recordable);
 }
 
 QTEST_GUILESS_MAIN(TextFormsTest)

@@ -78,7 +78,8 @@ private slots:
 
     void checkOrder_data()
     {
-        QTest::addColumn<QStringList>("boxes"); // site, goods, unit, quantity
+        // site, goods, unit, quantity and, where given, purchase and sale price
+        QTest::addColumn<QStringList>("boxes");
         QTest::addColumn<QString>("message");
         QTest::newRow("all missing") << QStringList{u" "_s, {}, {}, {}} << u"请选择仓库名称！"_s;
         QTest::newRow("goods") << QStringList{u"甲"_s, u" "_s, {}, {}} << u"请输入产品名称！"_s;
@@ -86,12 +87,22 @@ private slots:
         QTest::newRow("quantity") << QStringList{u"甲"_s, u"钉"_s, u"盒"_s, u"-1"_s}
                                   << u"请输入产品数量！"_s;
         QTest::newRow("passes") << QStringList{u"甲"_s, u"钉"_s, u"盒"_s, u"0"_s} << QString();
+        const QString outOfRange = u"数量、单价或金额太大，超出可记录的范围！"_s;
+        QTest::newRow("infinite quantity")
+            << QStringList{u"甲"_s, u"钉"_s, u"盒"_s, u"1e400"_s} << outOfRange;
+        QTest::newRow("infinite amount")
+            << QStringList{u"甲"_s, u"钉"_s, u"盒"_s, u"1e20"_s, u"1e300"_s} << outOfRange;
+        QTest::newRow("amount past the cents")
+            << QStringList{u"甲"_s, u"钉"_s, u"盒"_s, u"2"_s, {}, u"5e12"_s} << outOfRange;
+        QTest::newRow("large but kept to the cent")
+            << QStringList{u"甲"_s, u"钉"_s, u"盒"_s, u"1000"_s, u"9999999999.99"_s} << QString();
     }
     void checkOrder()
     {
         QFETCH(QStringList, boxes);
         QFETCH(QString, message);
-        QCOMPARE(problemText(checkEntry({boxes.at(0), boxes.at(1), boxes.at(2), boxes.at(3)})),
+        QCOMPARE(problemText(checkEntry({boxes.at(0), boxes.at(1), boxes.at(2), boxes.at(3),
+                                         boxes.value(4), boxes.value(5)})),
                  message);
     }
 
