@@ -44,7 +44,8 @@ bool readLines(Database &database, const LineQuery &query, QList<PurchaseLine> *
         equals(LineColumn::DeliveryNumber, *query.deliveryNumber);
     if (query.issueNumber)
         equals(LineColumn::IssueNumber, *query.issueNumber);
-    if (query.goodsNameContains) {
+    // An empty text to look for filters nothing.
+    if (query.goodsNameContains && !query.goodsNameContains->isEmpty()) {
         conditions << database.dialect().containsCondition(column(LineColumn::GoodsName));
         values << *query.goodsNameContains;
     }

@@ -50,7 +50,7 @@ bool BulkInsert::flush()
             m_fullBatchPrepared = m_fullBatch.prepare(statement(m_rowsPerStatement));
         if (m_fullBatchPrepared) {
             for (int i = 0; i < m_pending.size(); ++i)
-                m_fullBatch.bindValue(i, m_pending.at(i));
+                m_fullBatch.bindValue(i, storableValue(m_pending.at(i)));
             written = m_fullBatch.exec();
         }
         if (!written)

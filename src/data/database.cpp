@@ -11,6 +11,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace cxycg {
@@ -54,8 +55,30 @@ bool run(QSqlQuery &query, const QString &sql, const QVariantList &values)
     if (!query.prepare(sql))
         return false;
     for (const QVariant &value : values)
-        query.addBindValue(value);
+        query.addBindValue(storableValue(value));
     return query.exec();
+}
+
+QVariant storableValue(const QVariant &value)
+{
+    if (value.typeId() != QMetaType::QString)
+        return value;
+    const QString text = value.toString();
+    const auto isSurrogate = [](QChar c) {
+        return c.isSurrogate();
+    };
+    if (std::none_of(text.begin(), text.end(), isSurrogate))
+        return value;
+    QString storable = text;
+    for (qsizetype i = 0; i < storable.size(); ++i) {
+        if (storable[i].isHighSurrogate() && i + 1 < storable.size() &&
+            storable[i + 1].isLowSurrogate()) {
+            ++i; // a whole pair
+        } else if (storable[i].isSurrogate()) {
+            storable[i] = QChar::ReplacementCharacter;
+        }
+    }
+    return storable;
 }
 
 QString errorText(const QSqlError &error)

@@ -18,6 +18,11 @@ class SettingsFile;
 // Runs an SQL text on the query, preparing and binding only when there are values.
 bool run(QSqlQuery &query, const QString &sql, const QVariantList &values);
 
+// A value as it goes into the store: a text with a lone half of a surrogate pair (no character
+// at all, which the two stores would keep differently and never find again) has it replaced by
+// U+FFFD, the replacement character, on either store alike. Every bound value passes here.
+QVariant storableValue(const QVariant &value);
+
 // The store's own words for an error, for messages.
 QString errorText(const QSqlError &error);
 

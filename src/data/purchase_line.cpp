@@ -483,7 +483,7 @@ bool LineUpdate::write(const PurchaseLine &line, bool *found, QString *error)
     }
     values << line.id;
     for (qsizetype i = 0; i < values.size(); ++i)
-        m_query->bindValue(static_cast<int>(i), values.at(i));
+        m_query->bindValue(static_cast<int>(i), storableValue(values.at(i)));
     if (!m_query->exec()) {
         *error = errorText(m_query->lastError());
         return false;

@@ -788,6 +788,11 @@ bool RecordSet::criterionSql(const Criterion &criterion, QString *sql, QVariantL
     const QString name = SqlDialect::quoted(definition.name);
     switch (criterion.comparison) {
     case Criterion::Comparison::Contains:
+        // Nothing to look for filters nothing, also the rows where the column is empty.
+        if (criterion.value.toString().isEmpty()) {
+            *sql = QStringLiteral("1 = 1");
+            return true;
+        }
         *sql = m_database->dialect().containsCondition(name);
         *values << criterion.value.toString();
         return true;

@@ -74,6 +74,8 @@ private slots:
     void findTakesValuesLiterally_data() { testing::addBackendRows(); }
     void findTakesValuesLiterally();
     void filtersBySiteTextAndDateRange_data() { testing::addBackendRows(); }
+    void loneSurrogateIsStoredAsTheReplacementCharacter_data() { testing::addBackendRows(); }
+    void loneSurrogateIsStoredAsTheReplacementCharacter();
     void filtersBySiteTextAndDateRange();
     void changesAndDeletesRows_data() { testing::addBackendRows(); }
     void changesAndDeletesRows();
@@ -297,6 +299,30 @@ void RecordSetTest::findTakesValuesLiterally()
     QCOMPARE(records.readField(QStringLiteral("仓库名称B")), names.at(2));
 }
 
+// Half a surrogate pair is no character; both stores keep U+FFFD in its place and find the
+// text by the same half.
+void RecordSetTest::loneSurrogateIsStoredAsTheReplacementCharacter()
+{
+    QFETCH(Backend, backend);
+    TestStore store(backend);
+    auto database = store.connect();
+    QVERIFY(database->createLedgerSchema());
+    const QString broken =
+        QStringLiteral("甲") + QChar(0xD800) + QStringLiteral("乙") + QChar(0xDC00);
+    const QString pair = QStringLiteral("丙") + QChar(0xD83D) + QChar(0xDE00);
+    RecordSet records(database.get());
+    QVERIFY(addSite(records, broken, QStringLiteral("RD000001")));
+    QVERIFY(addSite(records, pair, QStringLiteral("RD000002")));
+
+    const QString site =
+        QStringLiteral("SELECT \"仓库名称B\" FROM \"仓库添加名称\" WHERE \"ID\" = ?");
+    QCOMPARE(database->scalar(site, {1}).toString(), QStringLiteral("甲\uFFFD乙\uFFFD"));
+    QCOMPARE(database->scalar(site, {2}).toString(), pair);
+    const QString number =
+        QStringLiteral("SELECT \"RD单号\" FROM \"仓库添加名称\" WHERE \"仓库名称B\" = ?");
+    QCOMPARE(database->scalar(number, {broken}).toString(), QStringLiteral("RD000001"));
+}
+
 void RecordSetTest::filtersBySiteTextAndDateRange()
 {
     QFETCH(Backend, backend);
@@ -326,6 +352,16 @@ void RecordSetTest::filtersBySiteTextAndDateRange()
         records.setFilter({Criterion::contains(QStringLiteral("仓库名称"), QStringLiteral("'%"))}));
     QCOMPARE(records.recordCount(), 0);
     QVERIFY(records.isAfterLast());
+    // Nothing to look for filters nothing, whether the text is null or empty, and keeps the
+    // rows whose column is empty.
+    QVERIFY(database->execute(
+        QStringLiteral("INSERT INTO \"采购出入库\" (\"商品名称\") VALUES ('无仓库')")));
+    for (const QString &nothing : {QString(), QStringLiteral("")}) {
+        QVERIFY(records.setFilter({Criterion::contains(QStringLiteral("仓库名称"), nothing)}));
+        QCOMPARE(records.recordCount(), 63);
+    }
+    QVERIFY(
+        database->execute(QStringLiteral("DELETE FROM \"采购出入库\" WHERE \"仓库名称\" IS NULL")));
 
     // Dates compare as dates, inclusive at both ends; texts are read as dates.
     QVERIFY(records.setFilter(
