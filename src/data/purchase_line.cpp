@@ -326,7 +326,7 @@ bool boundLineValues(const PurchaseLine &line, LedgerTable table, const LineColu
         if (isNumberColumn(column) && !isRecordableNumberText(columnText(line, column))) {
             *error = QStringLiteral("“%1”的值“%2”超出可记录的范围（须是绝对值小于 %3 的数）")
                          .arg(lineColumnName(column), columnText(line, column),
-                              plainNumberText(largestRecordableNumber));
+                              QString::number(largestRecordableNumber, 'f', 0));
             return false;
         }
         const QVariant value = boundLineValue(line, column, table);

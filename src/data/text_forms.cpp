@@ -311,7 +311,9 @@ QString singleNumberText(float value)
 
 bool isRecordableNumber(double value)
 {
-    return std::isfinite(value) && std::abs(value) < largestRecordableNumber;
+    // The two-decimal form writes at most 13 significant digits: from half a unit below the
+    // limit on, it would round to the limit and write "1e+13.00".
+    return std::isfinite(value) && std::abs(value) < largestRecordableNumber - 0.5;
 }
 
 bool isRecordableNumberText(const QString &text)

@@ -373,8 +373,10 @@ void TextFormsTest::tellsRecordableNumbers_data()
     QTest::addColumn<bool>("recordable");
     QTest::newRow("plain") << QStringLiteral("12.5") << QStringLiteral("3") << true;
     QTest::newRow("empty") << QString() << QString() << true;
-    QTest::newRow("largest kept to the cent")
-        << QStringLiteral("9999999999999") << QStringLiteral("0.5") << true;
+    QTest::newRow("largest the two-decimal form writes")
+        << QStringLiteral("9999999999999.4") << QStringLiteral("1") << true;
+    QTest::newRow("would be written 1e+13.00")
+        << QStringLiteral("9999999999999.5") << QStringLiteral("1") << false;
     QTest::newRow("past the cents") << QStringLiteral("1e13") << QStringLiteral("0") << false;
     QTest::newRow("negative past the cents") << QStringLiteral("-1e13") << QString() << false;
     QTest::newRow("infinite quantity") << QStringLiteral("1e400") << QStringLiteral("1") << false;
