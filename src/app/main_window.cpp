@@ -457,10 +457,17 @@ void MainWindow::backUpDatabase()
         return;
     QString written;
     QString error;
-    // A close without a backup directory, or with a refused copy, goes on quietly: the
-    // directory's presence is how an installation chooses backups.
-    backupDatabase(config.sqliteFile, backupDirectory(m_session.runDirectory),
-                   QDateTime::currentDateTime(), &written, &error);
+    // A close without a backup directory goes on quietly: the directory's presence is how an
+    // installation chooses backups. A backup that failed is said, for it may be the first sign
+    // of a damaged database.
+    if (backupDatabase(config.sqliteFile, backupDirectory(m_session.runDirectory),
+                       QDateTime::currentDateTime(), &written, &error) == BackupOutcome::Failed) {
+        m_prompter.message(this,
+                           QStringLiteral("数据库备份失败：%1\n请管理员尽快检查数据库"
+                                          "（cxycg-admin check）。")
+                               .arg(error),
+                           QStringLiteral("错误"), PromptIcon::Warning);
+    }
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

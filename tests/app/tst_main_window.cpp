@@ -46,6 +46,7 @@ private slots:
     void restartAsksFirst_data();
     void restartAsksFirst();
     void closeSavesOperatorSettingsAndBacksUp();
+    void closeSaysAFailedBackup();
     void calendarAndWallpaperFollowTheSettings();
 };
 
@@ -322,6 +323,28 @@ void MainWindowTest::closeSavesOperatorSettingsAndBacksUp()
                  .size(),
              1);
     QVERIFY(!run.data.shared.isOpen());
+}
+
+void MainWindowTest::closeSaysAFailedBackup()
+{
+    RunDirectoryFixture run;
+    const QString backups = backupDirectory(run.session.runDirectory);
+    QVERIFY(QDir().mkpath(backups));
+    ScriptedPrompter prompter;
+    {
+        MainWindow window(run.session, run.data, prompter);
+        // Another program overwrites the root page of a table.
+        QFile file(databaseFilePath(run.session.runDirectory));
+        QVERIFY(file.open(QIODevice::ReadWrite) && file.seek(4096));
+        QCOMPARE(file.write(QByteArray(512, '\x5a')), 512);
+        file.close();
+        window.close();
+    }
+    const QStringList messages = prompter.texts(PromptKind::Message);
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.first().startsWith(QStringLiteral("数据库备份失败：")),
+             qPrintable(messages.first()));
+    QCOMPARE(QDir(backups).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 void MainWindowTest::calendarAndWallpaperFollowTheSettings()
