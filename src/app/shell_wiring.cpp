@@ -67,7 +67,7 @@ StoreOpening openSharedStore(Session &session, DataComponents &data, Prompter &p
     const StoreCheckReport shape = checkStoreShape(data.shared);
     if (!shape.isSound()) {
         data.closeAll();
-        prompter.message(window, unusableStoreMessage(config, shape.problems),
+        prompter.message(window, unusableStoreMessage(config, session.runDirectory, shape.problems),
                          QStringLiteral("错误"), PromptIcon::Critical);
         return StoreOpening::Unusable;
     }
@@ -77,15 +77,17 @@ StoreOpening openSharedStore(Session &session, DataComponents &data, Prompter &p
     return StoreOpening::Open;
 }
 
-QString unusableStoreMessage(const DatabaseConfig &config, const QStringList &problems)
+QString unusableStoreMessage(const DatabaseConfig &config, const QString &runDirectory,
+                             const QStringList &problems)
 {
     QString text = QStringLiteral("数据库无法使用：%1\n\n%2\n\n")
                        .arg(config.description(), problems.mid(0, 5).join(u'\n'));
     if (config.backend == Backend::Sqlite) {
-        text +=
-            QStringLiteral("请管理员从“数据库备份”目录中的备份恢复：在本机运行\n"
-                           "cxycg-admin restore 运行目录 备份文件名 --yes\n"
-                           "（恢复后，管理员也可以在程序的“系统恢复历史记录”窗口中换用其他备份）");
+        text += QStringLiteral("请管理员从“数据库备份”目录中的备份恢复：在本机运行\n"
+                               "cxycg-admin restore \"%1\" \"备份文件名\" --yes\n"
+                               "（恢复后，管理员也可以在程序的“系统恢复历史记录”窗口中换用其他"
+                               "备份）")
+                    .arg(runDirectory);
     } else {
         text += QStringLiteral("请服务器的管理员用服务器的工具检查或恢复这个数据库。");
     }

@@ -30,7 +30,8 @@ StoreOpening openSharedStore(Session &session, DataComponents &data, Prompter &p
 
 // What the user is told about a store that cannot be used: where it is, what is wrong, and how
 // the administrator restores it.
-QString unusableStoreMessage(const DatabaseConfig &config, const QStringList &problems);
+QString unusableStoreMessage(const DatabaseConfig &config, const QString &runDirectory,
+                             const QStringList &problems);
 
 // Starts the program again after two seconds and ends this process at once, without the close
 // steps.
