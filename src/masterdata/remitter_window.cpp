@@ -99,7 +99,9 @@ void RemitterWindow::showNextNumber()
     m_nextNumber->setText(number);
 }
 
-// After a refill the cursor is on no row, so nothing is remembered for the delete.
+// After a refill the cursor is on the header row, so nothing is remembered for the delete. Were it
+// on no row, the grid would put it on the first remitter as soon as it gets the focus from the
+// keyboard or the window manager, and a delete would take a remitter nobody chose.
 void RemitterWindow::refillGrid()
 {
     QList<Remitter> remitters;
@@ -116,6 +118,7 @@ void RemitterWindow::refillGrid()
             m_grid->setText(row, nameColumn, remitters.at(i).name);
             m_grid->setText(row, numberColumn, remitters.at(i).number);
         }
+        m_grid->setCurrentCell(0, nameColumn);
     }
     m_remembered = {};
     if (!read)
@@ -137,7 +140,9 @@ void RemitterWindow::add()
 void RemitterWindow::deleteRemembered()
 {
     const ChangeResult result = deleteRemitter(m_data, m_remembered, [this] {
-        return m_prompter.question(this, u"真的删除此条记录吗？"_s, u"提示信息"_s);
+        return m_prompter.question(
+            this, u"真的删除此条记录吗？\n%1（%2）"_s.arg(m_remembered.name, m_remembered.number),
+            u"提示信息"_s);
     });
     if (!result.message.isEmpty())
         m_prompter.balloon(this, result.message);

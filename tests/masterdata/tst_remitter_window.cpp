@@ -233,7 +233,9 @@ void TestRemitterWindow::numbering()
 void TestRemitterWindow::remove_data()
 {
     QTest::addColumn<Backend>("backend");
-    QTest::addColumn<int>("row"); // grid row from 1; 0: the cursor was never on a row
+    // grid row from 1; 0: the cursor was never on a row; -1: neither, but the grid got the
+    // keyboard focus (as from Tab, or from the window manager when the window is activated)
+    QTest::addColumn<int>("row");
     QTest::addColumn<bool>("answer");
     QTest::addColumn<QString>("balloon");
     QTest::addColumn<bool>("asked");
@@ -249,6 +251,8 @@ void TestRemitterWindow::remove_data()
             << backend << 1 << true << u"已录入信息，不能删除！！"_s << false << false;
         QTest::addRow("%s: no row under the cursor", l)
             << backend << 0 << true << u"未选择，请重新选择！！"_s << false << false;
+        QTest::addRow("%s: no row chosen, the grid focused from the keyboard", l)
+            << backend << -1 << true << u"未选择，请重新选择！！"_s << false << false;
     }
 }
 
@@ -265,8 +269,13 @@ void TestRemitterWindow::remove()
     driver.fixture.prompter.answerQuestion(answer);
     if (row > 0)
         clickRow(driver.grid()->view(), row - 1);
+    if (row < 0) {
+        QVERIFY(QTest::qWaitForWindowActive(driver.window.get()));
+        driver.grid()->view()->setFocus(Qt::TabFocusReason);
+        QVERIFY(driver.grid()->view()->hasFocus());
+    }
 
-    driver.deleteByMenu(row);
+    driver.deleteByMenu(qMax(row, 0));
 
     QStringList remaining = remitters;
     if (deleted)
@@ -278,7 +287,9 @@ void TestRemitterWindow::remove()
     if (asked) {
         const Prompt &question = driver.fixture.prompter.prompts().first();
         QCOMPARE(question.kind, PromptKind::Question);
-        QCOMPARE(question.text, u"真的删除此条记录吗？"_s);
+        QCOMPARE(question.text, u"真的删除此条记录吗？\n%1（%2）"_s.arg(
+                                    remitters.at(row - 1).section(u'|', 1),
+                                    remitters.at(row - 1).section(u'|', 0, 0)));
         QCOMPARE(question.caption, u"提示信息"_s);
     }
 }
