@@ -160,7 +160,8 @@ SplitSource ApprovalGrid::splitSource(int row) const
             cell(row, GoodsNameColumn),      cell(row, SpecificationColumn),
             cell(row, QuantityColumn),       cell(row, PurchasePriceColumn),
             cell(row, SalePriceColumn),      cell(row, RemarkColumn),
-            cell(row, DeliveryNumberColumn), cell(row, UnitColumn)};
+            cell(row, DeliveryNumberColumn), cell(row, UnitColumn),
+            cell(row, IdColumn).toLongLong()};
 }
 
 QString ApprovalGrid::idText(int row) const

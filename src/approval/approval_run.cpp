@@ -217,20 +217,28 @@ RunResult runSteps(Database &database, const SplitStore *splits, const QList<Pur
             return result;
         }
     }
-    if (splits) {
-        if (!splits->insertPendingLines(database, boxes.changeDate, &result.error))
-            return result;
-        result.splitLinesAdded = splits->isReinsertionDue() ? splits->splitCount() : 0;
-    }
     result.outcome = refusal(lines, kind);
     if (result.outcome != RunOutcome::Done)
         return result;
+    // A batch approval leaves the lines without a sale price pending.
+    QList<PurchaseLine> written;
+    for (const PurchaseLine &cells : lines) {
+        if (!(kind.approve && kind.batch && cells.salePrice.trimmed().isEmpty()))
+            written << cells;
+    }
+    // The split rows are settled against the quantities stored before the lines are written.
+    if (splits) {
+        Reinsertion reinsertion;
+        if (!splits->reinsert(database, written, boxes.changeDate, &reinsertion, &result.error)) {
+            result.outcome = RunOutcome::Failed;
+            return result;
+        }
+        result.splitLinesAdded = reinsertion.linesAdded;
+        result.settledSplitRows = reinsertion.settledRows;
+    }
 
     std::optional<LineUpdate> update;
-    for (const PurchaseLine &cells : lines) {
-        // A batch approval leaves the lines without a sale price pending.
-        if (kind.approve && kind.batch && cells.salePrice.trimmed().isEmpty())
-            continue;
+    for (const PurchaseLine &cells : std::as_const(written)) {
         const LineWrite write = kind.approve
                                     ? approvalWrite(cells, boxes, kind.batch, result.issueNumber)
                                     : reversalWrite(cells, boxes, kind.batch);
@@ -260,9 +268,9 @@ RunResult run(Database &database, SplitStore *splits, const QList<PurchaseLine> 
 {
     Transaction transaction(database);
     if (!transaction.isActive())
-        return {RunOutcome::Failed, {}, 0, 0, 0, database.lastError()};
+        return {RunOutcome::Failed, {}, 0, 0, 0, {}, database.lastError()};
     RunResult result = runSteps(database, splits, lines, boxes, kind);
-    // A refusal keeps what came before it, the re-inserted split lines; a failure keeps nothing.
+    // A refusal has written nothing; a failure keeps nothing.
     if (result.outcome == RunOutcome::Failed)
         return result;
     if (!transaction.commit()) {
@@ -271,7 +279,7 @@ RunResult run(Database &database, SplitStore *splits, const QList<PurchaseLine> 
         return result;
     }
     if (splits)
-        splits->clear();
+        splits->forget(result.settledSplitRows);
     if (result.outcome != RunOutcome::Done)
         result.issueNumber.clear(); // taken but not recorded: the next run takes it again
     return result;

@@ -28,7 +28,7 @@ struct ApprovalBoxes {
 
 enum class RunOutcome {
     Done,
-    // Refusals: the split lines are re-inserted, nothing else is written.
+    // Refusals: nothing is written, the split rows wait.
     LineMissing,      // single run: no line with the ID in the table the run reads
     SalePriceMissing, // single approval: the line has no sale price
     IdMissing,        // batch run: a grid row names no ID
@@ -38,11 +38,12 @@ enum class RunOutcome {
 
 struct RunResult {
     RunOutcome outcome = RunOutcome::Failed;
-    QString issueNumber;     // approval: the number the run recorded
-    int linesWritten = 0;    // lines of the grid the run approved or reversed
-    int linesMoved = 0;      // rows moved between the tables, earlier leftovers included
-    int splitLinesAdded = 0; // split rows re-inserted as pending lines (the split count)
-    QString error;           // the store's words when Failed
+    QString issueNumber;         // approval: the number the run recorded
+    int linesWritten = 0;        // lines of the grid the run approved or reversed
+    int linesMoved = 0;          // rows moved between the tables, earlier leftovers included
+    int splitLinesAdded = 0;     // pending lines the split rows of the approved lines added
+    QList<int> settledSplitRows; // the split rows this run settled
+    QString error;               // the store's words when Failed
 };
 
 // The texts of the refusals, for the message boxes.
@@ -52,14 +53,15 @@ QString refusalMessage(RunOutcome outcome);
 // included: the ID (0 when the grid row names none), goods name, goods specification, quantity,
 // prices, amounts and remark.
 
-// Approves one line: re-inserts the split rows, takes the next issue number, writes the line
-// and records the number, then moves every approved line of the pending table. The split store
-// is emptied once the run has committed.
+// Approves one line: takes the next issue number, writes the missing quantities of the line's
+// split rows back as pending lines (see SplitStore::reinsert), writes the line and records the
+// number, then moves every approved line of the pending table. The split rows it settled are
+// forgotten once the run has committed.
 RunResult approveLine(Database &database, SplitStore &splits, const PurchaseLine &line,
                       const ApprovalBoxes &boxes);
 
 // Approves every line with a sale price, all under one issue number, which is recorded even
-// when no line was approved.
+// when no line was approved; the split rows of the approved lines are settled as above.
 RunResult approveLines(Database &database, SplitStore &splits, const QList<PurchaseLine> &lines,
                        const ApprovalBoxes &boxes);
 

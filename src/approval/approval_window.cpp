@@ -451,6 +451,11 @@ void ApprovalWindow::changeQuantity()
         oldQuantity);
     if (!entered)
         return;
+    if (!isQuantityText(*entered)) {
+        m_prompter.message(this, QStringLiteral("数量必须是不小于0的数字！数量未改。"),
+                           QStringLiteral("信息："), PromptIcon::Warning);
+        return;
+    }
     const PurchaseLine current = m_upper->line(row);
     if (!isRecordableProduct(*entered, current.purchasePrice) ||
         !isRecordableProduct(*entered, current.salePrice)) {

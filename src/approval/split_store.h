@@ -1,16 +1,24 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <array>
 
 // The split rows a reduced quantity leaves behind. When a delivery arrives short, the manager
 // lowers a line's quantity before approving it; the missing quantity is kept here as a split row
-// and written back as a new pending line at the start of the next approval, so it is approved
-// when the rest arrives. The store lives for the whole program run, not for one window.
+// and written back as a new pending line by the approval that approves the lowered line, so it
+// is approved when the rest arrives. The store lives for the whole program run, not for one
+// window.
+//
+// Whatever happens between the change and the approval (the window closed and opened again, the
+// grid refilled, the quantity changed once more), the approved quantity and the quantities
+// written back add up to the quantity the line had before the change: the split rows of a line
+// are settled against the line's stored quantity when the line is approved.
 namespace cxycg {
 
 class Database;
+struct PurchaseLine;
 
 // The upper-grid row whose quantity was lowered, as its cells stand after the change.
 struct SplitSource {
@@ -24,12 +32,24 @@ struct SplitSource {
     QString remark;
     QString deliveryNumber;
     QString unit;
+    qint64 lineId = 0; // the line whose quantity was lowered
+};
+
+// What an approval's re-insertion did: the split rows it settled, forgotten once the run has
+// committed, and the pending lines it added.
+struct Reinsertion {
+    QList<int> settledRows;
+    int linesAdded = 0;
 };
 
 // How much a quantity change leaves missing: the old quantity less the new, both read by the
 // number-from-text rule (a text that is no number reads as 0). A change is a reduction, and
 // records a split row, only when this exceeds reductionThreshold.
 double missingQuantity(const QString &oldQuantity, const QString &newQuantity);
+
+// Whether a typed quantity is a number of its own, not below 0 (blanks around it and full-width
+// digits allowed): a text such as "abc" would otherwise read as 0 and be stored as it stands.
+bool isQuantityText(const QString &text);
 inline constexpr double reductionThreshold = 0.0000001;
 
 class SplitStore {
@@ -46,16 +66,22 @@ public:
     // re-insertion as due. False, with nothing changed, when every row is taken.
     bool record(const SplitSource &source, double missing);
 
-    // Writes every recorded split row into the pending table as a new pending line, within the
-    // caller's transaction; the change date is the day the approval window was opened. Nothing
-    // happens unless a re-insertion is due. The store itself is left as it was, so a run that
-    // rolls back keeps its split rows: call clear() once the transaction has committed. False
-    // when the store failed; *error holds its words.
-    bool insertPendingLines(Database &database, const QDateTime &changeDate, QString *error) const;
+    // Settles the split rows of the lines an approval approves, within the caller's
+    // transaction and before the lines are written: the line's stored quantity less the quantity
+    // approved is what goes missing. When the line's split rows add up to it, each becomes a new
+    // pending line as recorded; when they do not (the quantity was changed again, or the grid
+    // shows the stored quantity once more), one pending line of the missing quantity is written
+    // from the approved line's cells, or none when nothing is missing. The rows of lines this
+    // approval does not approve stay. The change date is the day the approval window was
+    // opened. The store itself is left as it was, so a run that rolls back keeps its split
+    // rows: call forget() once the transaction has committed. False when the store failed;
+    // *error holds its words.
+    bool reinsert(Database &database, const QList<PurchaseLine> &approved,
+                  const QDateTime &changeDate, Reinsertion *done, QString *error) const;
 
-    // Empties every row after a committed re-insertion. The rows are free again, so recording
-    // starts over at the first.
-    void clear();
+    // Drops the rows a committed re-insertion settled; the rows left move up, so recording
+    // goes on after them.
+    void forget(const QList<int> &rows);
 
     const Row &row(int index) const { return m_rows.at(static_cast<std::size_t>(index)); }
     int usedRowCount() const { return m_usedRowCount; }
@@ -65,6 +91,7 @@ public:
 
 private:
     std::array<Row, rowCount> m_rows;
+    std::array<qint64, rowCount> m_lineIds{};
     int m_usedRowCount = 0;
     int m_splitCount = 0;
     bool m_reinsertionDue = false;

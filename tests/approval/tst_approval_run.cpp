@@ -8,6 +8,7 @@
 #include <QThread>
 
 using namespace cxycg;
+using namespace Qt::StringLiterals;
 using namespace cxycg::testing;
 
 Q_DECLARE_METATYPE(cxycg::LedgerTable)
@@ -24,7 +25,7 @@ private slots:
     void refusals();
     void leftoverLinesMoveWithTheirDates_data() { addBackendRows(); }
     void leftoverLinesMoveWithTheirDates();
-    void splitLinesAreReinserted_data() { addBackendRows(); }
+    void splitLinesAreReinserted_data();
     void splitLinesAreReinserted();
     void failureLeavesEverythingAsItWas_data();
     void failureLeavesEverythingAsItWas();
@@ -313,49 +314,73 @@ void ApprovalRunTest::leftoverLinesMoveWithTheirDates()
              QStringList{QStringLiteral("甲")});
 }
 
+// Whatever happened between the quantity change and the approval, the approved quantity and
+// the quantities written back make the quantity stored before the change (10).
+void ApprovalRunTest::splitLinesAreReinserted_data()
+{
+    QTest::addColumn<Backend>("backend");
+    QTest::addColumn<QStringList>("changes"); // the quantities typed one after the other
+    QTest::addColumn<QString>("approvedQuantity");
+    QTest::addColumn<bool>("approvedInThisRun");
+    QTest::addColumn<QStringList>("addedLines"); // "quantity|purchase amount|sale amount"
+    for (const auto &[name, backend] : backends()) {
+        const auto row = [&, name = name, backend = backend](const char *label) -> QTestData & {
+            return QTest::newRow((name + ' ' + label).constData()) << backend;
+        };
+        row("two reductions, each written back")
+            << QStringList{u"7"_s, u"6.5"_s} << u"6.5"_s << true
+            << QStringList{u"3|6.00|9.00"_s, u"0.5|1.00|1.50"_s};
+        row("grid shows the stored quantity again (window reopened)")
+            << QStringList{u"7"_s} << u"10"_s << true << QStringList{};
+        row("raised again after the reduction")
+            << QStringList{u"7"_s} << u"9"_s << true << QStringList{u"1|2.00|3.00"_s};
+        row("another line approved: the reduction waits")
+            << QStringList{u"7"_s} << u"7"_s << false << QStringList{};
+    }
+}
+
 void ApprovalRunTest::splitLinesAreReinserted()
 {
     QFETCH(Backend, backend);
+    QFETCH(QStringList, changes);
+    QFETCH(QString, approvedQuantity);
+    QFETCH(bool, approvedInThisRun);
+    QFETCH(QStringList, addedLines);
     PurchasingFixture fixture(backend);
-    const qint64 line =
-        fixture.insertLine(pending, pendingLine(QStringLiteral("螺丝"), QStringLiteral("3")));
+    const qint64 line = fixture.insertLine(pending, pendingLine(u"螺丝"_s, u"3"_s));
+    const qint64 other = fixture.insertLine(pending, pendingLine(u"垫片"_s, u"3"_s));
     SplitStore splits;
-    const SplitSource source = {QStringLiteral("一号库"), QStringLiteral("2024年5月1日"),
-                                QStringLiteral("螺丝"),   QStringLiteral("M6"),
-                                QStringLiteral("7"),      QStringLiteral("2"),
-                                QStringLiteral("3"),      QStringLiteral("补"),
-                                QStringLiteral("CD88"),   QStringLiteral("盒")};
-    QVERIFY(splits.record(source, 3));
-    QVERIFY(splits.record(source, 0.5));
+    QString shown = u"10"_s;
+    for (const QString &typed : changes) {
+        const SplitSource source = {
+            u"一号库"_s, u"2024年5月1日"_s, u"螺丝"_s, u"M6"_s, typed, u"2"_s,
+            u"3"_s,      u"补"_s,           u"CD88"_s, u"盒"_s, line};
+        QVERIFY(splits.record(source, missingQuantity(shown, typed)));
+        shown = typed;
+    }
+    PurchaseLine approvedLine = gridLine(approvedInThisRun ? line : other, u"3"_s);
+    approvedLine.quantity = approvedInThisRun ? approvedQuantity : u"10"_s;
 
-    const RunResult result =
-        approveLine(fixture.data.shared, splits, gridLine(line, QStringLiteral("3")), boxes());
+    const RunResult result = approveLine(fixture.data.shared, splits, approvedLine, boxes());
+
     QCOMPARE(result.outcome, RunOutcome::Done);
-    QCOMPARE(result.splitLinesAdded, 2);
-    QCOMPARE(splits.usedRowCount(), 0);
-    QVERIFY(!splits.isReinsertionDue());
-    // The split lines are new pending lines, not part of the approval that follows.
-    QCOMPARE(ids(fixture, pending), (QList<qint64>{line + 1, line + 2}));
-    const QStringList common = {
-        QStringLiteral("仓库名称=一号库"), QStringLiteral("入库日期=2024-05-01"),
-        QStringLiteral("CD单号=CD88"),     QStringLiteral("商品名称=螺丝"),
-        QStringLiteral("商品规格=M6"),     QStringLiteral("商品单位=盒")};
-    const QStringList tail = {QStringLiteral("备注=补"), QStringLiteral("审批签名=未审批"),
-                              QStringLiteral("变更日期=2024-05-03")};
-    const auto splitLine = [&](const char16_t *quantity, const char16_t *amounts) {
-        const QStringList amountTexts = QString::fromUtf16(amounts).split(u'|');
-        return common +
-               QStringList{QStringLiteral("商品数量=") + QString::fromUtf16(quantity),
-                           QStringLiteral("采购单价=2"), QStringLiteral("销售单价=3"),
-                           QStringLiteral("采购金额=") + amountTexts.at(0),
-                           QStringLiteral("销售金额=") + amountTexts.at(1)} +
-               tail;
-    };
-    QCOMPARE(fixture.storedLine(pending, line + 1), splitLine(u"3", u"6.00|9.00"));
-    QCOMPARE(fixture.storedLine(pending, line + 2), splitLine(u"0.5", u"1.00|1.50"));
-    // Nothing due, nothing inserted.
-    approveLines(fixture.data.shared, splits, {}, boxes());
-    QCOMPARE(ids(fixture, pending).size(), 2);
+    QCOMPARE(result.splitLinesAdded, addedLines.size());
+    QStringList added;
+    for (qint64 id : ids(fixture, pending)) {
+        if (id == (approvedInThisRun ? other : line))
+            continue;
+        const QStringList stored = fixture.storedLine(pending, id);
+        QVERIFY(stored.contains(u"仓库名称=一号库"_s) && stored.contains(u"CD单号=CD88"_s) &&
+                stored.contains(u"审批签名=未审批"_s) && stored.contains(u"变更日期=2024-05-03"_s));
+        const auto value = [&stored](const QString &column) {
+            return stored.filter(column + u'=').value(0).section(u'=', 1);
+        };
+        added << value(u"商品数量"_s) + u'|' + value(u"采购金额"_s) + u'|' + value(u"销售金额"_s);
+    }
+    QCOMPARE(added, addedLines);
+    // The rows of the approved line are settled; a line not yet approved keeps its rows.
+    QCOMPARE(splits.usedRowCount(), approvedInThisRun ? 0 : int(changes.size()));
+    QCOMPARE(splits.isReinsertionDue(), !approvedInThisRun);
 }
 
 void ApprovalRunTest::failureLeavesEverythingAsItWas_data()
@@ -397,7 +422,8 @@ void ApprovalRunTest::failureLeavesEverythingAsItWas()
                  RunOutcome::Done);
     SplitSource source;
     source.site = QStringLiteral("一号库");
-    QVERIFY(splits.record(source, 1));
+    source.lineId = a; // lowered from 10 to the grid's 7
+    QVERIFY(splits.record(source, 3));
     const QStringList before = everything(fixture);
 
     fixture.refuse(statement, table);

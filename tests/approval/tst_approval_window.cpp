@@ -42,7 +42,8 @@ private slots:
     void changesQuantity();
     void loweredQuantityComesBackAsAPendingLine_data() { addBackendRows(); }
     void loweredQuantityComesBackAsAPendingLine();
-    void refusedApprovalStillStoresTheSplitLines();
+    void refusedApprovalKeepsTheReductionWaiting();
+    void reopenedWindowCountsNoReductionTwice();
 };
 
 namespace {
@@ -604,8 +605,8 @@ void ApprovalWindowTest::changesQuantity_data()
                              << u"3"_s;
     QTest::newRow("10 to 12") << std::optional<QString>(u"12"_s) << u"12"_s << u"36.00"_s << 0
                               << QString();
-    QTest::newRow("no number") << std::optional<QString>(u"abc"_s) << u"abc"_s << u"0.00"_s << 1
-                               << u"10"_s;
+    QTest::newRow("no number: refused")
+        << std::optional<QString>(u"abc"_s) << u"10"_s << u"30"_s << 0 << QString();
     QTest::newRow("cancelled") << std::optional<QString>() << u"10"_s << u"30"_s << 0 << QString();
 }
 
@@ -636,6 +637,9 @@ void ApprovalWindowTest::changesQuantity()
         QCOMPARE(driver.splits.row(0).at(12), missing);
     const QStringList balloons = driver.prompter.texts(PromptKind::Balloon);
     QCOMPARE(balloons.contains(u"审批完后系统将重新为你补入"_s + missing), splitRows > 0);
+    QCOMPARE(driver.prompter.texts(PromptKind::Message)
+                 .contains(u"数量必须是不小于0的数字！数量未改。"_s),
+             entered == u"abc"_s);
 }
 
 // A quantity lowered from 10 to 7 is approved as 7; the next approval first stores the missing 3
@@ -667,7 +671,9 @@ void ApprovalWindowTest::loweredQuantityComesBackAsAPendingLine()
     QCOMPARE(driver.column(driver.window->upperGrid(), 7), QStringList{u"3"_s});
 }
 
-void ApprovalWindowTest::refusedApprovalStillStoresTheSplitLines()
+// A refused approval writes nothing: the reduction waits, with the lowered quantity in the grid,
+// for the approval that approves the line.
+void ApprovalWindowTest::refusedApprovalKeepsTheReductionWaiting()
 {
     ApprovalDriver driver;
     driver.insertLine(LedgerTable::PendingLines,
@@ -676,10 +682,35 @@ void ApprovalWindowTest::refusedApprovalStillStoresTheSplitLines()
 
     QCOMPARE(driver.prompter.texts(PromptKind::Message).last(),
              u"审核失败，因为：销售单价未输入？"_s);
-    QVERIFY(driver.prompter.texts(PromptKind::Balloon)
-                .contains(u"系统已重新为你补入拆单数量为：【1】个"_s));
-    QCOMPARE(driver.rows(LedgerTable::PendingLines, {u"商品数量"_s}),
-             (QStringList{u"10"_s, u"3"_s}));
+    QCOMPARE(driver.rows(LedgerTable::PendingLines, {u"商品数量"_s}), QStringList{u"10"_s});
+    QVERIFY(driver.splits.isReinsertionDue());
+    QCOMPARE(driver.column(driver.window->upperGrid(), 7), QStringList{u"7"_s});
+}
+
+// The window closed after a reduction shows the stored quantity when opened again; approving
+// the line then must not write the reduction back on top of the full quantity.
+void ApprovalWindowTest::reopenedWindowCountsNoReductionTwice()
+{
+    ApprovalDriver driver;
+    QStringList line = pendingLine(u"一号库"_s, deliveryNumber, u"螺丝"_s, u"3"_s);
+    line << u"销售金额=30"_s;
+    driver.insertLine(LedgerTable::PendingLines, line);
+    driver.open();
+    driver.chooseProject(u"一号库"_s);
+    driver.clickUpperRow(1);
+    driver.prompter.answerInput(u"7"_s);
+    driver.window->changeQuantity();
+    QVERIFY(driver.splits.isReinsertionDue());
+    driver.window.reset();
+
+    driver.open();
+    driver.chooseProject(u"一号库"_s);
+    driver.prepareRun(deliveryNumber, u"五月货款"_s);
+    driver.clickUpperRow(1);
+    driver.window->approve();
+
+    QCOMPARE(driver.rows(LedgerTable::ApprovedLines, {u"商品数量"_s}), QStringList{u"10"_s});
+    QCOMPARE(driver.rows(LedgerTable::PendingLines, {u"商品数量"_s}), QStringList{});
     QVERIFY(!driver.splits.isReinsertionDue());
 }
 

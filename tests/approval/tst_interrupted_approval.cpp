@@ -6,6 +6,7 @@
 #include "data/running_number.h"
 #include "data/store_check.h"
 #include "data/stored_values.h"
+#include "data/text_forms.h"
 #include "test_store.h"
 
 #include <QDeadlineTimer>
@@ -14,6 +15,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -40,8 +42,9 @@ QString lineMarker(int index)
     return QStringLiteral("L%1").arg(index, 4, 10, QLatin1Char('0'));
 }
 
-// Every approval re-inserts one split line marked with the approval's issue number, so the split
-// lines show whether the re-insertion committed together with the number.
+// Every approval lowers one of its lines by one and so writes back one split line marked with the
+// approval's issue number: the split lines show whether the re-insertion committed together with
+// the number.
 QString splitMarker(const QString &issueNumber)
 {
     return QStringLiteral("S") + issueNumber;
@@ -158,12 +161,23 @@ QList<PurchaseLine> gridLines(Database &database, LedgerTable table, QRandomGene
     QRandomGenerator random(seed);
     for (;;) {
         const bool approve = random.bounded(2) == 0;
-        const QList<PurchaseLine> lines = gridLines(
+        QList<PurchaseLine> lines = gridLines(
             database, approve ? LedgerTable::PendingLines : LedgerTable::ApprovedLines, random);
         if (approve) {
+            // One approved line arrived one short: its missing one comes back as a split line
+            // marked with the approval's issue number.
+            const auto lowered =
+                std::find_if(lines.begin(), lines.end(), [](const PurchaseLine &line) {
+                    return !line.salePrice.trimmed().isEmpty() &&
+                           numberFromText(line.quantity) >= 2;
+                });
+            if (lowered == lines.end())
+                continue;
             const QString issueNumber =
                 peekNextRunningNumber(database, RunningNumber::IssueNumber).value_or(QString());
             split.remark = splitMarker(issueNumber);
+            split.lineId = lowered->id;
+            lowered->quantity = plainNumberText(numberFromText(lowered->quantity) - 1);
             if (!splits.record(split, 1))
                 _exit(3);
             tell('a');

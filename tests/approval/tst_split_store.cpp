@@ -3,6 +3,7 @@
 #include <QTest>
 
 using namespace cxycg;
+using namespace Qt::StringLiterals;
 
 class SplitStoreTest : public QObject {
     Q_OBJECT
@@ -10,7 +11,10 @@ class SplitStoreTest : public QObject {
 private slots:
     void recordsMissingQuantity_data();
     void recordsMissingQuantity();
-    void refusesWhenFullAndStartsOverWhenCleared();
+    void refusesWhenFullAndStartsOverWhenForgotten();
+    void forgetsSettledRowsAndKeepsTheOthers();
+    void quantityText_data();
+    void quantityText();
 };
 
 namespace {
@@ -108,7 +112,7 @@ void SplitStoreTest::recordsMissingQuantity()
     QVERIFY(!(missingQuantity(QStringLiteral("10"), QStringLiteral("12")) > reductionThreshold));
 }
 
-void SplitStoreTest::refusesWhenFullAndStartsOverWhenCleared()
+void SplitStoreTest::refusesWhenFullAndStartsOverWhenForgotten()
 {
     SplitStore store;
     for (int i = 0; i < SplitStore::rowCount; ++i)
@@ -121,13 +125,53 @@ void SplitStoreTest::refusesWhenFullAndStartsOverWhenCleared()
     QCOMPARE(SplitStore::fullMessage(),
              QStringLiteral("最大变更拆单数量为600\r\n如继续拆单请关闭页面重新进入！"));
 
-    store.clear();
+    QList<int> all;
+    for (int i = 0; i < SplitStore::rowCount; ++i)
+        all << i;
+    store.forget(all);
     QCOMPARE(store.usedRowCount(), 0);
     QCOMPARE(store.splitCount(), 0);
     QVERIFY(!store.isReinsertionDue());
     QVERIFY(store.row(SplitStore::rowCount - 1).at(0).isEmpty());
     QVERIFY(store.record(source(QStringLiteral("2"), {}, {}), 3));
     QCOMPARE(store.row(0).at(12), QStringLiteral("3"));
+}
+
+// The rows an approval settled go; the others move up and keep waiting.
+void SplitStoreTest::forgetsSettledRowsAndKeepsTheOthers()
+{
+    SplitStore store;
+    for (const QString &quantity : {u"1"_s, u"2"_s, u"3"_s})
+        QVERIFY(store.record(source(quantity, {}, {}), 1));
+
+    store.forget({0, 2});
+
+    QCOMPARE(store.usedRowCount(), 1);
+    QCOMPARE(store.splitCount(), 1);
+    QVERIFY(store.isReinsertionDue());
+    QCOMPARE(store.row(0).at(3), u"2"_s);
+    QVERIFY(store.row(1).at(0).isEmpty());
+}
+
+void SplitStoreTest::quantityText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("isQuantity");
+    QTest::newRow("whole") << u"7"_s << true;
+    QTest::newRow("decimal with blanks") << u" 6.5 "_s << true;
+    QTest::newRow("full-width") << u"７"_s << true;
+    QTest::newRow("zero") << u"0"_s << true;
+    QTest::newRow("letters") << u"abc"_s << false;
+    QTest::newRow("number then letters") << u"12abc"_s << false;
+    QTest::newRow("negative") << u"-1"_s << false;
+    QTest::newRow("empty") << QString() << false;
+}
+
+void SplitStoreTest::quantityText()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, isQuantity);
+    QCOMPARE(isQuantityText(text), isQuantity);
 }
 
 QTEST_GUILESS_MAIN(SplitStoreTest)
