@@ -41,10 +41,11 @@ constexpr PanelSpec panelSpecs[] = {
     {600, u""},
 };
 
-// Size and place of the calendar inside the wallpaper: from the client area's right and bottom
-// edges, as the main window's client area (with toolbar and status bar) measures them.
+// Size and place of the calendar inside the wallpaper: its left edge 380 px in from the right,
+// its top 330 px up from the bottom of the main window's client area with toolbar and status bar
+// (61 px of which lie below the wallpaper), so it ends 7 px above the wallpaper's bottom.
 constexpr int calendarRight = 380;
-constexpr int calendarBottom = 330 - 61;
+constexpr int calendarTopAboveBottom = 330 - 61;
 constexpr QSize calendarSize(365, 262);
 
 // A toolbar entry whose menu drops down at the mouse's horizontal position, just below the
@@ -382,9 +383,10 @@ void MainWindow::layOutClientArea()
         const int left = m_embeddedKind == EmbeddedWindow::ApprovalPreview ? 1 : 0;
         m_embedded->setGeometry(area.adjusted(left, 0, 0, 0));
     }
-    m_calendar->setGeometry(QRect(QPoint(area.width() - calendarRight,
-                                         area.height() - calendarBottom - calendarSize.height()),
-                                  calendarSize));
+    // In a low window the calendar stays below the toolbar, its header in sight.
+    m_calendar->setGeometry(
+        QRect(QPoint(area.width() - calendarRight, qMax(0, area.height() - calendarTopAboveBottom)),
+              calendarSize));
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)

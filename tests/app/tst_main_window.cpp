@@ -150,7 +150,8 @@ void MainWindowTest::approvalWindowIsEmbeddedAndSplitsOutliveIt()
     prompter.answerInput(QStringLiteral("7"));
     first->changeQuantity();
 
-    // The lowered quantity left a split row behind; a later approval window re-inserts it.
+    // The lowered quantity left a split row behind, which outlives the window. A later window
+    // shows the stored quantity; lowered there once more and approved, the line is split once.
     ApprovalWindow *second = openApproval();
     QVERIFY(first.isNull());
     QVERIFY(second);
@@ -158,13 +159,18 @@ void MainWindowTest::approvalWindowIsEmbeddedAndSplitsOutliveIt()
         ->setText(QStringLiteral("CD2024050001"));
     second->findChild<QLineEdit *>(QStringLiteral("编辑框3"))->setText(QStringLiteral("五月货款"));
     second->upperGrid()->setCurrentCell(1, 4);
+    QCOMPARE(second->upperGrid()->text(1, 7), QStringLiteral("10"));
+    prompter.answerInput(QStringLiteral("7"));
+    second->changeQuantity();
     emit second->upperGrid()->mouseReleased(Qt::LeftButton, QPoint());
     second->approve();
     QCOMPARE(run.data.shared.scalar(QStringLiteral("SELECT \"商品数量\" FROM \"采购出入库\"")),
              QVariant(QStringLiteral("3")));
+    QCOMPARE(run.data.shared.scalar(QStringLiteral("SELECT COUNT(*) FROM \"采购出入库\"")).toInt(),
+             1);
     QCOMPARE(
-        run.data.shared.scalar(QStringLiteral("SELECT COUNT(*) FROM \"采购出入库的副本\"")).toInt(),
-        1);
+        run.data.shared.scalar(QStringLiteral("SELECT \"商品数量\" FROM \"采购出入库的副本\"")),
+        QVariant(QStringLiteral("7")));
 }
 
 void MainWindowTest::embeddingOneWindowDestroysTheOther()
@@ -208,7 +214,7 @@ void MainWindowTest::embeddedWindowFillsTheClientArea()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QVERIFY(window.embed(EmbeddedWindow::ApprovalPreview));
-    for (const QSize size : {QSize(1200, 800), QSize(800, 500)}) {
+    for (const QSize size : {QSize(1200, 800), QSize(800, 500), QSize(700, 300)}) {
         window.resize(size);
         QTest::qWait(10);
         const QWidget *client = window.centralWidget();
@@ -219,6 +225,8 @@ void MainWindowTest::embeddedWindowFillsTheClientArea()
         const QWidget *calendar = window.findChild<QWidget *>(QStringLiteral("农历月历1"));
         QCOMPARE(calendar->size(), QSize(365, 262));
         QCOMPARE(calendar->x(), client->width() - 380);
+        // 269 px up from the wallpaper's bottom, but never above the wallpaper's top.
+        QCOMPARE(calendar->y(), qMax(0, client->height() - 269));
     }
 }
 
