@@ -106,8 +106,14 @@ void BalloonTip::showAt(const QPoint &globalTarget, const QString &text)
     }
     raise();
     update();
-    // Any click, wherever it lands, puts the note away.
-    qApp->installEventFilter(this);
+    // Any click, wherever it lands, puts the note away; but not the click that raised it (a note
+    // shown when a click gives a box the focus), which is still on its way to its widgets: the
+    // watch starts once the events at hand are handled.
+    qApp->removeEventFilter(this);
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible())
+            qApp->installEventFilter(this);
+    });
     m_hideTimer.start(m_displayTime > 0 ? m_displayTime : displayTimeFor(text));
 }
 

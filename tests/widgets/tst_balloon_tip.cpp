@@ -126,8 +126,10 @@ void TestBalloonTip::clickHidesTheBalloon()
     QVERIFY(tip->isVisible());
     QVERIFY(tip->windowFlags() & Qt::WindowTransparentForInput);
 
-    // The click that puts the note away still presses the button under it.
+    // The click that puts the note away, a click after the note has come up, still presses the
+    // button under it.
     QSignalSpy pressed(button, &QPushButton::clicked);
+    QCoreApplication::processEvents();
     QTest::mouseClick(button, Qt::LeftButton);
     QVERIFY(!tip->isVisible());
     QCOMPARE(pressed.size(), 1);
@@ -135,6 +137,7 @@ void TestBalloonTip::clickHidesTheBalloon()
     // A later note shows again and goes at the next click too.
     tip->showAt(window.mapToGlobal(QPoint(50, 50)), u"复制成功"_s);
     QVERIFY(tip->isVisible());
+    QCoreApplication::processEvents();
     QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(5, 5));
     QVERIFY(!tip->isVisible());
 }

@@ -1,6 +1,7 @@
 #include "widgets/balloon_tip.h"
 
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -10,15 +11,16 @@
 using namespace cxycg;
 using namespace Qt::StringLiterals;
 
-// A balloon note often pops up over the button the user is about to press. Only the window
-// system can tell whether a real click passes through the note, so this runs on a real X server
-// (the test script starts it under xvfb-run) and clicks through the X test extension, as a mouse
-// would, rather than by posting events to the button.
+// What balloon notes do with real clicks. Only the window system can tell whether a click passes
+// through a note or which click puts it away, so this runs on a real X server with a window
+// manager (the test script starts both) and clicks through the X test extension, as a mouse
+// would, rather than by posting events to the widgets.
 class BalloonClickThroughTest : public QObject {
     Q_OBJECT
 
 private slots:
     void clickUnderTheBalloonPressesTheButton();
+    void noteRaisedByAClickStaysUp();
 
 private:
     void clickAt(const QPoint &global);
@@ -66,5 +68,46 @@ void BalloonClickThroughTest::clickUnderTheBalloonPressesTheButton()
     }
 }
 
+// A box that shows a hint when it gets the focus, as the delivery number box does: the click
+// that gives it the focus must not put the hint away at once.
+class HintBox : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void focusInEvent(QFocusEvent *event) override
+    {
+        QLineEdit::focusInEvent(event);
+        BalloonTip::of(window())->showBeside(this, u"无需输入【CD】字母"_s);
+    }
+};
+
+void BalloonClickThroughTest::noteRaisedByAClickStaysUp()
+{
+    if (QGuiApplication::platformName() != u"xcb"_s)
+        QSKIP("needs an X server");
+    QWidget window;
+    auto *first = new QLineEdit(&window);
+    first->setGeometry(20, 20, 300, 30);
+    auto *box = new HintBox(&window);
+    box->setGeometry(20, 80, 300, 30);
+    window.resize(440, 240);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    first->setFocus();
+    QTRY_VERIFY(first->hasFocus());
+
+    clickAt(box->mapToGlobal(box->rect().center()));
+    QTRY_VERIFY(box->hasFocus());
+    QTest::qWait(200); // the press and the release have long been handled
+
+    BalloonTip *tip = window.findChild<BalloonTip *>();
+    QVERIFY(tip);
+    QVERIFY(tip->isVisible());
+    // The next click puts it away.
+    clickAt(first->mapToGlobal(first->rect().center()));
+    QTRY_VERIFY(!tip->isVisible());
+}
+
 QTEST_MAIN(BalloonClickThroughTest)
-#include "x11_balloon_click_through.moc"
+#include "x11_balloons.moc"
