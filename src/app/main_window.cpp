@@ -406,6 +406,20 @@ bool MainWindow::calendarShown() const
     return m_calendar->isVisible();
 }
 
+// The title bar and borders the window manager puts around the window: known once it is shown;
+// before, the style's title bar height and a thin border stand in for them.
+QMargins MainWindow::frameAllowance() const
+{
+    if (isVisible() && frameGeometry() != geometry()) {
+        const QRect frame = frameGeometry();
+        const QRect client = geometry();
+        return {client.left() - frame.left(), client.top() - frame.top(),
+                frame.right() - client.right(), frame.bottom() - client.bottom()};
+    }
+    const int border = 4;
+    return {border, style()->pixelMetric(QStyle::PM_TitleBarHeight) + border, border, border};
+}
+
 void MainWindow::applyOperatorSettings()
 {
     const SettingsFile settings = SettingsFile::inRunDirectory(m_session.runDirectory);
@@ -417,7 +431,7 @@ void MainWindow::applyOperatorSettings()
         QRect wanted(static_cast<int>(saved.left), static_cast<int>(saved.top),
                      static_cast<int>(saved.width), static_cast<int>(saved.height));
         if (screen)
-            wanted = fitOnScreen(wanted, screen->availableGeometry());
+            wanted = fitOnScreen(wanted, screen->availableGeometry(), frameAllowance());
         resize(wanted.size());
         move(wanted.topLeft());
     }

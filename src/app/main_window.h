@@ -83,6 +83,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QMargins frameAllowance() const;
     void buildMenus();
     void buildToolBar();
     void buildStatusBar();

@@ -34,9 +34,10 @@ bool opensMaximised(const SavedGeometry &saved, const QSize &screen)
     return saved.height - screen.height() > -tolerance || saved.width - screen.width() > -tolerance;
 }
 
-QRect fitOnScreen(const QRect &wanted, const QRect &available)
+QRect fitOnScreen(const QRect &wanted, const QRect &available, const QMargins &frame)
 {
-    QRect fitted(wanted.topLeft(), wanted.size().boundedTo(available.size()));
+    const QSize frameSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+    QRect fitted(wanted.topLeft(), (wanted.size() + frameSize).boundedTo(available.size()));
     if (fitted.right() > available.right())
         fitted.moveRight(available.right());
     if (fitted.bottom() > available.bottom())
@@ -45,6 +46,7 @@ QRect fitOnScreen(const QRect &wanted, const QRect &available)
         fitted.moveLeft(available.left());
     if (fitted.top() < available.top())
         fitted.moveTop(available.top());
+    fitted.setSize(fitted.size() - frameSize);
     return fitted;
 }
 

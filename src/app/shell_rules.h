@@ -2,6 +2,7 @@
 
 #include "data/session.h"
 
+#include <QMargins>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -26,8 +27,9 @@ bool opensMaximised(const SavedGeometry &saved, const QSize &screen);
 
 // The saved place and size moved (and if need be shrunk) to lie on the screen's available area,
 // so a window saved on a larger screen, or the defaults on a small one, never opens partly out
-// of reach.
-QRect fitOnScreen(const QRect &wanted, const QRect &available);
+// of reach. The place is the frame's, the size the client area's, as move() and resize() take
+// them: the frame (title bar and borders the window manager adds) must fit as well.
+QRect fitOnScreen(const QRect &wanted, const QRect &available, const QMargins &frame = {});
 
 // Which of the wallpapers to show next. The number is 1-based; one below 1 counts as 1 and one
 // past the last starts over at 1.
