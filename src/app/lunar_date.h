@@ -5,7 +5,10 @@
 
 namespace cxycg {
 
-// A day of the Chinese lunisolar calendar, as ICU's Chinese calendar computes it.
+// A day of the Chinese lunisolar calendar. From 正月初一 of 1900 to the end of the lunar year 2100
+// it is the official calendar, read from a table of its months; ICU's Chinese calendar, an
+// astronomical reckoning that is a day off the official one in some months, gives the days
+// beyond.
 struct LunarDate {
     int month = 0; // 1 to 12
     int day = 0;   // 1 to 30

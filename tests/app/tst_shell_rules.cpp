@@ -188,6 +188,30 @@ void ShellRulesTest::lunarDates_data()
         << QDate(2025, 7, 25) << QStringLiteral("闰六月") << QStringLiteral("闰六月");
     QTest::newRow("last month of 2024")
         << QDate(2025, 1, 28) << QStringLiteral("廿九") << QStringLiteral("腊月");
+    QTest::newRow("leap second month 2023")
+        << QDate(2023, 3, 22) << QStringLiteral("闰二月") << QStringLiteral("闰二月");
+    QTest::newRow("leap fourth month 2020")
+        << QDate(2020, 5, 23) << QStringLiteral("闰四月") << QStringLiteral("闰四月");
+    // Months where the official calendar and an astronomical reckoning part by a day.
+    QTest::newRow("spring festival 2027")
+        << QDate(2027, 2, 6) << QStringLiteral("正月") << QStringLiteral("正月");
+    QTest::newRow("eve of 2027") << QDate(2027, 2, 5) << QStringLiteral("廿九")
+                                 << QStringLiteral("腊月");
+    QTest::newRow("spring festival 2030")
+        << QDate(2030, 2, 3) << QStringLiteral("正月") << QStringLiteral("正月");
+    QTest::newRow("eve of 2030") << QDate(2030, 2, 2) << QStringLiteral("三十")
+                                 << QStringLiteral("腊月");
+    QTest::newRow("seventh month 2012")
+        << QDate(2012, 8, 17) << QStringLiteral("七月") << QStringLiteral("七月");
+    QTest::newRow("end of the ninth month 2018")
+        << QDate(2018, 11, 7) << QStringLiteral("三十") << QStringLiteral("九月");
+    // The ends of the table of the official calendar, and a day past it.
+    QTest::newRow("spring festival 1900")
+        << QDate(1900, 1, 31) << QStringLiteral("正月") << QStringLiteral("正月");
+    QTest::newRow("last month of 2100")
+        << QDate(2100, 12, 31) << QStringLiteral("腊月") << QStringLiteral("腊月");
+    QTest::newRow("past the table")
+        << QDate(2101, 6, 1) << QStringLiteral("初五") << QStringLiteral("五月");
 }
 
 void ShellRulesTest::lunarDates()
