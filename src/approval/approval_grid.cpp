@@ -6,8 +6,11 @@
 
 #include <QGuiApplication>
 #include <QScopeGuard>
+#include <QTableView>
 
 namespace cxycg {
+
+using namespace Qt::StringLiterals;
 namespace {
 
 struct GridColumn {
@@ -31,6 +34,7 @@ constexpr int columnCount = static_cast<int>(std::size(gridColumns));
 enum Column {
     SiteColumn = 1,
     StockInDateColumn = 2,
+    IssueDateColumn = 3,
     GoodsNameColumn = 4,
     SpecificationColumn = 5,
     UnitColumn = 6,
@@ -41,8 +45,22 @@ enum Column {
     SaleAmountColumn = 11,
     RemarkColumn = 12,
     IdColumn = 14,
+    PaymentDateColumn = 16,
     DeliveryNumberColumn = 17,
 };
+
+// A shown date column is as wide as the longest date text in the grid's font, whatever width
+// the table gives it: cut short, "2026年12月30日" reads "2026年12…".
+int shownWidth(const AdvancedGrid *grid, int column, int width)
+{
+    const bool isDate =
+        column == StockInDateColumn || column == IssueDateColumn || column == PaymentDateColumn;
+    if (!isDate || width == 0)
+        return width;
+    const int padding = 12;
+    return qMax(width,
+                grid->view()->fontMetrics().horizontalAdvance(u"2026年12月30日"_s) + padding);
+}
 
 // The columns of a pending line the user may edit; the others are grey and read-only.
 bool isEditableColumn(int column)
@@ -77,8 +95,9 @@ ApprovalGrid::ApprovalGrid(AdvancedGrid *grid, Role role) : m_grid(grid)
         const GridColumn &definition = gridColumns[column];
         m_grid->setText(0, column, QString::fromUtf16(definition.header));
         m_grid->setAlignment(0, column, Qt::AlignCenter);
-        m_grid->setColumnWidth(column,
-                               role == Role::Upper ? definition.upperWidth : definition.lowerWidth);
+        m_grid->setColumnWidth(column, shownWidth(m_grid, column,
+                                                  role == Role::Upper ? definition.upperWidth
+                                                                      : definition.lowerWidth));
     }
 }
 

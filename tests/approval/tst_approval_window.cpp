@@ -42,6 +42,7 @@ private slots:
     void changesQuantity();
     void loweredQuantityComesBackAsAPendingLine_data() { addBackendRows(); }
     void loweredQuantityComesBackAsAPendingLine();
+    void dateColumnsShowWholeDates();
     void refusedApprovalKeepsTheReductionWaiting();
     void reopenedWindowCountsNoReductionTwice();
 };
@@ -669,6 +670,20 @@ void ApprovalWindowTest::loweredQuantityComesBackAsAPendingLine()
     QCOMPARE(driver.splits.usedRowCount(), 0);
     // The new line waits in the upper grid for the rest of the delivery.
     QCOMPARE(driver.column(driver.window->upperGrid(), 7), QStringList{u"3"_s});
+}
+
+void ApprovalWindowTest::dateColumnsShowWholeDates()
+{
+    ApprovalDriver driver;
+    driver.open();
+    for (AdvancedGrid *grid : {driver.window->upperGrid(), driver.window->lowerGrid()}) {
+        const int needed = grid->view()->fontMetrics().horizontalAdvance(u"2026年12月30日"_s);
+        for (int column = 0; column < grid->columnCount(); ++column) {
+            const QString header = grid->text(0, column);
+            if (header.endsWith(u"日期"_s) && grid->columnWidth(column) > 0)
+                QVERIFY2(grid->columnWidth(column) > needed, qPrintable(header));
+        }
+    }
 }
 
 // A refused approval writes nothing: the reduction waits, with the lowered quantity in the grid,
