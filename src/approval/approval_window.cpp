@@ -117,6 +117,7 @@ void ApprovalWindow::chooseFilter()
         m_deliveryNumbers->clear();
         m_goodsNames->clear();
         m_paymentRemarks->clear();
+        updateTotals();
         return;
     }
     fillProjectLists();

@@ -43,6 +43,7 @@ private slots:
     void loweredQuantityComesBackAsAPendingLine_data() { addBackendRows(); }
     void loweredQuantityComesBackAsAPendingLine();
     void dateColumnsShowWholeDates();
+    void totalsFollowAFilterWithoutLines();
     void refusedApprovalKeepsTheReductionWaiting();
     void reopenedWindowCountsNoReductionTwice();
 };
@@ -670,6 +671,26 @@ void ApprovalWindowTest::loweredQuantityComesBackAsAPendingLine()
     QCOMPARE(driver.splits.usedRowCount(), 0);
     // The new line waits in the upper grid for the rest of the delivery.
     QCOMPARE(driver.column(driver.window->upperGrid(), 7), QStringList{u"3"_s});
+}
+
+// The project has pending lines only: the approved filter lists none, and the totals say so.
+void ApprovalWindowTest::totalsFollowAFilterWithoutLines()
+{
+    ApprovalDriver driver;
+    QStringList line = pendingLine(u"一号库"_s, deliveryNumber, u"螺丝"_s, u"3"_s);
+    line << u"销售金额=30"_s;
+    driver.insertLine(LedgerTable::PendingLines, line);
+    driver.open();
+    driver.chooseProject(u"一号库"_s);
+    auto *totals = driver.find<QLabel>(u"标签_显示金额"_s);
+    QVERIFY2(totals->text().contains(u"【数量：10.00个；成本金额：20.00元"_s),
+             qPrintable(totals->text()));
+
+    driver.choose(u"组合框_过滤"_s, ApprovalWindow::approvedFilter());
+
+    QCOMPARE(driver.window->upperGrid()->rowCount(), 1);
+    QVERIFY2(totals->text().contains(u"【数量：0.00个；成本金额：0.00元；销售金额：0.00元】"_s),
+             qPrintable(totals->text()));
 }
 
 void ApprovalWindowTest::dateColumnsShowWholeDates()
