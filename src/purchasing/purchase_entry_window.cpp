@@ -28,6 +28,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QtMath>
+#include <algorithm>
+#include <array>
 
 namespace cxycg {
 namespace {
@@ -192,6 +194,10 @@ void PurchaseEntryWindow::buildControls()
     connect(m_advancedSearch, &QPushButton::clicked, this,
             &PurchaseEntryWindow::toggleAdvancedSearch);
     connect(m_unitList, &QComboBox::textActivated, m_unit, &QLineEdit::setText);
+    // The list shows the unit in the box, or nothing: never a unit the line does not have.
+    connect(m_unit, &QLineEdit::textChanged, this, [this](const QString &unit) {
+        m_unitList->setCurrentIndex(m_unitList->findText(unit));
+    });
     for (QLineEdit *source : {m_quantity, m_purchasePrice, m_salePrice})
         connect(source, &QLineEdit::textChanged, this, &PurchaseEntryWindow::updateAmounts);
     connect(m_purchaseAmount, &QLineEdit::textChanged, this,
@@ -220,6 +226,7 @@ void PurchaseEntryWindow::fillLists()
     if (!readUnits(m_data.shared, &units, &error))
         showReadFailure(m_prompter, this, error);
     m_unitList->addItems(units);
+    m_unitList->setCurrentIndex(m_unitList->findText(m_unit->text()));
     QStringList sites;
     if (!readSiteNames(m_data.shared, &sites))
         showReadFailure(m_prompter, this, m_data.shared.lastError());
@@ -333,9 +340,8 @@ void PurchaseEntryWindow::compressSearchGrid()
     numberRows(m_searchGrid);
 }
 
-void PurchaseEntryWindow::useSearchRow()
+void PurchaseEntryWindow::useSearchRow(int row)
 {
-    const int row = m_searchGrid->currentRow();
     if (row < 1) {
         note(noRowText);
         return;
@@ -352,9 +358,8 @@ void PurchaseEntryWindow::useSearchRow()
     m_currentGoodsName = m_lastSearchedGoodsName;
 }
 
-void PurchaseEntryWindow::loadRecentLine()
+void PurchaseEntryWindow::loadRecentLine(int row)
 {
-    const int row = m_recentGrid->currentRow();
     if (row < 1) {
         note(noRowText);
         return;
@@ -461,7 +466,8 @@ void PurchaseEntryWindow::storeCorrection(const PurchaseLine &line)
     note(QStringLiteral("修改完毕！！"));
     m_sound.play(SoundCue::Confirmation);
     m_correctionKey = -1;
-    close();
+    // The line in the boxes is stored: nothing to ask about.
+    QDialog::reject();
 }
 
 void PurchaseEntryWindow::enterCorrection(LedgerTable table, qint64 key)
@@ -516,6 +522,23 @@ bool PurchaseEntryWindow::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_deliveryNumber && event->type() == QEvent::FocusIn)
         m_prompter.balloon(this, QStringLiteral("无需输入【CD】字母"), m_deliveryNumber);
     return QDialog::eventFilter(watched, event);
+}
+
+void PurchaseEntryWindow::reject()
+{
+    const std::array<const QLineEdit *, 5> lineBoxes = {m_goodsName, m_specification, m_quantity,
+                                                        m_purchasePrice, m_salePrice};
+    const bool halfTyped =
+        std::any_of(lineBoxes.begin(), lineBoxes.end(),
+                    [](const QLineEdit *box) { return !box->text().trimmed().isEmpty(); }) ||
+        !m_remark->toPlainText().trimmed().isEmpty();
+    if (halfTyped && !m_prompter.question(this,
+                                          QStringLiteral("录入的商品尚未确认入库，关闭窗口将"
+                                                         "丢弃它。是否关闭？"),
+                                          QStringLiteral("提示"))) {
+        return;
+    }
+    QDialog::reject();
 }
 
 void PurchaseEntryWindow::done(int result)

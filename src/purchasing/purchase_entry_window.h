@@ -45,6 +45,8 @@ public:
     void openForSite(const QString &site);
 
     void done(int result) override;
+    // Esc and the close button: a line half typed is not thrown away without a question.
+    void reject() override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -63,8 +65,9 @@ private:
     void search();
     void toggleAdvancedSearch();
     void compressSearchGrid();
-    void useSearchRow();
-    void loadRecentLine();
+    // The row double-clicked; below 1 for the header or no row.
+    void useSearchRow(int row);
+    void loadRecentLine(int row);
     void clearBoxes();
     void confirm();
     void storeNewLine(const PurchaseLine &line);

@@ -271,6 +271,13 @@ bool AdvancedGrid::eventFilter(QObject *watched, QEvent *event)
         const auto *mouse = static_cast<QMouseEvent *>(event);
         emit mouseReleased(mouse->button(), mouse->globalPosition().toPoint());
     }
+    // The view reports double-clicks on cells only; one below the rows says "no row" (-1), so a
+    // window can tell the user to double-click a row.
+    if (watched == m_view->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (!m_view->indexAt(mouse->position().toPoint()).isValid())
+            emit cellDoubleClicked(-1, -1);
+    }
     if (watched == m_view->viewport() && event->type() == QEvent::ToolTip) {
         showCutTextTip(static_cast<QHelpEvent *>(event));
         return true;

@@ -77,6 +77,7 @@ signals:
     // The user changed a cell's text; texts the program sets do not count.
     void cellEdited(int row, int column);
     void currentCellChanged(int row, int column);
+    // A double-click on a cell, or below the rows with row and column -1.
     void cellDoubleClicked(int row, int column);
     void mouseReleased(Qt::MouseButton button, const QPoint &globalPos);
 

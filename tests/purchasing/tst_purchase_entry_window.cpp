@@ -464,6 +464,74 @@ private slots:
         QCOMPARE(driver.confirmButton()->text(), u"确认入库"_s);
         driver.window->close();
     }
+
+    // The view reports double-clicks on cells only; one below the rows still asks for a row and
+    // fills in nothing, also with a row current from before.
+    void doubleClickBelowTheRowsAsksForARow()
+    {
+        EntryDriver driver(Backend::Sqlite);
+        driver.open();
+        QTableView *view = driver.grid(u"高级表格1"_s)->view();
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {},
+                           QPoint(20, view->viewport()->height() - 5));
+        QCOMPARE(driver.balloons(), QStringList{u"未选择浏览的项目添加，请重新双击选择！！"_s});
+        QCOMPARE(driver.box(u"编辑框_商品名称"_s)->text(), QString());
+    }
+
+    void escapeKeepsAHalfTypedLine_data()
+    {
+        QTest::addColumn<QString>("goods"); // typed before Esc
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("nothing typed: closes") << QString() << true << false << true;
+        QTest::newRow("half typed, kept") << u"膨胀螺丝"_s << false << true << false;
+        QTest::newRow("half typed, thrown away") << u"膨胀螺丝"_s << true << true << true;
+    }
+    void escapeKeepsAHalfTypedLine()
+    {
+        QFETCH(QString, goods);
+        QFETCH(bool, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, closed);
+        EntryDriver driver(Backend::Sqlite);
+        driver.open();
+        driver.type(u"编辑框_CD单号"_s, u"240501"_s); // carried from line to line, not a line
+        if (!goods.isEmpty())
+            driver.type(u"编辑框_商品名称"_s, goods);
+        driver.prompter.clearPrompts();
+        driver.prompter.answerQuestion(answer);
+
+        QTest::keyClick(driver.box(u"编辑框_商品名称"_s), Qt::Key_Escape);
+
+        QCOMPARE(driver.prompter.texts(PromptKind::Question).size(), asked ? 1 : 0);
+        QCOMPARE(driver.window->isVisible(), !closed);
+        QCOMPARE(driver.box(u"编辑框_商品名称"_s)->text(), goods);
+    }
+
+    // The unit list never shows a unit the box does not hold.
+    void unitListFollowsTheUnitBox()
+    {
+        EntryDriver driver(Backend::Sqlite);
+        insertApprovedUnits(driver, {u"个"_s, u"盒"_s});
+        driver.open();
+        auto *list = control<QComboBox>(driver.window.get(), u"组合框_商品单位"_s);
+        QCOMPARE(list->count(), 2);
+        QCOMPARE(list->currentText(), QString());
+        driver.type(u"编辑框_商品单位"_s, u"盒"_s);
+        QCOMPARE(list->currentText(), u"盒"_s);
+        driver.type(u"编辑框_商品单位"_s, u"箱"_s);
+        QCOMPARE(list->currentText(), QString());
+    }
+
+private:
+    static void insertApprovedUnits(EntryDriver &driver, const QStringList &units)
+    {
+        for (const QString &unit : units) {
+            driver.insert(LedgerTable::ApprovedLines, {u"仓库名称"_s, u"商品单位"_s},
+                          {u"翡翠湾"_s, unit});
+        }
+    }
 };
 
 QTEST_MAIN(PurchaseEntryWindowTest)
