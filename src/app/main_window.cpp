@@ -6,6 +6,7 @@
 #include "data/settings_catalogue.h"
 #include "data/settings_file.h"
 #include "widgets/prompter.h"
+#include "widgets/screen_fit.h"
 
 #include <QActionGroup>
 #include <QApplication>

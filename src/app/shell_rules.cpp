@@ -34,22 +34,6 @@ bool opensMaximised(const SavedGeometry &saved, const QSize &screen)
     return saved.height - screen.height() > -tolerance || saved.width - screen.width() > -tolerance;
 }
 
-QRect fitOnScreen(const QRect &wanted, const QRect &available, const QMargins &frame)
-{
-    const QSize frameSize(frame.left() + frame.right(), frame.top() + frame.bottom());
-    QRect fitted(wanted.topLeft(), (wanted.size() + frameSize).boundedTo(available.size()));
-    if (fitted.right() > available.right())
-        fitted.moveRight(available.right());
-    if (fitted.bottom() > available.bottom())
-        fitted.moveBottom(available.bottom());
-    if (fitted.left() < available.left())
-        fitted.moveLeft(available.left());
-    if (fitted.top() < available.top())
-        fitted.moveTop(available.top());
-    fitted.setSize(fitted.size() - frameSize);
-    return fitted;
-}
-
 int WallpaperRotation::advance()
 {
     if (m_next < 1 || m_next > m_count)

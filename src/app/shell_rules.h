@@ -2,7 +2,6 @@
 
 #include "data/session.h"
 
-#include <QMargins>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -24,12 +23,6 @@ bool writeSavedGeometry(SettingsFile &settings, const QString &account, const QR
 
 // A saved size that reaches the screen's height or width (within 1e-7) opens maximised.
 bool opensMaximised(const SavedGeometry &saved, const QSize &screen);
-
-// The saved place and size moved (and if need be shrunk) to lie on the screen's available area,
-// so a window saved on a larger screen, or the defaults on a small one, never opens partly out
-// of reach. The place is the frame's, the size the client area's, as move() and resize() take
-// them: the frame (title bar and borders the window manager adds) must fit as well.
-QRect fitOnScreen(const QRect &wanted, const QRect &available, const QMargins &frame = {});
 
 // Which of the wallpapers to show next. The number is 1-based; one below 1 counts as 1 and one
 // past the last starts over at 1.

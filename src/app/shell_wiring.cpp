@@ -17,6 +17,7 @@
 #include "purchasing/purchase_entry_window.h"
 #include "purchasing/sales_table_refresh.h"
 #include "widgets/prompter.h"
+#include "widgets/screen_fit.h"
 #include "widgets/sound.h"
 
 #include <QCoreApplication>
@@ -167,9 +168,7 @@ void wireShellWindows(MainWindow &window, Session &session, DataComponents &data
             *restoreWindow = new RestoreWindow(session, data, prompter, restart, &window);
             window.trackOwnedWindow(*restoreWindow, false);
         }
-        (*restoreWindow)->show();
-        (*restoreWindow)->raise();
-        (*restoreWindow)->activateWindow();
+        showOwnedWindow(window, *restoreWindow);
     });
 }
 

@@ -4,6 +4,7 @@
 #include "masterdata/numbered_list.h"
 #include "widgets/named_controls.h"
 #include "widgets/prompter.h"
+#include "widgets/screen_fit.h"
 #include "widgets/store_messages.h"
 
 #include <QFrame>
@@ -191,6 +192,8 @@ void PrintHeaderWindow::chooseKind(HeaderKind kind)
 {
     m_kind = kind;
     setFixedSize(windowWidth, fullHeight);
+    // Grown downward, the window may reach past a low screen's bottom edge.
+    keepOnScreen(this);
     for (int i = 0; i < boxCount; ++i) {
         const bool own =
             i == 0 || (kind == HeaderKind::Statement ? i < invoiceFirstBox : i >= invoiceFirstBox);

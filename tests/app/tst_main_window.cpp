@@ -47,6 +47,7 @@ private slots:
     void restartAsksFirst();
     void closeSavesOperatorSettingsAndBacksUp();
     void closeSaysAFailedBackup();
+    void restoreWindowOpensOverTheMainWindow();
     void calendarAndWallpaperFollowTheSettings();
 };
 
@@ -331,6 +332,26 @@ void MainWindowTest::closeSavesOperatorSettingsAndBacksUp()
                  .size(),
              1);
     QVERIFY(!run.data.shared.isOpen());
+}
+
+void MainWindowTest::restoreWindowOpensOverTheMainWindow()
+{
+    RunDirectoryFixture run;
+    ScriptedPrompter prompter;
+    MainWindow window(run.session, run.data, prompter);
+    wireShellWindows(window, run.session, run.data, prompter, [] {});
+    window.resize(700, 500);
+    window.move(30, 20);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    action(&window, QStringLiteral("H 系统恢复历史记录"))->trigger();
+
+    auto *restore = window.findChild<QWidget *>(QStringLiteral("数据库恢复"));
+    QVERIFY(restore && restore->isVisible());
+    const QPoint offset = restore->geometry().center() - window.geometry().center();
+    QVERIFY2(offset.manhattanLength() <= 4,
+             qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
 }
 
 void MainWindowTest::closeSaysAFailedBackup()

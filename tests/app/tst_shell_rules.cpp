@@ -17,8 +17,6 @@ class ShellRulesTest : public QObject {
 private slots:
     void opensMaximisedAtTheScreenSize_data();
     void opensMaximisedAtTheScreenSize();
-    void fitOnScreen_data();
-    void fitOnScreen();
     void wallpaperRotation_data();
     void wallpaperRotation();
     void closeSettingsKeepOperatorsApart();
@@ -50,32 +48,6 @@ void ShellRulesTest::opensMaximisedAtTheScreenSize()
     saved.height = height;
     saved.width = width;
     QCOMPARE(opensMaximised(saved, QSize(1920, 1080)), maximised);
-}
-
-void ShellRulesTest::fitOnScreen_data()
-{
-    QTest::addColumn<QRect>("wanted");
-    QTest::addColumn<QMargins>("frame");
-    QTest::addColumn<QRect>("fitted");
-    const QMargins none;
-    const QMargins titleBar(4, 24, 4, 4);
-    QTest::newRow("fits as it is") << QRect(100, 50, 800, 600) << none << QRect(100, 50, 800, 600);
-    QTest::newRow("defaults on a small screen moved in")
-        << QRect(511, 194, 1006, 678) << none << QRect(360, 90, 1006, 678);
-    QTest::newRow("defaults with their frame moved in")
-        << QRect(511, 194, 1006, 678) << titleBar << QRect(352, 62, 1006, 678);
-    QTest::newRow("larger than the screen shrinks")
-        << QRect(-50, -20, 2000, 1000) << none << QRect(0, 0, 1366, 768);
-    QTest::newRow("larger than the screen shrinks within its frame")
-        << QRect(-50, -20, 2000, 1000) << titleBar << QRect(0, 0, 1358, 740);
-}
-
-void ShellRulesTest::fitOnScreen()
-{
-    QFETCH(QRect, wanted);
-    QFETCH(QMargins, frame);
-    QFETCH(QRect, fitted);
-    QCOMPARE(cxycg::fitOnScreen(wanted, QRect(0, 0, 1366, 768), frame), fitted);
 }
 
 void ShellRulesTest::wallpaperRotation_data()

@@ -171,9 +171,15 @@ void TestPrintHeaderWindow::choosingAKindShowsItsBoxesAndList()
     driver.choose(other);
     clickRow(driver.list(other), 0, true);
     QVERIFY(!driver.box(1)->text().isEmpty());
+    // Low on the screen, where growing downward would take the window past its bottom edge.
+    const QRect available = driver.window->screen()->availableGeometry();
+    driver.window->move(available.left(), available.bottom() - 320);
     driver.choose(kind);
 
     QCOMPARE(driver.window->size(), QSize(673, 661));
+    const QRect frame = driver.window->frameGeometry();
+    QVERIFY(frame.top() >= available.top());
+    QVERIFY(frame.bottom() <= available.bottom() || frame.top() == available.top());
     for (int i = 1; i <= 10; ++i)
         QCOMPARE(driver.box(i)->isEnabled(), enabledBoxes.contains(i));
     QCOMPARE(driver.boxTexts(), QStringList(10, QString()));
