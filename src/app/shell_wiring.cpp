@@ -115,7 +115,7 @@ void wireShellWindows(MainWindow &window, Session &session, DataComponents &data
             window.setCalendarShown(shown);
         };
         hooks.openAddress = [](const QUrl &address) {
-            QDesktopServices::openUrl(address);
+            return QDesktopServices::openUrl(address);
         };
         SystemDefaultsWindow defaults(session, data, prompter, hooks, &window);
         defaults.exec();

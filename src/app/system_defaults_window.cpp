@@ -41,6 +41,9 @@ QGroupBox *explainedGroup(QVBoxLayout *page, const QString &caption, const QStri
     page->addWidget(title);
     auto *group = new QGroupBox;
     auto *layout = new QVBoxLayout(group);
+    // Close spacing keeps both settings of a page within the window's 374 pixels.
+    layout->setContentsMargins(8, 4, 8, 6);
+    layout->setSpacing(2);
     if (!explanation.isEmpty()) {
         auto *text = new QLabel(explanation, group);
         text->setWordWrap(true);
@@ -67,6 +70,7 @@ SystemDefaultsWindow::SystemDefaultsWindow(Session &session, DataComponents &dat
     tabs->addTab(buildTaxAndDebtPage(), QStringLiteral("设置税率及欠款"));
     tabs->addTab(buildSystemPage(), QStringLiteral("系统设置"));
     auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(tabs);
     load();
 }
@@ -94,6 +98,8 @@ QWidget *SystemDefaultsWindow::buildTaxAndDebtPage()
 {
     auto *page = new QWidget;
     auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(8, 4, 8, 4);
+    layout->setSpacing(3);
     QGroupBox *debt = explainedGroup(
         layout, QStringLiteral("备注欠款公式"),
         QStringLiteral("说明、\r\n\r\n例如，在系统入单时、备注栏只要同设置里输入\r\n\r\n"
@@ -141,11 +147,20 @@ QWidget *SystemDefaultsWindow::buildSystemPage()
         namedButton(QStringLiteral("按钮_税务地址"), QStringLiteral("安徽税务局地址"), group);
     connect(address, &QPushButton::clicked, this, [this] {
         const SettingsFile settings = SettingsFile::inRunDirectory(m_session.runDirectory);
-        const QUrl url(settings::read(settings, settings::taxAuthorityAddress()));
+        const QString address = settings::read(settings, settings::taxAuthorityAddress());
+        const QUrl url(address);
         // The address comes from the settings file: only a web address is opened.
-        if (url.isValid() &&
-            (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"))) {
-            m_hooks.openAddress(url);
+        if (!url.isValid() ||
+            (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http"))) {
+            m_prompter.message(this,
+                               QStringLiteral("设置文件中的税务局地址不是网址：%1").arg(address),
+                               QStringLiteral("信息："), PromptIcon::Warning);
+            return;
+        }
+        if (!m_hooks.openAddress || !m_hooks.openAddress(url)) {
+            m_prompter.message(
+                this, QStringLiteral("无法启动浏览器。请在浏览器中打开这个地址：\n%1").arg(address),
+                QStringLiteral("信息："), PromptIcon::Warning);
         }
     });
     auto *row = new QHBoxLayout;

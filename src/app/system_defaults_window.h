@@ -22,8 +22,9 @@ class SystemDefaultsWindow : public QDialog {
 
 public:
     struct Hooks {
-        std::function<void(bool)> showCalendar;        // shows or hides the main window's calendar
-        std::function<void(const QUrl &)> openAddress; // opens a web address in the browser
+        std::function<void(bool)> showCalendar; // shows or hides the main window's calendar
+        // Opens a web address in the browser; false when no browser could be started.
+        std::function<bool(const QUrl &)> openAddress;
     };
 
     SystemDefaultsWindow(Session &session, DataComponents &data, Prompter &prompter, Hooks hooks,

@@ -53,6 +53,9 @@ private slots:
     void storeThatIsNoLedgerIsSaidAndLeftClosed_data();
     void storeThatIsNoLedgerIsSaidAndLeftClosed();
     void defaultsOpenEmptyWithoutSettings();
+    void defaultsWindowKeepsItsSize();
+    void addressWithoutABrowserIsShown_data();
+    void addressWithoutABrowserIsShown();
     void headerListsAreDistinctAndKeepTheChoice();
     void debtKeywordIsSavedTrimmed();
     void taxRateIsSavedAsTypedAndReadAsNumberOnClose();
@@ -131,6 +134,58 @@ void ShellWindowsTest::defaultsOpenEmptyWithoutSettings()
     QCOMPARE(child<QLineEdit>(&window, QStringLiteral("编辑框_欠款1"))->text(), QString());
     QCOMPARE(child<QLineEdit>(&window, QStringLiteral("编辑框_税率"))->text(), QString());
     QVERIFY(!child<QCheckBox>(&window, QStringLiteral("选择框1"))->isChecked());
+}
+
+void ShellWindowsTest::defaultsWindowKeepsItsSize()
+{
+    RunDirectoryFixture run;
+    ScriptedPrompter prompter;
+    SystemDefaultsWindow window(run.session, run.data, prompter, {});
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.size(), QSize(510, 374));
+}
+
+void ShellWindowsTest::addressWithoutABrowserIsShown_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("browserStarts");
+    QTest::addColumn<QString>("said"); // empty: nothing to say
+    const QString web = QStringLiteral("https://etax.example.gov.cn/login");
+    QTest::newRow("browser starts") << web << true << QString();
+    QTest::newRow("no browser") << web << false << QStringLiteral("无法启动浏览器");
+    QTest::newRow("not a web address")
+        << QStringLiteral("file:///etc/passwd") << true << QStringLiteral("不是网址");
+}
+
+void ShellWindowsTest::addressWithoutABrowserIsShown()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, browserStarts);
+    QFETCH(QString, said);
+    RunDirectoryFixture run;
+    SettingsFile settings = run.settings();
+    QVERIFY(settings::write(settings, settings::taxAuthorityAddress(), address));
+    ScriptedPrompter prompter;
+    QList<QUrl> opened;
+    SystemDefaultsWindow::Hooks hooks;
+    hooks.openAddress = [&](const QUrl &url) {
+        opened << url;
+        return browserStarts;
+    };
+    SystemDefaultsWindow window(run.session, run.data, prompter, hooks);
+
+    child<QPushButton>(&window, QStringLiteral("按钮_税务地址"))->click();
+
+    QCOMPARE(opened.size(), address.startsWith(u"https") ? 1 : 0);
+    const QStringList messages = prompter.texts(PromptKind::Message);
+    if (said.isEmpty()) {
+        QVERIFY(messages.isEmpty());
+        return;
+    }
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.first().contains(said) && messages.first().contains(address),
+             qPrintable(messages.first()));
 }
 
 void ShellWindowsTest::headerListsAreDistinctAndKeepTheChoice()
