@@ -285,6 +285,11 @@ void LoginDialog::autoLoginTick()
         logIn();
         return;
     }
+    // The timer goes on, so the remembered password still logs in once it is in the box; the
+    // warning is said once, not every three seconds until the user gives in.
+    if (m_autoLoginWarned)
+        return;
+    m_autoLoginWarned = true;
     const QScopedValueRollback<bool> busy(m_busy, true);
     m_prompter.message(this, autoLoginWarning, QStringLiteral("信息："), PromptIcon::Warning);
 }
@@ -292,8 +297,10 @@ void LoginDialog::autoLoginTick()
 void LoginDialog::autoLoginClicked(bool checked)
 {
     reportUnsaved(m_workstation.setAutoLogin(checked));
-    if (checked)
+    if (checked) {
+        m_autoLoginWarned = false;
         m_timer->start(m_options.autoLoginPeriodMs);
+    }
 }
 
 void LoginDialog::rememberClicked(bool checked)

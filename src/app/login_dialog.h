@@ -76,6 +76,7 @@ private:
     QString m_filledInAccount;
     // Set while a login, a message or a keyring access is under way: each lets events through,
     // and a timer tick or a second click arriving then must not start another login.
+    bool m_autoLoginWarned = false;
     bool m_busy = false;
 
     QComboBox *m_account = nullptr;

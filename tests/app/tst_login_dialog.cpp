@@ -308,8 +308,10 @@ void TestLoginDialog::autoLoginTick()
         QCOMPARE(driver.shell.panels.value(1), u"clerk"_s);
         QVERIFY(driver.prompter.prompts().isEmpty());
     } else {
-        // The warning comes back with every tick until the user acts.
-        QTRY_VERIFY(driver.prompter.prompts().size() >= 2);
+        // The warning is said once; the ticks go on without it.
+        QTRY_COMPARE(driver.prompter.prompts().size(), 1);
+        QTest::qWait(120);
+        QCOMPARE(driver.prompter.prompts().size(), 1);
         QCOMPARE(driver.prompter.texts(PromptKind::Message).first(), autoLoginWarning);
         QCOMPARE(driver.prompter.prompts().first().icon, PromptIcon::Warning);
         QVERIFY(!driver.loggedIn());
