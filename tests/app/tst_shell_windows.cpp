@@ -5,6 +5,7 @@
 #include "data/password.h"
 #include "data/settings_catalogue.h"
 #include "run_directory_fixture.h"
+#include "widgets/app_style.h"
 #include "widgets/scripted_prompter.h"
 
 #include <QCheckBox>
@@ -136,8 +137,10 @@ void ShellWindowsTest::defaultsOpenEmptyWithoutSettings()
     QVERIFY(!child<QCheckBox>(&window, QStringLiteral("选择框1"))->isChecked());
 }
 
+// In the program's own style and font, which take more room than the platform's.
 void ShellWindowsTest::defaultsWindowKeepsItsSize()
 {
+    applyApplicationStyle(*qApp);
     RunDirectoryFixture run;
     ScriptedPrompter prompter;
     SystemDefaultsWindow window(run.session, run.data, prompter, {});
