@@ -6,6 +6,15 @@ namespace cxycg {
 
 // The texts the printed documents use, read from the settings file after the login and again
 // when the system defaults window closes.
+// The delivery-note header in force: the texts of the print header row last found under the
+// configured name. A print that finds no row keeps them.
+struct DeliveryHeader {
+    QString receivingUnit;  // 收货单位
+    QString deliveringUnit; // 送货单位
+    QString contact;        // 联系人
+    QString telephone;      // 电话
+};
+
 struct PrintTexts {
     QString invoiceHeader;
     QString statementHeader;
@@ -13,6 +22,7 @@ struct PrintTexts {
     double taxRate = 0;   // H rate, such as 0.03
     double taxFactor = 0; // Q factor, such as 1.03
     QString taxRateText;
+    DeliveryHeader deliveryHeader;
 };
 
 // The state several windows share for the life of the process. One plain object, created by the

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "printing/report_table.h"
+
+namespace cxycg {
+
+// A printed document as the preview, the printer and the PDF writer read it: page by page, each
+// page a block of a report table built when it is asked for, so a document of thousands of
+// pages costs no more than the page on show.
+class ReportDocument {
+public:
+    virtual ~ReportDocument() = default;
+
+    virtual int pageCount() const = 0;
+    // index from 0.
+    virtual ReportTable page(int index) const = 0;
+    // The page setup the document was made for; every page carries it too.
+    virtual PageSetup pageSetup() const = 0;
+};
+
+} // namespace cxycg

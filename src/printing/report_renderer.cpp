@@ -1,0 +1,155 @@
+#include "printing/report_renderer.h"
+
+#include "printing/report_document.h"
+
+#include <QFile>
+#include <QFont>
+#include <QFontDatabase>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <algorithm>
+
+namespace cxycg {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+constexpr double tenthsPerMillimetre = 10;
+// Ruling: 0.2 mm.
+constexpr double lineWidthTenths = 2;
+// Text keeps this far from the cell's edges.
+constexpr double paddingTenths = 8;
+
+Qt::Alignment qtAlignment(int code)
+{
+    const int index = qBound(1, code, 9) - 1;
+    const Qt::Alignment vertical[] = {Qt::AlignTop, Qt::AlignVCenter, Qt::AlignBottom};
+    const Qt::Alignment horizontal[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
+    return vertical[index / 3] | horizontal[index % 3];
+}
+
+// The family the report's text is drawn in. The reports name the fonts of the Chinese office
+// (宋体, 黑体), which this system lacks. Droid Sans Fallback stands in for them where it is
+// installed: Noto Sans CJK shares its glyphs with the Kangxi radicals, and a PDF drawn in it
+// reads back "⾦" for "金" when its text is searched or copied.
+QString reportFamily(const QString &named)
+{
+    static const QString standIn = [] {
+        const QString droid = u"Droid Sans Fallback"_s;
+        return QFontDatabase::hasFamily(droid) ? droid : u"Noto Sans CJK SC"_s;
+    }();
+    const bool chinese = named.isEmpty() || named == u"宋体"_s || named == u"黑体"_s ||
+                         named == u"SimSun"_s || named == u"SimHei"_s;
+    return chinese ? standIn : named;
+}
+
+QFont cellFont(const ReportCellStyle &style, double dotsPerTenth)
+{
+    QFont font(reportFamily(style.fontName));
+    font.setPixelSize(std::max(1, qRound(style.fontSize * dotsPerTenth)));
+    font.setBold(style.fontStyle & Bold);
+    font.setItalic(style.fontStyle & Italic);
+    font.setUnderline(style.fontStyle & Underline);
+    font.setStrikeOut(style.fontStyle & Strikeout);
+    return font;
+}
+
+} // namespace
+
+double reportScale(const ReportTable &block, const PageSetup &setup)
+{
+    if (setup.zoom >= 0)
+        return setup.zoom / 100.0;
+    const int width = block.totalWidth();
+    const int height = block.totalHeight();
+    if (width <= 0 || height <= 0)
+        return 1;
+    const double fit =
+        std::min(double(setup.printableWidth()) / width, double(setup.printableHeight()) / height);
+    return setup.zoom == PageSetup::ShrinkToPaper ? std::min(1.0, fit) : fit;
+}
+
+void paintReportPage(QPainter &painter, double dotsPerMillimetre, const ReportTable &block,
+                     const PageSetup &setup)
+{
+    const double dotsPerTenth = dotsPerMillimetre / tenthsPerMillimetre;
+    const double unit = dotsPerTenth * reportScale(block, setup);
+    const QPointF origin(setup.leftMargin * dotsPerTenth, setup.topMargin * dotsPerTenth);
+    QList<double> columnLeft{0};
+    for (int c = 0; c < block.columnCount(); ++c)
+        columnLeft << columnLeft.last() + block.columnWidth(c);
+    QList<double> rowTop{0};
+    for (int r = 0; r < block.rowCount(); ++r)
+        rowTop << rowTop.last() + block.rowHeight(r);
+
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    QPen pen(Qt::black, std::max(1.0, lineWidthTenths * unit));
+    for (int r = 0; r < block.rowCount(); ++r) {
+        for (int c = 0; c < block.columnCount(); ++c) {
+            const ReportMerge merge = block.mergeAt(r, c);
+            if (merge.row != r || merge.column != c)
+                continue; // drawn with the merge's first cell
+            const int lastRow = std::min(r + merge.rows, block.rowCount()) - 1;
+            const int lastColumn = std::min(c + merge.columns, block.columnCount()) - 1;
+            const QRectF cell(
+                origin + QPointF(columnLeft.at(c), rowTop.at(r)) * unit,
+                origin + QPointF(columnLeft.at(lastColumn + 1), rowTop.at(lastRow + 1)) * unit);
+            const QString text = block.text(r, c);
+            if (!text.isEmpty()) {
+                const ReportCellStyle &style = block.style(r, c);
+                painter.setFont(cellFont(style, unit));
+                painter.setPen(Qt::black);
+                const double padding = paddingTenths * unit;
+                painter.drawText(cell.adjusted(padding, 0, -padding, 0),
+                                 int(qtAlignment(style.alignment)) | Qt::TextWordWrap, text);
+            }
+            painter.setPen(pen);
+            if (block.edges(r, c).left)
+                painter.drawLine(cell.topLeft(), cell.bottomLeft());
+            if (block.edges(r, c).top)
+                painter.drawLine(cell.topLeft(), cell.topRight());
+            if (block.edges(r, lastColumn).right)
+                painter.drawLine(cell.topRight(), cell.bottomRight());
+            if (block.edges(lastRow, c).bottom)
+                painter.drawLine(cell.bottomLeft(), cell.bottomRight());
+        }
+    }
+    painter.restore();
+}
+
+bool writeReportPdf(const ReportDocument &document, const PageSetup &setup, const QString &fileName,
+                    QString *error)
+{
+    QPdfWriter writer(fileName);
+    constexpr int resolution = 300;
+    writer.setResolution(resolution);
+    writer.setCreator(u"cxycg"_s);
+    const QPageSize size(
+        QSizeF(setup.paperWidth / tenthsPerMillimetre, setup.paperHeight / tenthsPerMillimetre),
+        QPageSize::Millimeter);
+    // The margins are the report's own, painted from the paper's corner.
+    writer.setPageLayout(
+        QPageLayout(size, setup.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                    QMarginsF(), QPageLayout::Millimeter));
+    QPainter painter;
+    if (!painter.begin(&writer)) {
+        *error = u"无法写入文件 %1"_s.arg(fileName);
+        return false;
+    }
+    const double dotsPerMillimetre = resolution / 25.4;
+    for (int page = 0; page < document.pageCount(); ++page) {
+        if (page > 0)
+            writer.newPage();
+        paintReportPage(painter, dotsPerMillimetre, document.page(page), setup);
+    }
+    if (!painter.end()) {
+        *error = u"无法写入文件 %1"_s.arg(fileName);
+        return false;
+    }
+    return true;
+}
+
+} // namespace cxycg

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "printing/report_table.h"
+
+#include <QString>
+
+class QPainter;
+
+namespace cxycg {
+
+class ReportDocument;
+
+// How much a page's block is scaled on paper: a percentage as given, or fitted to the printable
+// area. Fitting takes the smaller of the width's and the height's fit, so a block never spills
+// off its page; "shrink" fits only a block that is too large.
+double reportScale(const ReportTable &block, const PageSetup &setup);
+
+// Paints a page's block onto the painter's device, whose (0, 0) is the paper's top-left corner
+// and which has dotsPerMillimetre dots a millimetre: the block at the setup's margins, scaled by
+// reportScale().
+void paintReportPage(QPainter &painter, double dotsPerMillimetre, const ReportTable &block,
+                     const PageSetup &setup);
+
+// Writes every page of the document into a PDF file, a page at a time. False with the reason
+// when the file cannot be written.
+bool writeReportPdf(const ReportDocument &document, const PageSetup &setup, const QString &fileName,
+                    QString *error);
+
+} // namespace cxycg
