@@ -3,6 +3,8 @@
 #include "data/text_forms.h"
 #include "widgets/row_source.h"
 
+#include <cmath>
+
 namespace cxycg {
 namespace {
 
@@ -68,7 +70,9 @@ std::unique_ptr<TemplateReport> TemplateReport::build(const RowSource &source,
     for (int row = 0; row < report->m_rowCount; ++row) {
         for (int k = 0; k < request.printedColumns.size(); ++k)
             report->m_columns[k].append(source.text(row, request.printedColumns.at(k)));
-        const double value = hasSum ? numberFromText(source.text(row, request.sumColumn)) : 0;
+        // A text that reads as no finite number ("1e400") counts 0, so no total prints "inf".
+        const double read = hasSum ? numberFromText(source.text(row, request.sumColumn)) : 0;
+        const double value = std::isfinite(read) ? read : 0;
         report->m_sums.append(value);
         if (sumPrinted)
             report->m_grandTotal += value;

@@ -100,6 +100,7 @@ private slots:
     void pages();
     void sumColumnNotPrintedLeavesTheGrandTotalAtZero();
     void noRowsPerPageIsRefused();
+    void amountBeyondAnyNumberCountsNothing();
     void deliveryNoteTexts();
     void pageBlockStaysOnItsPaper_data();
     void pageBlockStaysOnItsPaper();
@@ -171,6 +172,25 @@ void ReportEngineTest::noRowsPerPageIsRefused()
         QVERIFY(!TemplateReport::build(SalesRows(10), request, {}, &error));
         QVERIFY(!error.isEmpty());
     }
+}
+
+void ReportEngineTest::amountBeyondAnyNumberCountsNothing()
+{
+    class Overflowing : public SalesRows {
+    public:
+        Overflowing() : SalesRows(2) {}
+        QString text(int row, int column) const override
+        {
+            return column == 8 && row == 0 ? u"1e400"_s : SalesRows::text(row, column);
+        }
+    };
+    QString error;
+    const auto report = TemplateReport::build(
+        Overflowing(), deliveryNoteRequest(header(), u"今天"_s, u"城西五金"_s, purchaseColumns, 8),
+        {}, &error);
+    QVERIFY(report);
+    QCOMPARE(report->page(0).text(TemplateReport::firstDataRow + 2, 0),
+             u" 合计：2.00（贰元整)     小计：2.00"_s);
 }
 
 void ReportEngineTest::deliveryNoteTexts()
