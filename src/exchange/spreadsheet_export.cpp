@@ -1,0 +1,153 @@
+#include "exchange/spreadsheet_export.h"
+
+#include "exchange/xls_writer.h"
+#include "widgets/row_source.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <cstdio>
+#include <xlsxwriter.h>
+
+namespace cxycg {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// Progress is told every so many rows.
+constexpr int progressStep = 500;
+
+QStringList rowTexts(const RowSource &rows, int row)
+{
+    QStringList texts;
+    texts.reserve(rows.columnCount());
+    for (int column = 0; column < rows.columnCount(); ++column)
+        texts << (row < 0 ? rows.caption(column) : rows.text(row, column));
+    return texts;
+}
+
+// Every row, the titles first, to the writer; false when it refused or the user cancelled.
+template <typename AddRow>
+ExportOutcome feedRows(const RowSource &rows, const ExportProgress &progress, AddRow addRow)
+{
+    for (int row = -1; row < rows.rowCount(); ++row) {
+        if (!addRow(rowTexts(rows, row)))
+            return ExportOutcome::Failed;
+        if (progress && (row + 1) % progressStep == 0 && !progress(row + 1))
+            return ExportOutcome::Cancelled;
+    }
+    if (progress)
+        progress(rows.rowCount());
+    return ExportOutcome::Written;
+}
+
+ExportResult writeXls(const RowSource &rows, const QString &sheetName, const QString &file,
+                      const ExportProgress &progress)
+{
+    XlsWriter writer;
+    const ExportOutcome fed =
+        feedRows(rows, progress, [&](const QStringList &texts) { return writer.addRow(texts); });
+    if (fed != ExportOutcome::Written)
+        return {fed, u"无法写入临时文件"_s};
+    QString error;
+    if (!writer.write(sheetName, file, &error))
+        return {ExportOutcome::Failed, error};
+    return {ExportOutcome::Written, {}};
+}
+
+ExportResult writeXlsx(const RowSource &rows, const QString &sheetName, const QString &file,
+                       const ExportProgress &progress)
+{
+    // Constant memory: each row goes to the file when the next one starts, its texts inline.
+    lxw_workbook_options options = {};
+    options.constant_memory = LXW_TRUE;
+    const QByteArray scratch = QFile::encodeName(QDir::tempPath());
+    options.tmpdir = const_cast<char *>(scratch.constData());
+    const QByteArray name = QFile::encodeName(file);
+    lxw_workbook *workbook = workbook_new_opt(name.constData(), &options);
+    if (!workbook)
+        return {ExportOutcome::Failed, u"无法建立工作簿"_s};
+    const QByteArray sheet = sheetName.toUtf8();
+    lxw_worksheet *worksheet = workbook_add_worksheet(workbook, sheet.constData());
+    if (!worksheet) {
+        workbook_close(workbook);
+        return {ExportOutcome::Failed, u"无法建立工作表"_s};
+    }
+    lxw_row_t next = 0;
+    const ExportOutcome fed = feedRows(rows, progress, [&](const QStringList &texts) {
+        for (int column = 0; column < texts.size(); ++column) {
+            if (texts.at(column).isEmpty())
+                continue;
+            const QByteArray text = texts.at(column).toUtf8();
+            if (worksheet_write_string(worksheet, next, static_cast<lxw_col_t>(column),
+                                       text.constData(), nullptr) != LXW_NO_ERROR) {
+                return false;
+            }
+        }
+        ++next;
+        return true;
+    });
+    const lxw_error closed = workbook_close(workbook);
+    if (fed != ExportOutcome::Written)
+        return {fed, u"无法写入工作表"_s};
+    if (closed != LXW_NO_ERROR)
+        return {ExportOutcome::Failed, QString::fromUtf8(lxw_strerror(closed))};
+    return {ExportOutcome::Written, {}};
+}
+
+} // namespace
+
+SpreadsheetFormat formatOfFile(const QString &fileName)
+{
+    return fileName.endsWith(u".xlsx"_s, Qt::CaseInsensitive) ? SpreadsheetFormat::Xlsx
+                                                              : SpreadsheetFormat::Xls;
+}
+
+bool isValidSheetName(const QString &name)
+{
+    if (name.isEmpty() || name.size() > 31)
+        return false;
+    for (QChar c : u":\\/?*[]"_s) {
+        if (name.contains(c))
+            return false;
+    }
+    return !name.startsWith(u'\'') && !name.endsWith(u'\'');
+}
+
+ExportResult exportRows(const RowSource &rows, const QString &sheetName, const QString &fileName,
+                        const ExportProgress &progress)
+{
+    if (!isValidSheetName(sheetName))
+        return {ExportOutcome::Refused, u"工作表名称“%1”不可用"_s.arg(sheetName)};
+    const SpreadsheetFormat format = formatOfFile(fileName);
+    if (format == SpreadsheetFormat::Xls && rows.rowCount() + 1 > XlsWriter::maxRows) {
+        return {ExportOutcome::Refused,
+                u"Excel 97-2003 (.xls) 工作表最多 %1 行，这个列表有 %2 行；请改存为 .xlsx。"_s
+                    .arg(XlsWriter::maxRows - 1)
+                    .arg(rows.rowCount())};
+    }
+    if (rows.columnCount() > XlsWriter::maxColumns && format == SpreadsheetFormat::Xls)
+        return {ExportOutcome::Refused, u"Excel 97-2003 (.xls) 工作表最多 256 列"_s};
+    // A name beside the file, so the finished workbook takes the file's place in one step.
+    const QFileInfo target(fileName);
+    QTemporaryFile partial(target.absolutePath() + u"/."_s + target.fileName() + u".XXXXXX"_s);
+    if (!partial.open())
+        return {ExportOutcome::Failed, partial.errorString()};
+    partial.close();
+    const ExportResult result = format == SpreadsheetFormat::Xls
+                                    ? writeXls(rows, sheetName, partial.fileName(), progress)
+                                    : writeXlsx(rows, sheetName, partial.fileName(), progress);
+    if (result.outcome != ExportOutcome::Written)
+        return result; // the temporary file goes with `partial`
+    QFile::setPermissions(partial.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    if (std::rename(QFile::encodeName(partial.fileName()).constData(),
+                    QFile::encodeName(fileName).constData()) != 0) {
+        return {ExportOutcome::Failed, u"无法把导出的文件改名为 %1"_s.arg(fileName)};
+    }
+    partial.setAutoRemove(false);
+    return result;
+}
+
+} // namespace cxycg

@@ -1,0 +1,394 @@
+#include "exchange/xls_writer.h"
+
+#include <QFile>
+#include <QtEndian>
+#include <algorithm>
+
+namespace cxycg {
+namespace {
+
+// Little-endian building blocks.
+void put16(QByteArray &out, quint16 value)
+{
+    char bytes[2];
+    qToLittleEndian(value, bytes);
+    out.append(bytes, 2);
+}
+
+void put32(QByteArray &out, quint32 value)
+{
+    char bytes[4];
+    qToLittleEndian(value, bytes);
+    out.append(bytes, 4);
+}
+
+void putUtf16(QByteArray &out, const QString &text)
+{
+    for (QChar c : text)
+        put16(out, c.unicode());
+}
+
+QByteArray record(quint16 type, const QByteArray &data)
+{
+    QByteArray out;
+    put16(out, type);
+    put16(out, static_cast<quint16>(data.size()));
+    return out + data;
+}
+
+// Record types.
+enum : quint16 {
+    BofRecord = 0x0809,
+    EofRecord = 0x000A,
+    CodepageRecord = 0x0042,
+    Window1Record = 0x003D,
+    FontRecord = 0x0031,
+    XfRecord = 0x00E0,
+    StyleRecord = 0x0293,
+    BoundSheetRecord = 0x0085,
+    SstRecord = 0x00FC,
+    ContinueRecord = 0x003C,
+    DimensionsRecord = 0x0200,
+    Window2Record = 0x023E,
+    LabelSstRecord = 0x00FD,
+};
+
+// The most data a record holds; longer data goes on in CONTINUE records.
+constexpr int maxRecordData = 8224;
+// The first cell format: 15 style formats come before it.
+constexpr quint16 cellFormat = 15;
+
+QByteArray bof(quint16 kind)
+{
+    QByteArray data;
+    put16(data, 0x0600); // BIFF8
+    put16(data, kind);   // 0x0005 workbook globals, 0x0010 worksheet
+    put16(data, 0x0DBB); // build
+    put16(data, 0x07CC); // year
+    put32(data, 0);
+    put32(data, 0x00000006);
+    return record(BofRecord, data);
+}
+
+QByteArray font()
+{
+    QByteArray data;
+    put16(data, 200);     // 10 points, in twentieths
+    put16(data, 0);       // no style
+    put16(data, 0x7FFF);  // automatic colour
+    put16(data, 400);     // normal weight
+    put16(data, 0);       // no super- or subscript
+    data.append(4, '\0'); // underline, family, character set, reserved
+    const QString name = QStringLiteral("Arial");
+    data.append(char(name.size()));
+    data.append('\x01'); // UTF-16 characters
+    putUtf16(data, name);
+    return record(FontRecord, data);
+}
+
+QByteArray xf(bool style)
+{
+    QByteArray data;
+    put16(data, 0);                       // font 0
+    put16(data, 0);                       // General
+    put16(data, style ? 0xFFF5 : 0x0001); // style format; cell format locked, parent 0
+    put16(data, 0x0020);                  // bottom aligned
+    put16(data, style ? 0xF400 : 0x0000); // a style format's attributes all stand
+    put32(data, 0);                       // no borders
+    put32(data, 0);
+    put16(data, 0x20C0); // default pattern colours
+    return record(XfRecord, data);
+}
+
+// The shared string table over as many CONTINUE records as it needs. A string's length and flag
+// never split; its characters may, and the record that goes on with them starts with the flag.
+QByteArray sharedStringTable(const QStringList &strings, quint32 references)
+{
+    QByteArray out;
+    QByteArray current;
+    put32(current, references);
+    put32(current, static_cast<quint32>(strings.size()));
+    quint16 type = SstRecord;
+    const auto flush = [&] {
+        out += record(type, current);
+        current.clear();
+        type = ContinueRecord;
+    };
+    for (const QString &text : strings) {
+        if (current.size() + 3 + (text.isEmpty() ? 0 : 2) > maxRecordData)
+            flush();
+        put16(current, static_cast<quint16>(text.size()));
+        current.append('\x01');
+        int written = 0;
+        while (written < text.size()) {
+            int room = (maxRecordData - current.size()) / 2;
+            if (room <= 0) {
+                flush();
+                current.append('\x01'); // the characters go on in UTF-16
+                room = (maxRecordData - 1) / 2;
+            }
+            const int count = std::min(room, int(text.size()) - written);
+            putUtf16(current, text.mid(written, count));
+            written += count;
+        }
+    }
+    flush();
+    return out;
+}
+
+// The compound file's constants.
+constexpr int sectorSize = 512;
+constexpr quint32 freeSector = 0xFFFFFFFF;
+constexpr quint32 endOfChain = 0xFFFFFFFE;
+constexpr quint32 fatSector = 0xFFFFFFFD;
+constexpr quint32 difatSector = 0xFFFFFFFC;
+constexpr quint32 noStream = 0xFFFFFFFF;
+constexpr int headerDifatEntries = 109;
+constexpr int entriesPerSector = sectorSize / 4;
+// The smallest stream kept in ordinary sectors.
+constexpr qint64 miniStreamCutoff = 4096;
+
+QByteArray directoryEntry(const QString &name, quint8 type, quint32 child, quint32 start,
+                          quint32 size)
+{
+    QByteArray entry;
+    putUtf16(entry, name);
+    entry.append(64 - entry.size(), '\0');
+    put16(entry, name.isEmpty() ? 0 : static_cast<quint16>((name.size() + 1) * 2));
+    entry.append(char(type));
+    entry.append(char(1));  // black
+    put32(entry, noStream); // left sibling
+    put32(entry, noStream); // right sibling
+    put32(entry, child);
+    entry.append(16 + 4 + 8 + 8, '\0'); // class, state, creation and change times
+    put32(entry, start);
+    put32(entry, size);
+    put32(entry, 0);
+    return entry;
+}
+
+// Where each part of the compound file goes, in sectors after the header: the FAT, the DIFAT,
+// the directory, then the workbook stream.
+struct Layout {
+    quint32 fatSectors = 0;
+    quint32 difatSectors = 0;
+    quint32 directorySector = 0;
+    quint32 streamSectors = 0;
+    quint32 firstStreamSector = 0;
+};
+
+Layout layoutFor(qint64 streamSize)
+{
+    Layout layout;
+    layout.streamSectors = static_cast<quint32>((streamSize + sectorSize - 1) / sectorSize);
+    // Every sector needs a FAT entry, the FAT's own and the DIFAT's included.
+    for (;;) {
+        const quint32 sectors = layout.streamSectors + 1 + layout.fatSectors + layout.difatSectors;
+        const quint32 fat = (sectors + entriesPerSector - 1) / entriesPerSector;
+        const quint32 difat =
+            fat > headerDifatEntries
+                ? (fat - headerDifatEntries + entriesPerSector - 2) / (entriesPerSector - 1)
+                : 0;
+        if (fat == layout.fatSectors && difat == layout.difatSectors)
+            break;
+        layout.fatSectors = fat;
+        layout.difatSectors = difat;
+    }
+    layout.directorySector = layout.fatSectors + layout.difatSectors;
+    layout.firstStreamSector = layout.directorySector + 1;
+    return layout;
+}
+
+QByteArray compoundHeader(const Layout &layout)
+{
+    QByteArray header;
+    header.append("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    header.append(16, '\0');
+    put16(header, 0x003E);
+    put16(header, 0x0003); // version 3: 512-byte sectors
+    put16(header, 0xFFFE);
+    put16(header, 9); // sector shift
+    put16(header, 6); // mini sector shift
+    header.append(6, '\0');
+    put32(header, 0); // directory sectors (version 3)
+    put32(header, layout.fatSectors);
+    put32(header, layout.directorySector);
+    put32(header, 0);
+    put32(header, static_cast<quint32>(miniStreamCutoff));
+    put32(header, endOfChain); // no mini FAT
+    put32(header, 0);
+    put32(header, layout.difatSectors > 0 ? layout.fatSectors : endOfChain);
+    put32(header, layout.difatSectors);
+    for (quint32 i = 0; i < headerDifatEntries; ++i)
+        put32(header, i < layout.fatSectors ? i : freeSector);
+    return header;
+}
+
+QByteArray fatAndDifat(const Layout &layout)
+{
+    QByteArray fat;
+    const quint32 entries = layout.fatSectors * entriesPerSector;
+    for (quint32 sector = 0; sector < entries; ++sector) {
+        quint32 next = freeSector;
+        if (sector < layout.fatSectors)
+            next = fatSector;
+        else if (sector < layout.directorySector)
+            next = difatSector;
+        else if (sector == layout.directorySector)
+            next = endOfChain;
+        else if (sector < layout.firstStreamSector + layout.streamSectors)
+            next = sector + 1 == layout.firstStreamSector + layout.streamSectors ? endOfChain
+                                                                                 : sector + 1;
+        put32(fat, next);
+    }
+    // The DIFAT sectors list the FAT sectors past the header's 109, and chain to each other.
+    QByteArray difat;
+    quint32 listed = headerDifatEntries;
+    for (quint32 d = 0; d < layout.difatSectors; ++d) {
+        for (int i = 0; i < entriesPerSector - 1; ++i, ++listed)
+            put32(difat, listed < layout.fatSectors ? listed : freeSector);
+        put32(difat, d + 1 < layout.difatSectors ? layout.fatSectors + d + 1 : endOfChain);
+    }
+    return fat + difat;
+}
+
+} // namespace
+
+XlsWriter::XlsWriter()
+{
+    m_failed = !m_cells.open();
+}
+
+quint32 XlsWriter::sharedString(const QString &text)
+{
+    ++m_stringReferences;
+    const auto found = m_stringIndex.constFind(text);
+    if (found != m_stringIndex.cend())
+        return found.value();
+    const auto index = static_cast<quint32>(m_strings.size());
+    m_stringIndex.insert(text, index);
+    m_strings.append(text);
+    return index;
+}
+
+bool XlsWriter::addRow(const QStringList &cells)
+{
+    if (m_failed || m_rows >= maxRows || cells.size() > maxColumns)
+        return false;
+    QByteArray records;
+    for (int column = 0; column < cells.size(); ++column) {
+        // An empty text is an empty cell.
+        if (cells.at(column).isEmpty())
+            continue;
+        QByteArray data;
+        put16(data, static_cast<quint16>(m_rows));
+        put16(data, static_cast<quint16>(column));
+        put16(data, cellFormat);
+        put32(data, sharedString(cells.at(column).left(32767)));
+        records += record(LabelSstRecord, data);
+    }
+    m_columns = std::max(m_columns, int(cells.size()));
+    ++m_rows;
+    m_failed = m_cells.write(records) != records.size();
+    return !m_failed;
+}
+
+QByteArray XlsWriter::globals(const QString &sheetName, quint32 sheetOffset) const
+{
+    QByteArray out = bof(0x0005);
+    QByteArray codepage;
+    put16(codepage, 1200);
+    out += record(CodepageRecord, codepage);
+    QByteArray window;
+    for (quint16 value : {0, 0, 0x3A5C, 0x23BE, 0x0038, 0, 0, 1, 0x0258})
+        put16(window, value);
+    out += record(Window1Record, window);
+    for (int i = 0; i < 4; ++i) // font 4 does not exist in BIFF; 0 to 3 and 5 are read
+        out += font();
+    out += font();
+    for (int i = 0; i < cellFormat; ++i)
+        out += xf(true);
+    out += xf(false);
+    out += record(StyleRecord, QByteArray("\x00\x80\x00\xFF", 4));
+    QByteArray sheet;
+    put32(sheet, sheetOffset);
+    put16(sheet, 0); // a visible worksheet
+    sheet.append(char(sheetName.size()));
+    sheet.append('\x01');
+    putUtf16(sheet, sheetName);
+    out += record(BoundSheetRecord, sheet);
+    out += sharedStringTable(m_strings, m_stringReferences);
+    out += record(EofRecord, {});
+    return out;
+}
+
+QByteArray XlsWriter::sheetStart() const
+{
+    QByteArray out = bof(0x0010);
+    QByteArray dimensions;
+    put32(dimensions, 0);
+    put32(dimensions, static_cast<quint32>(m_rows));
+    put16(dimensions, 0);
+    put16(dimensions, static_cast<quint16>(m_columns));
+    put16(dimensions, 0);
+    out += record(DimensionsRecord, dimensions);
+    QByteArray window;
+    put16(window, 0x06B6); // grid lines, headers, selected, shown
+    put16(window, 0);
+    put16(window, 0);
+    put32(window, 0x40);
+    put16(window, 0);
+    put16(window, 0);
+    put32(window, 0);
+    out += record(Window2Record, window);
+    return out;
+}
+
+bool XlsWriter::write(const QString &sheetName, const QString &fileName, QString *error)
+{
+    if (m_failed || !m_cells.flush()) {
+        *error = QStringLiteral("无法写入临时文件：%1").arg(m_cells.errorString());
+        return false;
+    }
+    // The sheet's offset in the stream is the globals' size, which the offset does not change.
+    const QByteArray globalsBytes = globals(sheetName, globals(sheetName, 0).size());
+    const QByteArray start = sheetStart();
+    const QByteArray end = record(EofRecord, {});
+    const qint64 cellsSize = m_cells.size();
+    const qint64 streamSize =
+        std::max(miniStreamCutoff, globalsBytes.size() + start.size() + cellsSize + end.size());
+    const Layout layout = layoutFor(streamSize);
+
+    QFile out(fileName);
+    if (!out.open(QIODevice::WriteOnly)) {
+        *error = out.errorString();
+        return false;
+    }
+    QByteArray head = compoundHeader(layout) + fatAndDifat(layout);
+    QByteArray directory =
+        directoryEntry(QStringLiteral("Root Entry"), 5, 1, endOfChain, 0) +
+        directoryEntry(QStringLiteral("Workbook"), 2, noStream, layout.firstStreamSector,
+                       static_cast<quint32>(streamSize));
+    while (directory.size() < sectorSize)
+        directory += directoryEntry(QString(), 0, noStream, 0, 0);
+    bool written = out.write(head) == head.size() && out.write(directory) == directory.size() &&
+                   out.write(globalsBytes) == globalsBytes.size() &&
+                   out.write(start) == start.size();
+    m_cells.seek(0);
+    while (written && !m_cells.atEnd()) {
+        const QByteArray chunk = m_cells.read(1 << 20);
+        written = out.write(chunk) == chunk.size();
+    }
+    const qint64 used = globalsBytes.size() + start.size() + cellsSize + end.size();
+    // The stream fills whole sectors; past its end (and past 4096 bytes) only zeros follow.
+    const QByteArray padding(layout.streamSectors * qint64(sectorSize) - used, '\0');
+    written = written && out.write(end) == end.size() && out.write(padding) == padding.size() &&
+              out.flush();
+    if (!written) {
+        *error = out.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace cxycg
