@@ -1,6 +1,7 @@
 #include "admin/admin_commands.h"
 
 #include "admin/demo_data.h"
+#include "admin/ledger_export.h"
 #include "data/database.h"
 #include "data/database_backup.h"
 #include "data/database_lifecycle.h"
@@ -280,7 +281,9 @@ QString adminUsage()
         "  restore 运行目录 备份文件名 --yes\n"
         "                       用“数据库备份”目录中的一个备份替换数据库\n"
         "  initialise 运行目录 --yes\n"
-        "                       换成新建的空数据库（只有 admin，用安装时的初始密码）\n");
+        "                       换成新建的空数据库（只有 admin，用安装时的初始密码）\n"
+        "  export 运行目录 --table pending|approved [--site 工地] 文件\n"
+        "                       把未审批或已审批的明细导出为 .xls 或 .xlsx（按文件扩展名）\n");
 }
 
 int runAdminCommand(const QStringList &arguments, AdminIo &io)
@@ -288,6 +291,8 @@ int runAdminCommand(const QStringList &arguments, AdminIo &io)
     const QString command = arguments.value(0);
     if (command == QLatin1String("restore") || command == QLatin1String("initialise"))
         return replacingCommand(arguments, io);
+    if (command == QLatin1String("export"))
+        return exportCommand(arguments, io);
     const bool isDemo = command == QLatin1String("demo");
     if (arguments.size() < 2 || (!isDemo && arguments.size() != 2) ||
         (isDemo && arguments.size() % 2 != 0)) {

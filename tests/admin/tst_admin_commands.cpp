@@ -77,6 +77,8 @@ private slots:
     void replacingCommandsRunOnlyWhenConfirmed();
     void badCommandLinesAreUsageErrors_data();
     void badCommandLinesAreUsageErrors();
+    void exportWritesTheLinesOfATable_data();
+    void exportWritesTheLinesOfATable();
     void unreadableSettingsChooseNoOtherStore_data();
     void unreadableSettingsChooseNoOtherStore();
 };
@@ -271,6 +273,44 @@ void AdminCommandsTest::badCommandLinesAreUsageErrors()
     QCOMPARE(outcome.code, int(ExitUsage));
     QVERIFY(!outcome.err.isEmpty());
     QVERIFY(!QFileInfo::exists(directory.filePath(QStringLiteral("x"))));
+}
+
+void AdminCommandsTest::exportWritesTheLinesOfATable_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("signature");
+    QTest::newRow("xls") << QStringLiteral("明细.xls") << QByteArray("\xD0\xCF\x11\xE0", 4);
+    QTest::newRow("xlsx") << QStringLiteral("明细.xlsx") << QByteArray("PK\x03\x04", 4);
+}
+
+void AdminCommandsTest::exportWritesTheLinesOfATable()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, signature);
+    QTemporaryDir directory;
+    const QString run = directory.path();
+    QCOMPARE(runAdmin({QStringLiteral("demo"), run, QStringLiteral("--sites"), QStringLiteral("2"),
+                       QStringLiteral("--lines"), QStringLiteral("300")})
+                 .code,
+             int(ExitOk));
+    const QString path = directory.filePath(file);
+
+    const Outcome outcome = runAdmin({QStringLiteral("export"), run, QStringLiteral("--table"),
+                                      QStringLiteral("approved"), path});
+
+    QCOMPARE(outcome.code, int(ExitOk));
+    Database database;
+    QVERIFY(database.open(DatabaseConfig::sqlite(databaseFilePath(run))));
+    const int lines =
+        database.scalar(QStringLiteral("SELECT COUNT(*) FROM \"采购出入库的副本\"")).toInt();
+    QVERIFY(outcome.out.contains(QStringLiteral("已导出 %1 行").arg(lines)));
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.read(4), signature);
+    QCOMPARE(runAdmin({QStringLiteral("export"), run, QStringLiteral("--table"),
+                       QStringLiteral("other"), path})
+                 .code,
+             int(ExitUsage));
 }
 
 void AdminCommandsTest::unreadableSettingsChooseNoOtherStore_data()
