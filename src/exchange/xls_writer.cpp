@@ -275,21 +275,25 @@ bool XlsWriter::addRow(const QStringList &cells)
 {
     if (m_failed || m_rows >= maxRows || cells.size() > maxColumns)
         return false;
-    QByteArray records;
+    // One LABELSST record a non-empty cell: type, length 10, row, column, format, string index.
+    constexpr int cellRecordSize = 14;
+    m_rowRecords.resize(0);
     for (int column = 0; column < cells.size(); ++column) {
         // An empty text is an empty cell.
         if (cells.at(column).isEmpty())
             continue;
-        QByteArray data;
-        put16(data, static_cast<quint16>(m_rows));
-        put16(data, static_cast<quint16>(column));
-        put16(data, cellFormat);
-        put32(data, sharedString(cells.at(column).left(32767)));
-        records += record(LabelSstRecord, data);
+        char cell[cellRecordSize];
+        qToLittleEndian<quint16>(LabelSstRecord, cell);
+        qToLittleEndian<quint16>(cellRecordSize - 4, cell + 2);
+        qToLittleEndian<quint16>(static_cast<quint16>(m_rows), cell + 4);
+        qToLittleEndian<quint16>(static_cast<quint16>(column), cell + 6);
+        qToLittleEndian<quint16>(cellFormat, cell + 8);
+        qToLittleEndian<quint32>(sharedString(cells.at(column).left(32767)), cell + 10);
+        m_rowRecords.append(cell, cellRecordSize);
     }
     m_columns = std::max(m_columns, int(cells.size()));
     ++m_rows;
-    m_failed = m_cells.write(records) != records.size();
+    m_failed = m_cells.write(m_rowRecords) != m_rowRecords.size();
     return !m_failed;
 }
 

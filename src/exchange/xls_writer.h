@@ -46,6 +46,7 @@ private:
     QByteArray sheetStart() const;
 
     QTemporaryFile m_cells;
+    QByteArray m_rowRecords; // the row being added, its buffer kept from row to row
     bool m_failed = false;
     int m_rows = 0;
     int m_columns = 0;
