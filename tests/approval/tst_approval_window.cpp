@@ -137,6 +137,15 @@ public:
 
     void setBatchMode(bool batch) { find<QCheckBox>(u"选择框4"_s)->setChecked(batch); }
 
+    // A pending line of 一号库 for 10 boxes of screws at the sale price 3, with the columns
+    // given besides.
+    void insertPricedLine(const QStringList &more = {})
+    {
+        insertLine(LedgerTable::PendingLines,
+                   pendingLine(u"一号库"_s, deliveryNumber, u"螺丝"_s, u"3"_s)
+                       << u"销售金额=30"_s << more);
+    }
+
     // Opens the window on a site's delivery, lowers the first line's quantity through the
     // quantity change and approves that line alone.
     void lowerFirstLineAndApprove(const QString &site, const QString &number,
@@ -621,9 +630,7 @@ void ApprovalWindowTest::changesQuantity()
     QFETCH(QString, missing);
 
     ApprovalDriver driver;
-    QStringList line = pendingLine(u"一号库"_s, deliveryNumber, u"螺丝"_s, u"3"_s);
-    line << u"销售金额=30"_s;
-    driver.insertLine(LedgerTable::PendingLines, line);
+    driver.insertPricedLine();
     driver.open();
     driver.chooseProject(u"一号库"_s);
     driver.clickUpperRow(1);
@@ -650,9 +657,7 @@ void ApprovalWindowTest::loweredQuantityComesBackAsAPendingLine()
 {
     QFETCH(Backend, backend);
     ApprovalDriver driver(backend);
-    QStringList line = pendingLine(u"一号库"_s, deliveryNumber, u"螺丝"_s, u"3"_s);
-    line << u"销售金额=30"_s << u"商品规格=M6"_s;
-    driver.insertLine(LedgerTable::PendingLines, line);
+    driver.insertPricedLine({u"商品规格=M6"_s});
     driver.lowerFirstLineAndApprove(u"一号库"_s, deliveryNumber, u"7"_s);
 
     QCOMPARE(driver.rows(LedgerTable::ApprovedLines, {u"商品数量"_s, u"销售金额"_s}),
@@ -677,9 +682,7 @@ void ApprovalWindowTest::loweredQuantityComesBackAsAPendingLine()
 void ApprovalWindowTest::totalsFollowAFilterWithoutLines()
 {
     ApprovalDriver driver;
-    QStringList line = pendingLine(u"一号库"_s, deliveryNumber, u"螺丝"_s, u"3"_s);
-    line << u"销售金额=30"_s;
-    driver.insertLine(LedgerTable::PendingLines, line);
+    driver.insertPricedLine();
     driver.open();
     driver.chooseProject(u"一号库"_s);
     auto *totals = driver.find<QLabel>(u"标签_显示金额"_s);
@@ -728,9 +731,7 @@ void ApprovalWindowTest::refusedApprovalKeepsTheReductionWaiting()
 void ApprovalWindowTest::reopenedWindowCountsNoReductionTwice()
 {
     ApprovalDriver driver;
-    QStringList line = pendingLine(u"一号库"_s, deliveryNumber, u"螺丝"_s, u"3"_s);
-    line << u"销售金额=30"_s;
-    driver.insertLine(LedgerTable::PendingLines, line);
+    driver.insertPricedLine();
     driver.open();
     driver.chooseProject(u"一号库"_s);
     driver.clickUpperRow(1);
