@@ -1,0 +1,210 @@
+#include "lists/ledger_list_model.h"
+
+#include "data/database.h"
+#include "data/stored_values.h"
+#include "data/text_forms.h"
+
+#include <QSize>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace cxycg {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString quotedColumn(LineColumn column)
+{
+    return SqlDialect::quoted(lineColumnName(column));
+}
+
+} // namespace
+
+LedgerListModel::LedgerListModel(Database &database, QList<LedgerListColumn> columns,
+                                 QObject *parent)
+    : QAbstractTableModel(parent), m_database(database), m_columns(std::move(columns))
+{
+    m_read << LineColumn::Id;
+    for (const LedgerListColumn &column : std::as_const(m_columns)) {
+        if (column.kind == LedgerListColumn::Kind::Line && !m_read.contains(column.column))
+            m_read << column.column;
+    }
+}
+
+QString LedgerListModel::condition(QVariantList *values) const
+{
+    QStringList conditions;
+    const QString site = quotedColumn(LineColumn::Site);
+    if (m_query.site.isEmpty()) {
+        conditions << u"(%1 IS NULL OR %1 = '')"_s.arg(site);
+    } else {
+        conditions << site + u" = ?"_s;
+        *values << m_query.site;
+    }
+    const QString day = quotedColumn(LineColumn::StockInDate);
+    if (m_query.from) {
+        conditions << day + u" >= ?"_s;
+        *values << storedDate(QDateTime(*m_query.from, QTime(0, 0)));
+    }
+    if (m_query.until) {
+        conditions << day + u" < ?"_s;
+        *values << storedDate(QDateTime(*m_query.until, QTime(0, 0)));
+    }
+    if (m_query.deliveryNumber) {
+        conditions << quotedColumn(LineColumn::DeliveryNumber) + u" = ?"_s;
+        *values << *m_query.deliveryNumber;
+    }
+    const SqlDialect &dialect = m_database.dialect();
+    const auto contains = [&](const std::optional<QString> &text, LineColumn column) {
+        // Nothing to look for filters nothing.
+        if (text && !text->isEmpty()) {
+            conditions << dialect.containsCondition(quotedColumn(column));
+            *values << *text;
+        }
+    };
+    contains(m_query.remarkContains, LineColumn::Remark);
+    contains(m_query.goodsNameContains, LineColumn::GoodsName);
+    return conditions.join(u" AND "_s);
+}
+
+bool LedgerListModel::load(const LedgerQuery &query, QString *error)
+{
+    beginResetModel();
+    m_query = query;
+    m_ids.clear();
+    m_total = 0;
+    m_pages.clear();
+    m_pageOrder.clear();
+    QVariantList values;
+    const QString table = SqlDialect::quoted(tableName(query.table));
+    const QString where = u" WHERE "_s + condition(&values);
+    QSqlQuery ids(m_database.connection());
+    ids.setForwardOnly(true);
+    bool read = run(ids, u"SELECT \"ID\" FROM "_s + table + where + u" ORDER BY \"ID\""_s, values);
+    while (read && ids.next())
+        m_ids.append(ids.value(0).toLongLong());
+    QSqlQuery sum(m_database.connection());
+    read = read &&
+           run(sum, u"SELECT SUM(num(%1)) FROM "_s.arg(quotedColumn(m_summed)) + table + where,
+               values) &&
+           sum.next();
+    if (read) {
+        m_total = sum.value(0).toDouble();
+    } else {
+        *error = errorText(ids.lastError().isValid() ? ids.lastError() : sum.lastError());
+        m_ids.clear();
+    }
+    endResetModel();
+    return read;
+}
+
+void LedgerListModel::clear()
+{
+    beginResetModel();
+    m_ids.clear();
+    m_total = 0;
+    m_pages.clear();
+    m_pageOrder.clear();
+    endResetModel();
+}
+
+const QList<PurchaseLine> *LedgerListModel::page(int index) const
+{
+    if (const auto found = m_pages.constFind(index); found != m_pages.cend()) {
+        m_pageOrder.removeOne(index);
+        m_pageOrder.append(index);
+        return &found.value();
+    }
+    const qsizetype first = qsizetype(index) * pageSize;
+    const QList<qint64> wanted = m_ids.mid(first, pageSize);
+    if (wanted.isEmpty())
+        return nullptr;
+    QVariantList values;
+    QStringList marks;
+    for (qint64 id : wanted) {
+        values << id;
+        marks << u"?"_s;
+    }
+    QSqlQuery query(m_database.connection());
+    query.setForwardOnly(true);
+    if (!run(query,
+             selectLinesStatement(m_query.table, m_read) + u" WHERE \"ID\" IN ("_s +
+                 marks.join(u", "_s) + u")"_s,
+             values)) {
+        m_error = errorText(query.lastError());
+        return nullptr;
+    }
+    QHash<qint64, PurchaseLine> byId;
+    while (query.next()) {
+        const PurchaseLine line = lineFromQuery(query, m_query.table, m_read);
+        byId.insert(line.id, line);
+    }
+    QList<PurchaseLine> lines;
+    lines.reserve(wanted.size());
+    for (qint64 id : wanted)
+        lines << byId.value(id); // a line deleted meanwhile shows empty
+    if (m_pages.size() >= keptPages) {
+        m_pages.remove(m_pageOrder.takeFirst());
+    }
+    m_pageOrder.append(index);
+    return &m_pages.insert(index, lines).value();
+}
+
+PurchaseLine LedgerListModel::lineAt(int row) const
+{
+    if (row < 0 || row >= m_ids.size())
+        return {};
+    const QList<PurchaseLine> *lines = page(row / pageSize);
+    return lines ? lines->value(row % pageSize) : PurchaseLine();
+}
+
+QString LedgerListModel::text(int row, int column) const
+{
+    const LedgerListColumn &shown = m_columns.at(column);
+    switch (shown.kind) {
+    case LedgerListColumn::Kind::RowNumber:
+        return QString::number(row + 1);
+    case LedgerListColumn::Kind::Id:
+        return QString::number(idAt(row));
+    case LedgerListColumn::Kind::Line:
+        break;
+    }
+    return lineCellText(lineAt(row), shown.column);
+}
+
+int LedgerListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : rowCount();
+}
+
+int LedgerListModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : columnCount();
+}
+
+QVariant LedgerListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    if (role == Qt::DisplayRole)
+        return text(index.row(), index.column());
+    if (role == Qt::ForegroundRole && m_colour) {
+        if (const std::optional<QColor> colour = m_colour(lineAt(index.row()), index.column()))
+            return *colour;
+    }
+    return {};
+}
+
+QVariant LedgerListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (role == Qt::DisplayRole)
+        return caption(section);
+    if (role == Qt::SizeHintRole)
+        return QSize(columnWidth(section), 0);
+    return {};
+}
+
+} // namespace cxycg

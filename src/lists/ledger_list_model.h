@@ -1,0 +1,107 @@
+#pragma once
+
+#include "data/purchase_line.h"
+#include "widgets/row_source.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <functional>
+#include <optional>
+
+namespace cxycg {
+
+class Database;
+
+// Which lines of a ledger table a list shows: one site's, with the filters the windows offer.
+// Every value is bound, never put into the statement's text.
+struct LedgerQuery {
+    LedgerTable table = LedgerTable::PendingLines;
+    QString site; // 仓库名称 equals it
+    // 入库日期 in [from, until): half-open, so a line stored with a time of day on the last day
+    // still counts.
+    std::optional<QDate> from;
+    std::optional<QDate> until;
+    std::optional<QString> deliveryNumber;    // CD单号 equals it
+    std::optional<QString> remarkContains;    // 备注 contains it
+    std::optional<QString> goodsNameContains; // 商品名称 contains it
+};
+
+// A column of the list: the running row number, a column of the line, or the line's ID.
+struct LedgerListColumn {
+    enum class Kind { RowNumber, Line, Id };
+    QString caption;
+    int width = 80;
+    Kind kind = Kind::Line;
+    LineColumn column = LineColumn::Id;
+};
+
+// The lines of a query as a list a view shows, however many there are: loading reads only the
+// lines' IDs in table order (one statement) and the total of one column (one SUM over the same
+// condition); the rows a view shows are read by ID a page at a time when it asks for them, and
+// only the most recent pages are kept. Colours come from the values through a function the
+// window gives, not from anything stored per cell. As a row source it gives every row, page by
+// page, to printing and export.
+class LedgerListModel : public QAbstractTableModel, public RowSource {
+    Q_OBJECT
+
+public:
+    static constexpr int pageSize = 200;
+    static constexpr int keptPages = 16;
+
+    LedgerListModel(Database &database, QList<LedgerListColumn> columns, QObject *parent = nullptr);
+
+    // Runs the query: its IDs and the total of the summed column (read by the number-from-text
+    // rule). False with the store's words when it fails; the list is then empty.
+    bool load(const LedgerQuery &query, QString *error);
+    void clear();
+
+    // The column whose numbers load() adds up.
+    void setSummedColumn(LineColumn column) { m_summed = column; }
+    double total() const { return m_total; }
+
+    // The colour of a cell from its line; none leaves the view's.
+    using Colour = std::function<std::optional<QColor>(const PurchaseLine &line, int column)>;
+    void setColour(Colour colour) { m_colour = std::move(colour); }
+
+    qint64 idAt(int row) const { return m_ids.value(row, -1); }
+    // The line of a row as read from the store; an empty line when it cannot be read.
+    PurchaseLine lineAt(int row) const;
+    const LedgerQuery &query() const { return m_query; }
+    QString lastError() const { return m_error; }
+    int pagesKept() const { return static_cast<int>(m_pages.size()); }
+
+    // QAbstractTableModel
+    int rowCount(const QModelIndex &parent) const override;
+    int columnCount(const QModelIndex &parent) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    // RowSource
+    int rowCount() const override { return static_cast<int>(m_ids.size()); }
+    int columnCount() const override { return static_cast<int>(m_columns.size()); }
+    QString caption(int column) const override { return m_columns.at(column).caption; }
+    int columnWidth(int column) const override { return m_columns.at(column).width; }
+    QString text(int row, int column) const override;
+
+private:
+    // The condition of the query and its values, after " WHERE ".
+    QString condition(QVariantList *values) const;
+    const QList<PurchaseLine> *page(int index) const;
+
+    Database &m_database;
+    QList<LedgerListColumn> m_columns;
+    LineColumns m_read; // the line columns a page reads
+    LedgerQuery m_query;
+    LineColumn m_summed = LineColumn::PurchaseAmount;
+    QList<qint64> m_ids;
+    double m_total = 0;
+    Colour m_colour;
+    mutable QHash<int, QList<PurchaseLine>> m_pages;
+    mutable QList<int> m_pageOrder; // most recent last
+    mutable QString m_error;
+};
+
+} // namespace cxycg
