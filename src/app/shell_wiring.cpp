@@ -16,6 +16,7 @@
 #include "masterdata/site_window.h"
 #include "purchasing/purchase_entry_window.h"
 #include "purchasing/sales_table_refresh.h"
+#include "sales/sales_table_window.h"
 #include "widgets/prompter.h"
 #include "widgets/screen_fit.h"
 #include "widgets/sound.h"
@@ -141,16 +142,35 @@ void wireShellWindows(MainWindow &window, Session &session, DataComponents &data
     // The windows that store lines find the sales table window through one link for the run.
     auto salesTable = std::make_shared<SalesTableLink>();
     auto entryWindow = std::make_shared<QPointer<PurchaseEntryWindow>>();
-    window.setCommand(ShellCommand::PurchaseEntry,
-                      [&window, &session, &data, &prompter, sound, salesTable, entryWindow] {
-                          if (!*entryWindow) {
-                              *entryWindow = new PurchaseEntryWindow(session, data, prompter,
-                                                                     *sound, *salesTable, &window);
-                              (*entryWindow)->setAttribute(Qt::WA_DeleteOnClose);
-                              window.trackOwnedWindow(*entryWindow, true);
-                          }
-                          showOwnedWindow(window, *entryWindow);
-                      });
+    // The one entry window, brought forward when it is open already.
+    const auto showEntryWindow = [&window, &session, &data, &prompter, sound, salesTable,
+                                  entryWindow] {
+        if (!*entryWindow) {
+            *entryWindow =
+                new PurchaseEntryWindow(session, data, prompter, *sound, *salesTable, &window);
+            (*entryWindow)->setAttribute(Qt::WA_DeleteOnClose);
+            window.trackOwnedWindow(*entryWindow, true);
+        }
+        showOwnedWindow(window, *entryWindow);
+        return entryWindow->data();
+    };
+    window.setCommand(ShellCommand::PurchaseEntry, showEntryWindow);
+    window.setEmbeddedFactory(
+        EmbeddedWindow::SalesTable,
+        [&window, &session, &data, &prompter, sound, salesTable, showEntryWindow](QWidget *parent) {
+            SalesTableWindow::Hooks hooks;
+            hooks.openEntry = [showEntryWindow](const QString &site) {
+                showEntryWindow()->openForSite(site);
+            };
+            hooks.openCorrection = [showEntryWindow](const LineLocation &line) {
+                showEntryWindow()->openForCorrection(line);
+            };
+            hooks.showStatus = [&window](const QString &text) {
+                window.setStatusText(7, text);
+            };
+            return new SalesTableWindow(session, data, prompter, *sound, *salesTable,
+                                        std::move(hooks), parent);
+        });
     // The split rows a lowered quantity leaves behind wait for the next approval for the whole
     // program run, through any number of approval windows.
     auto splits = std::make_shared<SplitStore>();

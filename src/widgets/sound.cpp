@@ -24,13 +24,9 @@ void appendTone(QList<qint16> *samples, double frequency, double seconds)
     }
 }
 
-} // namespace
-
-QByteArray confirmationChime()
+// The tones as a complete WAV file.
+QByteArray waveFile(const QList<qint16> &samples)
 {
-    QList<qint16> samples;
-    appendTone(&samples, 880.0, 0.13);  // A5
-    appendTone(&samples, 1318.5, 0.17); // E6
     const quint32 dataBytes = static_cast<quint32>(samples.size() * 2);
 
     QByteArray wav;
@@ -48,25 +44,42 @@ QByteArray confirmationChime()
     return wav;
 }
 
+} // namespace
+
+QByteArray confirmationChime()
+{
+    QList<qint16> samples;
+    appendTone(&samples, 880.0, 0.13);  // A5
+    appendTone(&samples, 1318.5, 0.17); // E6
+    return waveFile(samples);
+}
+
+QByteArray deletionSound()
+{
+    QList<qint16> samples;
+    appendTone(&samples, 659.3, 0.10); // E5
+    appendTone(&samples, 440.0, 0.16); // A4, falling: something went away
+    return waveFile(samples);
+}
+
 EffectSound::EffectSound() = default;
 
 EffectSound::~EffectSound() = default;
 
 void EffectSound::play(SoundCue cue)
 {
-    switch (cue) {
-    case SoundCue::Confirmation:
-        break;
-    }
-    if (!m_effect) {
-        m_file.setFileTemplate(QDir::tempPath() + QStringLiteral("/cxycg-chime-XXXXXX.wav"));
-        // Without a file there is nothing to play; a missing chime must not stop the entry.
-        if (!m_file.open() || m_file.write(confirmationChime()) < 0 || !m_file.flush())
+    Played &played = m_sounds[static_cast<int>(cue)];
+    if (!played.effect) {
+        played.file = std::make_unique<QTemporaryFile>(QDir::tempPath() +
+                                                       QStringLiteral("/cxycg-sound-XXXXXX.wav"));
+        const QByteArray wave = cue == SoundCue::Deletion ? deletionSound() : confirmationChime();
+        // Without a file there is nothing to play; a missing sound must not stop the work.
+        if (!played.file->open() || played.file->write(wave) < 0 || !played.file->flush())
             return;
-        m_effect = std::make_unique<QSoundEffect>();
-        m_effect->setSource(QUrl::fromLocalFile(m_file.fileName()));
+        played.effect = std::make_unique<QSoundEffect>();
+        played.effect->setSource(QUrl::fromLocalFile(played.file->fileName()));
     }
-    m_effect->play();
+    played.effect->play();
 }
 
 } // namespace cxycg

@@ -9,7 +9,7 @@ class QSoundEffect;
 namespace cxycg {
 
 // The sounds the windows play to confirm what they did.
-enum class SoundCue { Confirmation };
+enum class SoundCue { Confirmation, Deletion };
 
 // Plays a named sound without waiting for it to end. Windows take it in their constructor, so
 // tests hand them one that records what was played and needs no audio device.
@@ -22,9 +22,10 @@ public:
 // The confirmation chime: two rising tones, mono 16-bit PCM at 22,050 Hz, about 0.3 s, as a
 // complete WAV file.
 QByteArray confirmationChime();
+// The deletion sound: two falling tones, about 0.26 s.
+QByteArray deletionSound();
 
-// Sound through Qt Multimedia. The chime is made in memory and written once to a temporary file,
-// which is what the sound effect plays from.
+// Sound through Qt Multimedia.
 class EffectSound : public Sound {
 public:
     EffectSound();
@@ -32,8 +33,12 @@ public:
     void play(SoundCue cue) override;
 
 private:
-    QTemporaryFile m_file;
-    std::unique_ptr<QSoundEffect> m_effect;
+    // A sound is made in memory and written once to a temporary file, which its effect plays.
+    struct Played {
+        std::unique_ptr<QTemporaryFile> file;
+        std::unique_ptr<QSoundEffect> effect;
+    };
+    Played m_sounds[2];
 };
 
 } // namespace cxycg
