@@ -398,13 +398,14 @@ void SalesTableWindow::showMenu(const QPoint &position)
 {
     if (selectedRow() < 0)
         return;
-    m_deleteAction->setEnabled(listedTable() == LedgerTable::PendingLines);
+    m_deleteAction->setEnabled(m_model->query().table == LedgerTable::PendingLines);
     m_rowMenu->popup(m_view->viewport()->mapToGlobal(position));
 }
 
 void SalesTableWindow::deleteSelected()
 {
-    if (listedTable() == LedgerTable::ApprovedLines) {
+    // The rows' own table decides, whatever the mode buttons show since they were read.
+    if (m_model->query().table == LedgerTable::ApprovedLines) {
         note(u"警告;已审批过订单无法删除记录"_s);
         return;
     }
@@ -441,7 +442,7 @@ void SalesTableWindow::correctSelected()
     const int row = selectedRow();
     if (row < 0 || !m_hooks.openCorrection)
         return;
-    m_hooks.openCorrection({m_model->lineAt(row).site, m_model->idAt(row), listedTable()});
+    m_hooks.openCorrection({m_model->lineAt(row).site, m_model->idAt(row), m_model->query().table});
 }
 
 void SalesTableWindow::copyDeliveryNumber()

@@ -5,9 +5,12 @@
 #include "sales/sales_table_window.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QTest>
 
@@ -121,6 +124,7 @@ private slots:
     void correctionOfTheSelectedLine();
     void refreshSelectsTheSiteWithoutAQuery();
     void printReadsEveryRow();
+    void exportWritesEveryRow();
 };
 
 void SalesTableWindowTest::queriesByDayMonthAndHistory()
@@ -312,6 +316,32 @@ void SalesTableWindowTest::printReadsEveryRow()
     QVERIFY(preview);
     QCOMPARE(preview->pageCount(), 3);
     delete preview;
+}
+
+// A list longer than the screen exports every row, the sheet named after the site.
+void SalesTableWindowTest::exportWritesEveryRow()
+{
+    SalesDriver driver;
+    for (int i = 0; i < 250; ++i)
+        driver.line(pending, QDate::currentDate(), u"货%1"_s.arg(i), u"1"_s);
+    driver.open();
+    driver.chooseSite(u"一号库"_s);
+    const QString file = driver.store.directory() + u"/Excel/送货单.xlsx"_s;
+    driver.prompter.answerFileName(file);
+
+    driver.find<QPushButton>(u"按钮_导出"_s)->click();
+
+    QVERIFY(driver.prompter.texts(PromptKind::Message).isEmpty());
+    QVERIFY(QFile::exists(file));
+    if (QStandardPaths::findExecutable(u"ssconvert"_s).isEmpty())
+        QSKIP("ssconvert (gnumeric) is not installed to read the workbook back");
+    const QString csv = driver.store.directory() + u"/Excel/送货单.csv"_s;
+    QCOMPARE(QProcess::execute(u"ssconvert"_s, {file, csv}), 0);
+    QFile read(csv);
+    QVERIFY(read.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = read.readAll().trimmed().split('\n');
+    QCOMPARE(lines.size(), 251); // the titles and every row
+    QVERIFY(lines.last().contains("货249"));
 }
 
 QTEST_MAIN(SalesTableWindowTest)
