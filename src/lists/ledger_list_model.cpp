@@ -200,10 +200,9 @@ QVariant LedgerListModel::headerData(int section, Qt::Orientation orientation, i
 {
     if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
         return QAbstractTableModel::headerData(section, orientation, role);
+    // The widths are the row source's; a size hint here would set the header's height too.
     if (role == Qt::DisplayRole)
         return caption(section);
-    if (role == Qt::SizeHintRole)
-        return QSize(columnWidth(section), 0);
     return {};
 }
 

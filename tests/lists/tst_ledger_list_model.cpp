@@ -165,7 +165,8 @@ void LedgerListModelTest::readsRowsAPageAtATime()
         QCOMPARE(rows.text(row, 2), u"货%1"_s.arg(row));
     QVERIFY(model.pagesKept() <= LedgerListModel::keptPages);
     QCOMPARE(model.total(), lines * (lines - 1) / 2.0);
-    QCOMPARE(model.headerData(4, Qt::Horizontal, Qt::SizeHintRole).toSize().width(), 0);
+    QCOMPARE(model.columnWidth(4), 0);
+    QCOMPARE(model.headerData(4, Qt::Horizontal, Qt::DisplayRole).toString(), u"CD编号"_s);
 }
 
 void LedgerListModelTest::coloursComeFromTheValues()
