@@ -7,6 +7,7 @@
 #include "bench_support.h"
 #include "data/database.h"
 #include "lists/ledger_list_model.h"
+#include "sales/sales_table_window.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -26,23 +27,6 @@ double peakMegabytes()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024.0;
-}
-
-QList<LedgerListColumn> salesColumns()
-{
-    using Kind = LedgerListColumn::Kind;
-    return {{u"序号"_s, 50, Kind::RowNumber},
-            {u"入库日期"_s, 145, Kind::Line, LineColumn::StockInDate},
-            {u"仓库名称"_s, 138, Kind::Line, LineColumn::Site},
-            {u"商品名称"_s, 200, Kind::Line, LineColumn::GoodsName},
-            {u"规格"_s, 150, Kind::Line, LineColumn::Specification},
-            {u"单位"_s, 80, Kind::Line, LineColumn::Unit},
-            {u"数量"_s, 80, Kind::Line, LineColumn::Quantity},
-            {u"采购单价"_s, 130, Kind::Line, LineColumn::PurchasePrice},
-            {u"采购金额"_s, 130, Kind::Line, LineColumn::PurchaseAmount},
-            {u"备注"_s, 100, Kind::Line, LineColumn::Remark},
-            {u"CD单号"_s, 160, Kind::Line, LineColumn::DeliveryNumber},
-            {u"CD编号"_s, 0, Kind::Id}};
 }
 
 // The first screen: the rows a view of about 30 lines shows.
@@ -79,7 +63,7 @@ int main(int argc, char *argv[])
             << " approved lines; memory before " << QString::number(peakMegabytes(), 'f', 0)
             << " MB\n";
 
-        LedgerListModel model(database, salesColumns());
+        LedgerListModel model(database, salesTableColumns());
         LedgerQuery query;
         query.table = LedgerTable::ApprovedLines;
         query.site = site;

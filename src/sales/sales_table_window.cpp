@@ -43,23 +43,6 @@ namespace {
 
 using Kind = LedgerListColumn::Kind;
 
-// The list's columns: the last, zero wide, carries the line's ID.
-QList<LedgerListColumn> salesColumns()
-{
-    return {{u"序号"_s, 50, Kind::RowNumber},
-            {u"入库日期"_s, 145, Kind::Line, LineColumn::StockInDate},
-            {u"仓库名称"_s, 138, Kind::Line, LineColumn::Site},
-            {u"商品名称"_s, 200, Kind::Line, LineColumn::GoodsName},
-            {u"规格"_s, 150, Kind::Line, LineColumn::Specification},
-            {u"单位"_s, 80, Kind::Line, LineColumn::Unit},
-            {u"数量"_s, 80, Kind::Line, LineColumn::Quantity},
-            {u"采购单价"_s, 130, Kind::Line, LineColumn::PurchasePrice},
-            {u"采购金额"_s, 130, Kind::Line, LineColumn::PurchaseAmount},
-            {u"备注"_s, 100, Kind::Line, LineColumn::Remark},
-            {u"CD单号"_s, 160, Kind::Line, LineColumn::DeliveryNumber},
-            {u"CD编号"_s, 0, Kind::Id}};
-}
-
 enum Column {
     GoodsNameColumn = 3,
     DeliveryNumberColumn = 10,
@@ -78,13 +61,29 @@ QLineEdit *namedEdit(const QString &name, QWidget *parent)
 
 } // namespace
 
+QList<LedgerListColumn> salesTableColumns()
+{
+    return {{u"序号"_s, 50, Kind::RowNumber},
+            {u"入库日期"_s, 145, Kind::Line, LineColumn::StockInDate},
+            {u"仓库名称"_s, 138, Kind::Line, LineColumn::Site},
+            {u"商品名称"_s, 200, Kind::Line, LineColumn::GoodsName},
+            {u"规格"_s, 150, Kind::Line, LineColumn::Specification},
+            {u"单位"_s, 80, Kind::Line, LineColumn::Unit},
+            {u"数量"_s, 80, Kind::Line, LineColumn::Quantity},
+            {u"采购单价"_s, 130, Kind::Line, LineColumn::PurchasePrice},
+            {u"采购金额"_s, 130, Kind::Line, LineColumn::PurchaseAmount},
+            {u"备注"_s, 100, Kind::Line, LineColumn::Remark},
+            {u"CD单号"_s, 160, Kind::Line, LineColumn::DeliveryNumber},
+            {u"CD编号"_s, 0, Kind::Id}};
+}
+
 SalesTableWindow::SalesTableWindow(Session &session, DataComponents &data, Prompter &prompter,
                                    Sound &sound, SalesTableLink &link, Hooks hooks, QWidget *parent)
     : QWidget(parent), m_session(session), m_data(data), m_prompter(prompter), m_sound(sound),
       m_link(link), m_hooks(std::move(hooks))
 {
     setObjectName(u"出入库"_s);
-    m_model = new LedgerListModel(m_data.shared, salesColumns(), this);
+    m_model = new LedgerListModel(m_data.shared, salesTableColumns(), this);
     buildControls();
     const QDate today = QDate::currentDate();
     m_start->setValue(QDateTime(QDate(today.year(), today.month(), 1), QTime(0, 0)));

@@ -19,11 +19,15 @@ namespace cxycg {
 struct DataComponents;
 class DateBox;
 class LedgerListModel;
+struct LedgerListColumn;
 struct LedgerQuery;
 class Prompter;
 class Sound;
 struct Session;
 struct LineLocation;
+
+// The sales list's columns: the last, zero wide, carries the line's ID.
+QList<LedgerListColumn> salesTableColumns();
 
 // The sales table "出入库" embedded in the main window: one site's purchase lines of the day,
 // of a date range or of all time, pending or approved, in a lazy list; the purchase total in the
