@@ -1,4 +1,5 @@
 #include "admin/admin_commands.h"
+#include "data/local_time_zone.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -34,6 +35,7 @@ QString readSecretLine(QTextStream &out, const QString &prompt)
 
 int main(int argc, char *argv[])
 {
+    cxycg::settleLocalTimeZone();
     QCoreApplication application(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);

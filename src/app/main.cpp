@@ -8,6 +8,7 @@
 #include "data/data_components.h"
 #include "data/database.h"
 #include "data/database_backup.h"
+#include "data/local_time_zone.h"
 #include "data/machine_key.h"
 #include "data/session.h"
 #include "data/settings_file.h"
@@ -23,6 +24,7 @@ using namespace cxycg;
 
 int main(int argc, char *argv[])
 {
+    settleLocalTimeZone();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("cxycg"));
     applyApplicationStyle(application);

@@ -1,10 +1,13 @@
+#include "data/local_time_zone.h"
 #include "data/text_forms.h"
 #include "number_from_text_cases.h"
 
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimeZone>
 #include <clocale>
+#include <ctime>
 #include <limits>
 #include <string>
 
@@ -61,6 +64,7 @@ private slots:
     void readsBackItsOwnDateText();
     void tellsRecordableNumbers_data();
     void tellsRecordableNumbers();
+    void localTimeZoneIsReadOnce();
 };
 
 void TextFormsTest::foldsFullWidth_data()
@@ -399,6 +403,24 @@ void TextFormsTest::tellsRecordableNumbers()
     QFETCH(QString, price);
     QFETCH(bool, recordable);
     QCOMPARE(isRecordableProduct(quantity, price), recordable);
+}
+
+// The system's zone, named once, so the C library stops looking at its file on every date.
+void TextFormsTest::localTimeZoneIsReadOnce()
+{
+    const QByteArray before = qgetenv("TZ");
+    const auto restore = qScopeGuard([&before] {
+        qputenv("TZ", before);
+        tzset();
+    });
+    qunsetenv("TZ");
+    settleLocalTimeZone();
+    QCOMPARE(qgetenv("TZ"),
+             QFileInfo::exists(u"/etc/localtime"_s) ? QByteArray(":/etc/localtime") : QByteArray());
+
+    qputenv("TZ", "Asia/Shanghai");
+    settleLocalTimeZone();
+    QCOMPARE(qgetenv("TZ"), QByteArray("Asia/Shanghai"));
 }
 
 QTEST_GUILESS_MAIN(TextFormsTest)
