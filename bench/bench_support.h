@@ -6,6 +6,7 @@
 // source file of its own.
 
 #include "data/database.h"
+#include "data/local_time_zone.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -40,6 +41,8 @@ inline void require(bool succeeded, const QString &what, const QString &error)
 // printed so far.
 inline int runBench(QTextStream &out, const std::function<void()> &bench)
 {
+    // As the programs do: the time zone read once, not at every date conversion.
+    settleLocalTimeZone();
     try {
         bench();
     } catch (const BenchFailure &failure) {
