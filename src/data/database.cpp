@@ -92,9 +92,8 @@ QString errorText(const QSqlError &error)
 namespace {
 
 // Indexes that keep the lines fast on a million lines: one site's lines by period, one site's
-// lines in table order (a walk a page at a time), the goods names the entry window searches
-// (it walks the distinct names through the index and reads only the lines of those that match)
-// and the units its unit list offers.
+// lines in table order (a walk a page at a time), and the goods names the entry window searches
+// (it walks the distinct names through the index and reads only the lines of those that match).
 // "IF NOT EXISTS" lets a store made before an index was added gain it when it is opened.
 QStringList indexStatements()
 {
@@ -105,9 +104,6 @@ QStringList indexStatements()
         {u"_仓库_日期", {LineColumn::Site, LineColumn::StockInDate}},
         {u"_仓库_编号", {LineColumn::Site, LineColumn::Id}},
         {u"_商品名称", {LineColumn::GoodsName}},
-        // The unit list of the entry window groups the units: by this index it reads the index
-        // alone (0.1 s on a million lines) instead of every line (0.8 s).
-        {u"_商品单位", {LineColumn::Unit, LineColumn::Id}},
     };
     QStringList statements;
     for (LedgerTable table : {LedgerTable::PendingLines, LedgerTable::ApprovedLines}) {
@@ -118,6 +114,14 @@ QStringList indexStatements()
                                    SqlDialect::quoted(name), lineColumnList(index.columns));
         }
     }
+    // The unit list of the entry window groups the approved lines' units: by this index it reads
+    // the index alone (0.1 s on a million lines) instead of every line (0.8 s). Only the
+    // approved table has it: the pending table takes the bulk of new lines, imports among them.
+    const QString approved = tableName(LedgerTable::ApprovedLines);
+    statements << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                      .arg(SqlDialect::quoted(approved + QStringLiteral("_商品单位")),
+                           SqlDialect::quoted(approved),
+                           lineColumnList({LineColumn::Unit, LineColumn::Id}));
     // An approval moves the lines just approved out of the pending table, a reversal the lines
     // just reversed out of the approved one: a few rows among hundreds of thousands in the other
     // state. These partial indexes hold only such rows, so the move finds them without reading
