@@ -79,18 +79,6 @@ bool SplitStore::record(const SplitSource &source, double missing)
 
 namespace {
 
-const LineColumns &insertedColumns()
-{
-    static const LineColumns columns = {
-        LineColumn::Site,           LineColumn::StockInDate,   LineColumn::DeliveryNumber,
-        LineColumn::GoodsName,      LineColumn::Specification, LineColumn::Unit,
-        LineColumn::Quantity,       LineColumn::PurchasePrice, LineColumn::SalePrice,
-        LineColumn::PurchaseAmount, LineColumn::SaleAmount,    LineColumn::Remark,
-        LineColumn::Approval,       LineColumn::ChangeDate,
-    };
-    return columns;
-}
-
 // The pending line a split row writes back: the missing quantity as a line of its own.
 PurchaseLine lineOfRow(const SplitStore::Row &row)
 {
@@ -174,12 +162,12 @@ bool SplitStore::reinsert(Database &database, const QList<PurchaseLine> &approve
         }
     }
     const LedgerTable table = LedgerTable::PendingLines;
-    BulkInsert insert(database, tableName(table), lineColumnNames(insertedColumns()));
+    BulkInsert insert(database, tableName(table), lineColumnNames(enteredLineColumns()));
     const QDateTime changeDay(changeDate.date(), QTime(0, 0));
     for (PurchaseLine &line : added) {
         line.changeDate = changeDay;
         QVariantList values;
-        if (!boundLineValues(line, table, insertedColumns(), &values, error))
+        if (!boundLineValues(line, table, enteredLineColumns(), &values, error))
             return false;
         if (!insert.add(values)) {
             *error = insert.lastError();

@@ -247,6 +247,18 @@ QStringList lineColumnNames(const LineColumns &list)
     return names;
 }
 
+const LineColumns &enteredLineColumns()
+{
+    static const LineColumns columns = {
+        LineColumn::Site,           LineColumn::StockInDate,   LineColumn::DeliveryNumber,
+        LineColumn::GoodsName,      LineColumn::Specification, LineColumn::Unit,
+        LineColumn::Quantity,       LineColumn::PurchasePrice, LineColumn::SalePrice,
+        LineColumn::PurchaseAmount, LineColumn::SaleAmount,    LineColumn::Remark,
+        LineColumn::Approval,       LineColumn::ChangeDate,
+    };
+    return columns;
+}
+
 const LineColumns &storedLineColumns()
 {
     static const LineColumns stored = [] {

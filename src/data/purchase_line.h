@@ -126,6 +126,9 @@ QStringList lineColumnNames(const LineColumns &columns);
 QString lineColumnList(const LineColumns &columns);
 // Every column but the ID, in stored order.
 const LineColumns &storedLineColumns();
+// The columns a line entered by hand is written with, new or corrected, and a line a split
+// writes back: all but the ID and the columns approval and payment fill in.
+const LineColumns &enteredLineColumns();
 
 // The column definitions of a line table, for the schema.
 QList<ColumnDefinition> lineColumnDefinitions(LedgerTable table);

@@ -112,9 +112,10 @@ void TemplateReport::layOutBlock(const RowSource &source)
         const int row = m_block.appendRow();
         m_block.setFontSize(row, 0, 1, columns, request.rowFontSize);
         m_block.setAlignment(row, 0, 1, columns, MiddleCentre);
-        m_block.setLines(captionRow, 0, 1, columns, AllLines);
         m_block.setLines(row, 0, 1, columns, AllButTop);
     }
+    // Captions and data rows form one ruled table.
+    m_block.setLines(captionRow, 0, 1, columns, AllLines);
     const int totalsRow = m_block.appendRow();
     m_block.merge(totalsRow, 0, 1, columns);
     m_block.setLines(totalsRow, 0, 1, columns, AllLines);

@@ -12,19 +12,6 @@
 namespace cxycg {
 namespace {
 
-// The columns the entry writes, for a new line and for a correction alike.
-const LineColumns &entryColumns()
-{
-    static const LineColumns columns = {
-        LineColumn::Site,           LineColumn::StockInDate,   LineColumn::DeliveryNumber,
-        LineColumn::GoodsName,      LineColumn::Specification, LineColumn::Unit,
-        LineColumn::Quantity,       LineColumn::PurchasePrice, LineColumn::SalePrice,
-        LineColumn::PurchaseAmount, LineColumn::SaleAmount,    LineColumn::Remark,
-        LineColumn::Approval,       LineColumn::ChangeDate,
-    };
-    return columns;
-}
-
 QDateTime dayOf(const QDateTime &value)
 {
     return value.isValid() ? QDateTime(value.date(), QTime(0, 0)) : QDateTime();
@@ -55,7 +42,7 @@ PurchaseLine enteredLine(const PurchaseLine &typed, ApprovalState state)
 bool addPendingLine(Database &database, const PurchaseLine &typed, qint64 *id, QString *error)
 {
     return insertLine(database, LedgerTable::PendingLines,
-                      enteredLine(typed, ApprovalState::Pending), entryColumns(), id, error);
+                      enteredLine(typed, ApprovalState::Pending), enteredLineColumns(), id, error);
 }
 
 CorrectionOutcome correctLine(Database &database, LedgerTable table, qint64 id,
@@ -63,7 +50,7 @@ CorrectionOutcome correctLine(Database &database, LedgerTable table, qint64 id,
 {
     PurchaseLine line = enteredLine(typed, lineTableState(table));
     line.id = id;
-    LineUpdate update(database, table, entryColumns());
+    LineUpdate update(database, table, enteredLineColumns());
     bool found = false;
     if (!update.write(line, &found, error))
         return CorrectionOutcome::Failed;
@@ -73,7 +60,7 @@ CorrectionOutcome correctLine(Database &database, LedgerTable table, qint64 id,
 LineLookup readLine(Database &database, LedgerTable table, qint64 id, PurchaseLine *line,
                     QString *error)
 {
-    return readLineById(database, table, id, entryColumns(), line, error);
+    return readLineById(database, table, id, enteredLineColumns(), line, error);
 }
 
 bool searchGoods(Database &database, const QString &goodsName, QList<FoundLine> *lines,

@@ -314,13 +314,13 @@ void SalesTableWindow::runHistoryQuery()
     runQuery(QueryMode::History);
 }
 
-bool SalesTableWindow::addFilters(QueryMode mode, LedgerQuery *query)
+void SalesTableWindow::addFilters(QueryMode mode, LedgerQuery *query)
 {
     if (mode == QueryMode::Day) {
         // The day the window was opened, whatever the filters hold.
         query->from = m_day->value().date();
         query->until = query->from->addDays(1);
-        return true;
+        return;
     }
     QString number = m_deliveryNumber->text();
     if (!number.isEmpty()) {
@@ -337,7 +337,6 @@ bool SalesTableWindow::addFilters(QueryMode mode, LedgerQuery *query)
         query->from = m_start->value().date();
         query->until = m_end->value().date().addDays(1);
     }
-    return true;
 }
 
 void SalesTableWindow::runQuery(QueryMode mode)
@@ -355,8 +354,8 @@ void SalesTableWindow::runQuery(QueryMode mode)
     LedgerQuery query;
     query.table = listedTable();
     query.site = site;
-    if (addFilters(mode, &query))
-        fill(query);
+    addFilters(mode, &query);
+    fill(query);
 }
 
 void SalesTableWindow::fill(const LedgerQuery &query)

@@ -77,7 +77,7 @@ private:
     void fillRemarks();
     void chooseProject();
     void runQuery(QueryMode mode);
-    bool addFilters(QueryMode mode, LedgerQuery *query);
+    void addFilters(QueryMode mode, LedgerQuery *query);
     void fill(const LedgerQuery &query);
     LedgerTable listedTable() const;
     // The row the user chose with the keyboard or the mouse; -1 for none.
