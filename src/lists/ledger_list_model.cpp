@@ -72,18 +72,16 @@ bool LedgerListModel::load(const LedgerQuery &query, QString *error)
 {
     beginResetModel();
     m_query = query;
-    m_ids.clear();
-    m_total = 0;
-    m_pages.clear();
-    m_pageOrder.clear();
+    forgetRows();
     QVariantList values;
     const QString table = SqlDialect::quoted(tableName(query.table));
     const QString where = u" WHERE "_s + condition(&values);
     QSqlQuery ids(m_database.connection());
     ids.setForwardOnly(true);
+    LedgerRows rows{query.table, {}};
     bool read = run(ids, u"SELECT \"ID\" FROM "_s + table + where + u" ORDER BY \"ID\""_s, values);
     while (read && ids.next())
-        m_ids.append(ids.value(0).toLongLong());
+        rows.ids.append(ids.value(0).toLongLong());
     QSqlQuery sum(m_database.connection());
     read = read &&
            run(sum, u"SELECT SUM(num(%1)) FROM "_s.arg(quotedColumn(m_summed)) + table + where,
@@ -91,22 +89,88 @@ bool LedgerListModel::load(const LedgerQuery &query, QString *error)
            sum.next();
     if (read) {
         m_total = sum.value(0).toDouble();
+        m_rowCount = rows.ids.size();
+        m_parts << std::move(rows);
     } else {
         *error = errorText(ids.lastError().isValid() ? ids.lastError() : sum.lastError());
-        m_ids.clear();
     }
     endResetModel();
     return read;
 }
 
+void LedgerListModel::show(const QList<LedgerRows> &parts)
+{
+    beginResetModel();
+    forgetRows();
+    for (const LedgerRows &part : parts) {
+        if (!part.ids.isEmpty()) {
+            m_parts << part;
+            m_rowCount += part.ids.size();
+        }
+    }
+    endResetModel();
+}
+
+void LedgerListModel::append(const LedgerRows &part)
+{
+    if (part.ids.isEmpty())
+        return;
+    beginInsertRows(QModelIndex(), int(m_rowCount), int(m_rowCount + part.ids.size() - 1));
+    // The last page read may have been short; it is read again with the new rows.
+    m_pages.remove(int(m_rowCount / pageSize));
+    m_pageOrder.removeOne(int(m_rowCount / pageSize));
+    if (!m_parts.isEmpty() && m_parts.last().table == part.table)
+        m_parts.last().ids += part.ids;
+    else
+        m_parts << part;
+    m_rowCount += part.ids.size();
+    endInsertRows();
+}
+
 void LedgerListModel::clear()
 {
     beginResetModel();
-    m_ids.clear();
+    forgetRows();
+    endResetModel();
+}
+
+void LedgerListModel::forgetRows()
+{
+    m_parts.clear();
+    m_rowCount = 0;
     m_total = 0;
     m_pages.clear();
     m_pageOrder.clear();
-    endResetModel();
+}
+
+bool LedgerListModel::locate(qsizetype row, int *part, qsizetype *index) const
+{
+    if (row < 0)
+        return false;
+    for (int at = 0; at < m_parts.size(); ++at) {
+        const qsizetype size = m_parts.at(at).ids.size();
+        if (row < size) {
+            *part = at;
+            *index = row;
+            return true;
+        }
+        row -= size;
+    }
+    return false;
+}
+
+qint64 LedgerListModel::idAt(int row) const
+{
+    int part = 0;
+    qsizetype index = 0;
+    return locate(row, &part, &index) ? m_parts.at(part).ids.at(index) : -1;
+}
+
+LedgerTable LedgerListModel::tableAt(int row) const
+{
+    int part = 0;
+    qsizetype index = 0;
+    return locate(row, &part, &index) ? m_parts.at(part).table : m_query.table;
 }
 
 const QList<PurchaseLine> *LedgerListModel::page(int index) const
@@ -117,33 +181,41 @@ const QList<PurchaseLine> *LedgerListModel::page(int index) const
         return &found.value();
     }
     const qsizetype first = qsizetype(index) * pageSize;
-    const QList<qint64> wanted = m_ids.mid(first, pageSize);
-    if (wanted.isEmpty())
+    const qsizetype end = std::min(first + pageSize, m_rowCount);
+    int part = 0;
+    qsizetype at = 0;
+    if (first >= end || !locate(first, &part, &at))
         return nullptr;
-    QVariantList values;
-    QStringList marks;
-    for (qint64 id : wanted) {
-        values << id;
-        marks << u"?"_s;
-    }
-    QSqlQuery query(m_database.connection());
-    query.setForwardOnly(true);
-    if (!run(query,
-             selectLinesStatement(m_query.table, m_read) + u" WHERE \"ID\" IN ("_s +
-                 marks.join(u", "_s) + u")"_s,
-             values)) {
-        m_error = errorText(query.lastError());
-        return nullptr;
-    }
-    QHash<qint64, PurchaseLine> byId;
-    while (query.next()) {
-        const PurchaseLine line = lineFromQuery(query, m_query.table, m_read);
-        byId.insert(line.id, line);
-    }
     QList<PurchaseLine> lines;
-    lines.reserve(wanted.size());
-    for (qint64 id : wanted)
-        lines << byId.value(id); // a line deleted meanwhile shows empty
+    lines.reserve(end - first);
+    // A page may begin in one part and end in the next: one statement for each table's share.
+    for (qsizetype wanted = end - first; wanted > 0; ++part, at = 0) {
+        const LedgerRows &rows = m_parts.at(part);
+        const QList<qint64> ids = rows.ids.mid(at, std::min(wanted, rows.ids.size() - at));
+        wanted -= ids.size();
+        QVariantList values;
+        QStringList marks;
+        for (qint64 id : ids) {
+            values << id;
+            marks << u"?"_s;
+        }
+        QSqlQuery query(m_database.connection());
+        query.setForwardOnly(true);
+        if (!run(query,
+                 selectLinesStatement(rows.table, m_read) + u" WHERE \"ID\" IN ("_s +
+                     marks.join(u", "_s) + u")"_s,
+                 values)) {
+            m_error = errorText(query.lastError());
+            return nullptr;
+        }
+        QHash<qint64, PurchaseLine> byId;
+        while (query.next()) {
+            const PurchaseLine line = lineFromQuery(query, rows.table, m_read);
+            byId.insert(line.id, line);
+        }
+        for (qint64 id : ids)
+            lines << byId.value(id); // a line deleted meanwhile shows empty
+    }
     if (m_pages.size() >= keptPages) {
         m_pages.remove(m_pageOrder.takeFirst());
     }
@@ -153,7 +225,7 @@ const QList<PurchaseLine> *LedgerListModel::page(int index) const
 
 PurchaseLine LedgerListModel::lineAt(int row) const
 {
-    if (row < 0 || row >= m_ids.size())
+    if (row < 0 || row >= m_rowCount)
         return {};
     const QList<PurchaseLine> *lines = page(row / pageSize);
     return lines ? lines->value(row % pageSize) : PurchaseLine();

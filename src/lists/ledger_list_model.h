@@ -38,12 +38,19 @@ struct LedgerListColumn {
     LineColumn column = LineColumn::Id;
 };
 
+// Rows of one ledger table, by their IDs, in the order shown.
+struct LedgerRows {
+    LedgerTable table = LedgerTable::PendingLines;
+    QList<qint64> ids;
+};
+
 // The lines of a query as a list a view shows, however many there are: loading reads only the
 // lines' IDs in table order (one statement) and the total of one column (one SUM over the same
 // condition); the rows a view shows are read by ID a page at a time when it asks for them, and
-// only the most recent pages are kept. Colours come from the values through a function the
-// window gives, not from anything stored per cell. As a row source it gives every row, page by
-// page, to printing and export.
+// only the most recent pages are kept. Instead of a query's, the list can show rows the caller
+// found itself, from more than one table (a search over the pending and the approved lines).
+// Colours come from the values through a function the window gives, not from anything stored per
+// cell. As a row source it gives every row, page by page, to printing and export.
 class LedgerListModel : public QAbstractTableModel, public RowSource {
     Q_OBJECT
 
@@ -56,6 +63,10 @@ public:
     // Runs the query: its IDs and the total of the summed column (read by the number-from-text
     // rule). False with the store's words when it fails; the list is then empty.
     bool load(const LedgerQuery &query, QString *error);
+    // Shows the given rows, in the given order, instead of a query's; the total is 0.
+    void show(const QList<LedgerRows> &parts);
+    // Adds rows at the end, as a search finds them.
+    void append(const LedgerRows &part);
     void clear();
 
     // The column whose numbers load() adds up.
@@ -66,7 +77,10 @@ public:
     using Colour = std::function<std::optional<QColor>(const PurchaseLine &line, int column)>;
     void setColour(Colour colour) { m_colour = std::move(colour); }
 
-    qint64 idAt(int row) const { return m_ids.value(row, -1); }
+    qint64 idAt(int row) const;
+    // The table a row's line lives in; the query's for a row out of range.
+    LedgerTable tableAt(int row) const;
+    const QList<LedgerRows> &rows() const { return m_parts; }
     // The line of a row as read from the store; an empty line when it cannot be read.
     PurchaseLine lineAt(int row) const;
     const LedgerQuery &query() const { return m_query; }
@@ -80,7 +94,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     // RowSource
-    int rowCount() const override { return static_cast<int>(m_ids.size()); }
+    int rowCount() const override { return static_cast<int>(m_rowCount); }
     int columnCount() const override { return static_cast<int>(m_columns.size()); }
     QString caption(int column) const override { return m_columns.at(column).caption; }
     int columnWidth(int column) const override { return m_columns.at(column).width; }
@@ -90,13 +104,17 @@ private:
     // The condition of the query and its values, after " WHERE ".
     QString condition(QVariantList *values) const;
     const QList<PurchaseLine> *page(int index) const;
+    // The part holding a row and the row's place in it; false for a row out of range.
+    bool locate(qsizetype row, int *part, qsizetype *index) const;
+    void forgetRows();
 
     Database &m_database;
     QList<LedgerListColumn> m_columns;
     LineColumns m_read; // the line columns a page reads
     LedgerQuery m_query;
     LineColumn m_summed = LineColumn::PurchaseAmount;
-    QList<qint64> m_ids;
+    QList<LedgerRows> m_parts;
+    qsizetype m_rowCount = 0;
     double m_total = 0;
     Colour m_colour;
     mutable QHash<int, QList<PurchaseLine>> m_pages;

@@ -2,6 +2,8 @@
 
 #include "data/text_forms.h"
 
+#include <QSet>
+
 namespace cxycg {
 
 QString liveAmount(const QString &quantityText, const QString &priceText)
@@ -65,8 +67,16 @@ QList<int> rowsKeptByCompression(const QStringList &specifications)
 {
     QString seen;
     QList<int> kept;
+    // A specification met before goes without a look at the joined text: it was kept, so it
+    // occurs there, or it went because it occurred there already, and the text only grows. Tens
+    // of thousands of rows bring a few hundred distinct specifications, and only those are
+    // looked for.
+    QSet<QString> met;
     for (int row = 0; row < specifications.size(); ++row) {
         const QString &specification = specifications.at(row);
+        if (met.contains(specification))
+            continue;
+        met.insert(specification);
         if (seen.contains(specification))
             continue;
         seen += specification + QStringLiteral("\r\n");

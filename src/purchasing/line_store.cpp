@@ -63,37 +63,41 @@ LineLookup readLine(Database &database, LedgerTable table, qint64 id, PurchaseLi
     return readLineById(database, table, id, enteredLineColumns(), line, error);
 }
 
+QString goodsSearchStatement(const Database &database, LedgerTable table, const QString &selected)
+{
+    // A ledger holds a million lines but a few thousand goods names at most. The statement walks
+    // the distinct names through the goods-name index, one seek per name, tests those for the
+    // text, and reads only the lines of the names that match: the cost follows the names and
+    // the lines found, not the size of the ledger. Both sides are lowered, the names in the
+    // statement and the bound text by the caller, so the text stays a plain value and no
+    // pattern is built from it.
+    const QString contains = database.dialect().containsCondition(QStringLiteral("lower(name)"));
+    const QString goodsColumn = SqlDialect::quoted(lineColumnName(LineColumn::GoodsName));
+    const QString quotedTable = SqlDialect::quoted(tableName(table));
+    return QStringLiteral("WITH RECURSIVE names(name) AS ("
+                          "SELECT MIN(%2) FROM %1 UNION ALL "
+                          "SELECT (SELECT MIN(%2) FROM %1 WHERE %2 > names.name) "
+                          "FROM names WHERE names.name IS NOT NULL) "
+                          "SELECT %3 FROM %1 "
+                          "WHERE %2 IN (SELECT name FROM names WHERE name IS NOT NULL AND %4) "
+                          "ORDER BY \"ID\"")
+        .arg(quotedTable, goodsColumn, selected, contains);
+}
+
 bool searchGoods(Database &database, const QString &goodsName, QList<FoundLine> *lines,
                  QString *error)
 {
     lines->clear();
     if (goodsName.isEmpty())
         return true;
-    // A ledger holds a million lines but a few thousand goods names at most. The statement walks
-    // the distinct names through the goods-name index, one seek per name, tests those for the
-    // text, and reads only the lines of the names that match: the cost follows the names and
-    // the lines found, not the size of the ledger. Both sides are lowered, the names in the
-    // statement and the text here, so the bound text stays a plain value and no pattern is
-    // built from it.
-    const QString contains = database.dialect().containsCondition(QStringLiteral("lower(name)"));
-    const QString goodsColumn = SqlDialect::quoted(lineColumnName(LineColumn::GoodsName));
     const LineColumns found = {LineColumn::GoodsName,      LineColumn::Specification,
                                LineColumn::Unit,           LineColumn::Quantity,
                                LineColumn::PurchasePrice,  LineColumn::SalePrice,
                                LineColumn::DeliveryNumber, LineColumn::Site};
-    for (LedgerTable table : {LedgerTable::PendingLines, LedgerTable::ApprovedLines}) {
-        const QString sql =
-            QStringLiteral("WITH RECURSIVE names(name) AS ("
-                           "SELECT MIN(%2) FROM %1 UNION ALL "
-                           "SELECT (SELECT MIN(%2) FROM %1 WHERE %2 > names.name) "
-                           "FROM names WHERE names.name IS NOT NULL) ")
-                .arg(SqlDialect::quoted(tableName(table)), goodsColumn) +
-            selectLinesStatement(table, found) +
-            QStringLiteral(" WHERE %1 IN (SELECT name FROM names WHERE name IS NOT NULL AND %2) "
-                           "ORDER BY \"ID\"")
-                .arg(goodsColumn, contains);
+    for (LedgerTable table : goodsSearchTables) {
         QList<QStringList> rows;
-        if (!selectTexts(database, sql, {goodsName.toLower()}, &rows)) {
+        if (!selectTexts(database, goodsSearchStatement(database, table, lineColumnList(found)),
+                         {goodsName.toLower()}, &rows)) {
             *error = database.lastError();
             return false;
         }
@@ -103,6 +107,26 @@ bool searchGoods(Database &database, const QString &goodsName, QList<FoundLine> 
                            row.at(6), row.at(7)});
         }
     }
+    return true;
+}
+
+bool readGoodsSpecifications(Database &database, LedgerTable table, const QString &goodsName,
+                             QHash<qint64, QString> *specifications, QString *error)
+{
+    specifications->clear();
+    if (goodsName.isEmpty())
+        return true;
+    const QString selected =
+        QStringLiteral("\"ID\", ") + SqlDialect::quoted(lineColumnName(LineColumn::Specification));
+    QList<QStringList> rows;
+    if (!selectTexts(database, goodsSearchStatement(database, table, selected),
+                     {goodsName.toLower()}, &rows)) {
+        *error = database.lastError();
+        return false;
+    }
+    specifications->reserve(rows.size());
+    for (const QStringList &row : std::as_const(rows))
+        specifications->insert(row.at(0).toLongLong(), row.at(1));
     return true;
 }
 

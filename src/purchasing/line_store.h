@@ -3,6 +3,7 @@
 #include "data/purchase_line.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -53,12 +54,24 @@ struct FoundLine {
     QString site;
 };
 
+// The goods search looks at the pending lines first, then at the approved ones.
+inline constexpr LedgerTable goodsSearchTables[] = {LedgerTable::PendingLines,
+                                                    LedgerTable::ApprovedLines};
+
+// The statement selecting the given column list of the lines of one table whose goods name
+// contains a text, regardless of case, in table order. Its one value is the text, lowered.
+QString goodsSearchStatement(const Database &database, LedgerTable table, const QString &selected);
+
 // The lines whose goods name contains the text, regardless of case: the pending lines in table
 // order, then the approved ones. The text is bound, never part of the SQL. An empty text finds
 // nothing. False when the store failed (*error holds its words); *lines keeps what was found
 // before.
 bool searchGoods(Database &database, const QString &goodsName, QList<FoundLine> *lines,
                  QString *error);
+
+// The specifications of the lines of one table the goods search finds for the text, by ID.
+bool readGoodsSpecifications(Database &database, LedgerTable table, const QString &goodsName,
+                             QHash<qint64, QString> *specifications, QString *error);
 
 // The distinct units of the approved lines, in order of first appearance.
 bool readUnits(Database &database, QStringList *units, QString *error);

@@ -4,9 +4,11 @@
 #include "data/session.h"
 #include "data/settings_file.h"
 #include "data/text_forms.h"
+#include "lists/ledger_list_model.h"
 #include "masterdata/site_list.h"
 #include "masterdata/site_window.h"
 #include "purchasing/entry_rules.h"
+#include "purchasing/goods_search.h"
 #include "purchasing/line_store.h"
 #include "purchasing/sales_table_refresh.h"
 #include "widgets/advanced_grid.h"
@@ -15,14 +17,17 @@
 #include "widgets/prompter.h"
 #include "widgets/sound.h"
 #include "widgets/store_messages.h"
+#include "widgets/table_look.h"
 
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -53,6 +58,32 @@ constexpr GridColumn searchColumns[] = {
     {u"采购单价", 70}, {u"销售单价", 70}, {u"CD单号", 100},  {u"仓库", 70},
 };
 constexpr int recentColumnCount = 8;
+// Where the search list shows each column after its row number.
+constexpr LineColumn searchLineColumns[] = {
+    LineColumn::GoodsName,      LineColumn::Specification, LineColumn::Unit,
+    LineColumn::Quantity,       LineColumn::PurchasePrice, LineColumn::SalePrice,
+    LineColumn::DeliveryNumber, LineColumn::Site,
+};
+enum SearchColumn {
+    SearchGoodsName = 1,
+    SearchSpecification,
+    SearchUnit,
+    SearchQuantity,
+    SearchPurchasePrice,
+    SearchSalePrice
+};
+
+QList<LedgerListColumn> searchListColumns()
+{
+    QList<LedgerListColumn> columns{{QString::fromUtf16(searchColumns[0].header),
+                                     searchColumns[0].width, LedgerListColumn::Kind::RowNumber}};
+    for (int at = 0; at < int(std::size(searchLineColumns)); ++at) {
+        const GridColumn &shown = searchColumns[at + 1];
+        columns.append({QString::fromUtf16(shown.header), shown.width, LedgerListColumn::Kind::Line,
+                        searchLineColumns[at]});
+    }
+    return columns;
+}
 constexpr int recentIdWidth = 80;
 
 QLineEdit *lineEdit(const QString &name, QWidget *parent)
@@ -132,8 +163,19 @@ void PurchaseEntryWindow::buildControls()
     m_confirm = namedButton(QStringLiteral("超级按钮_录单"), confirmCaption, this);
     m_confirm->setMinimumHeight(40);
     m_clear = namedButton(QStringLiteral("按钮_清空"), QStringLiteral("清空"), this);
-    m_searchGrid = new AdvancedGrid(this);
-    m_searchGrid->setObjectName(QStringLiteral("高级表格1"));
+    m_searchRows = new LedgerListModel(m_data.shared, searchListColumns(), this);
+    m_search = new GoodsSearch(m_data.shared, this);
+    m_searchView = new QTableView(this);
+    m_searchView->setObjectName(QStringLiteral("高级表格1"));
+    m_searchView->setModel(m_searchRows);
+    setUpTableLook(*m_searchView);
+    m_searchView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_searchView->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_searchView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    for (int column = 0; column < m_searchRows->columnCount(); ++column)
+        m_searchView->setColumnWidth(column, m_searchRows->columnWidth(column));
+    // A double-click below the rows still asks for a row.
+    m_searchView->viewport()->installEventFilter(this);
     m_recentGrid = new AdvancedGrid(this);
     m_recentGrid->setObjectName(QStringLiteral("高级表格2"));
     m_recentGrid->setFixedHeight(90);
@@ -172,7 +214,7 @@ void PurchaseEntryWindow::buildControls()
     form->addWidget(entryBox, row, 0, 1, 4);
 
     auto *searchBox = new QGroupBox(QStringLiteral("自动筛选"), this);
-    (new QVBoxLayout(searchBox))->addWidget(m_searchGrid);
+    (new QVBoxLayout(searchBox))->addWidget(m_searchView);
     auto *recentBox = new QGroupBox(QStringLiteral("鼠标双击修改"), this);
     (new QVBoxLayout(recentBox))->addWidget(m_recentGrid);
     auto *grids = new QVBoxLayout;
@@ -202,8 +244,15 @@ void PurchaseEntryWindow::buildControls()
         connect(source, &QLineEdit::textChanged, this, &PurchaseEntryWindow::updateAmounts);
     connect(m_purchaseAmount, &QLineEdit::textChanged, this,
             [this](const QString &text) { m_currentPurchaseAmount = numberFromText(text); });
-    connect(m_searchGrid, &AdvancedGrid::cellDoubleClicked, this,
-            &PurchaseEntryWindow::useSearchRow);
+    connect(m_searchView, &QTableView::doubleClicked, this,
+            [this](const QModelIndex &index) { useSearchRow(index.row()); });
+    connect(m_search, &GoodsSearch::found, m_searchRows, &LedgerListModel::append);
+    connect(m_search, &GoodsSearch::finished, this, [this](bool succeeded, const QString &error) {
+        if (!succeeded) {
+            m_prompter.message(this, QStringLiteral("查询失败!") + error, QStringLiteral("错误"),
+                               PromptIcon::Warning);
+        }
+    });
     connect(m_recentGrid, &AdvancedGrid::cellDoubleClicked, this,
             &PurchaseEntryWindow::loadRecentLine);
     connect(m_clear, &QPushButton::clicked, this, &PurchaseEntryWindow::clearBoxes);
@@ -212,7 +261,6 @@ void PurchaseEntryWindow::buildControls()
 
 void PurchaseEntryWindow::setUpGrids()
 {
-    setUpGrid(m_searchGrid, std::size(searchColumns));
     setUpGrid(m_recentGrid, recentColumnCount);
     m_recentGrid->setColumnWidth(recentColumnCount - 1, recentIdWidth);
 }
@@ -286,7 +334,7 @@ void PurchaseEntryWindow::searchTick()
 {
     // While the operator works in the grid its rows must not change under the mouse.
     if (m_currentGoodsName.isEmpty() || m_currentGoodsName == m_lastSearchedGoodsName ||
-        m_searchGrid->view()->hasFocus()) {
+        m_searchView->hasFocus()) {
         return;
     }
     search();
@@ -295,23 +343,8 @@ void PurchaseEntryWindow::searchTick()
 
 void PurchaseEntryWindow::search()
 {
-    m_searchGrid->setRowCount(1);
-    QList<FoundLine> lines;
-    QString error;
-    const bool searched = searchGoods(m_data.shared, m_goodsName->text().trimmed(), &lines, &error);
-    for (const FoundLine &line : std::as_const(lines)) {
-        const int row = m_searchGrid->appendRow();
-        const QStringList texts{line.goodsName,      line.specification, line.unit,
-                                line.quantity,       line.purchasePrice, line.salePrice,
-                                line.deliveryNumber, line.site};
-        for (int column = 0; column < texts.size(); ++column)
-            m_searchGrid->setText(row, column + 1, texts.at(column));
-    }
-    numberRows(m_searchGrid);
-    if (!searched) {
-        m_prompter.message(this, QStringLiteral("查询失败!") + error, QStringLiteral("错误"),
-                           PromptIcon::Warning);
-    }
+    m_searchRows->clear();
+    m_search->start(m_goodsName->text().trimmed());
 }
 
 void PurchaseEntryWindow::toggleAdvancedSearch()
@@ -329,32 +362,54 @@ void PurchaseEntryWindow::toggleAdvancedSearch()
 
 void PurchaseEntryWindow::compressSearchGrid()
 {
-    QStringList specifications;
-    for (int row = 0; row < m_searchGrid->rowCount(); ++row)
-        specifications << m_searchGrid->text(row, 2);
-    const QList<int> kept = rowsKeptByCompression(specifications);
-    for (int row = m_searchGrid->rowCount() - 1; row >= 0; --row) {
-        if (!kept.contains(row))
-            m_searchGrid->removeRow(row);
+    // The rule needs every row's specification, so the search ends first; the specifications
+    // are read in one statement per table rather than row by row through the list.
+    m_search->finish();
+    QList<QHash<qint64, QString>> specifications;
+    for (const LedgerRows &rows : m_searchRows->rows()) {
+        QString error;
+        if (!readGoodsSpecifications(m_data.shared, rows.table, m_search->goodsName(),
+                                     &specifications.emplaceBack(), &error)) {
+            showReadFailure(m_prompter, this, error);
+            return;
+        }
     }
-    numberRows(m_searchGrid);
+    QStringList shown{QString::fromUtf16(searchColumns[SearchSpecification].header)};
+    for (qsizetype part = 0; part < m_searchRows->rows().size(); ++part) {
+        for (qint64 id : m_searchRows->rows().at(part).ids)
+            shown << specifications.at(part).value(id);
+    }
+    const QList<int> kept = rowsKeptByCompression(shown);
+    QList<LedgerRows> keptRows;
+    for (int row : kept) {
+        if (row == 0) // the caption's
+            continue;
+        const LedgerTable table = m_searchRows->tableAt(row - 1);
+        if (keptRows.isEmpty() || keptRows.last().table != table)
+            keptRows.append({table, {}});
+        keptRows.last().ids << m_searchRows->idAt(row - 1);
+    }
+    m_searchRows->show(keptRows);
 }
 
 void PurchaseEntryWindow::useSearchRow(int row)
 {
-    if (row < 1) {
+    if (row < 0 || row >= m_searchRows->rowCount()) {
         note(noRowText);
         return;
     }
-    m_goodsName->setText(m_searchGrid->text(row, 1));
-    m_specification->setText(m_searchGrid->text(row, 2));
-    m_unit->setText(m_searchGrid->text(row, 3));
+    const auto shown = [this, row](int column) {
+        return m_searchRows->text(row, column);
+    };
+    m_goodsName->setText(shown(SearchGoodsName));
+    m_specification->setText(shown(SearchSpecification));
+    m_unit->setText(shown(SearchUnit));
     m_quantity->setText(QStringLiteral("1"));
-    m_purchasePrice->setText(m_searchGrid->text(row, 5));
-    m_salePrice->setText(m_searchGrid->text(row, 6));
+    m_purchasePrice->setText(shown(SearchPurchasePrice));
+    m_salePrice->setText(shown(SearchSalePrice));
     m_quantity->setFocus();
     m_quantity->selectAll();
-    // The name came from the grid's own search: it must not start another one.
+    // The name came from the list's own search: it must not start another one.
     m_currentGoodsName = m_lastSearchedGoodsName;
 }
 
@@ -506,12 +561,6 @@ PurchaseLine PurchaseEntryWindow::typedLine() const
     return line;
 }
 
-void PurchaseEntryWindow::numberRows(AdvancedGrid *grid)
-{
-    for (int row = 1; row < grid->rowCount(); ++row)
-        grid->setText(row, 0, QString::number(row));
-}
-
 void PurchaseEntryWindow::note(const QString &text)
 {
     m_prompter.balloon(this, text);
@@ -519,6 +568,11 @@ void PurchaseEntryWindow::note(const QString &text)
 
 bool PurchaseEntryWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_searchView->viewport() && event->type() == QEvent::MouseButtonDblClick &&
+        !m_searchView->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint()).isValid()) {
+        useSearchRow(-1);
+        return true;
+    }
     if (watched == m_deliveryNumber && event->type() == QEvent::FocusIn)
         m_prompter.balloon(this, QStringLiteral("无需输入【CD】字母"), m_deliveryNumber);
     return QDialog::eventFilter(watched, event);
@@ -544,6 +598,7 @@ void PurchaseEntryWindow::reject()
 void PurchaseEntryWindow::done(int result)
 {
     m_searchTimer.stop();
+    m_search->cancel();
     m_correctionKey = -1;
     m_correctionTable = LedgerTable::PendingLines;
     QDialog::done(result);

@@ -9,10 +9,13 @@ class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QTableView;
 
 namespace cxycg {
 
 class AdvancedGrid;
+class GoodsSearch;
+class LedgerListModel;
 class DateBox;
 struct DataComponents;
 struct PurchaseLine;
@@ -65,7 +68,7 @@ private:
     void search();
     void toggleAdvancedSearch();
     void compressSearchGrid();
-    // The row double-clicked; below 1 for the header or no row.
+    // The list's row double-clicked; -1 for none.
     void useSearchRow(int row);
     void loadRecentLine(int row);
     void clearBoxes();
@@ -76,7 +79,6 @@ private:
     void storeChangeCounter();
     // The boxes as typed.
     PurchaseLine typedLine() const;
-    void numberRows(AdvancedGrid *grid);
     void note(const QString &text);
 
     Session &m_session;
@@ -115,7 +117,9 @@ private:
     QPlainTextEdit *m_remark = nullptr;
     QPushButton *m_confirm = nullptr;
     QPushButton *m_clear = nullptr;
-    AdvancedGrid *m_searchGrid = nullptr;
+    QTableView *m_searchView = nullptr;
+    LedgerListModel *m_searchRows = nullptr;
+    GoodsSearch *m_search = nullptr;
     AdvancedGrid *m_recentGrid = nullptr;
 };
 

@@ -57,6 +57,7 @@ private slots:
     void readsRowsAPageAtATime_data() { addBackendRows(); }
     void readsRowsAPageAtATime();
     void coloursComeFromTheValues();
+    void showsRowsOfTwoTables();
 };
 
 void LedgerListModelTest::filters_data()
@@ -167,6 +168,40 @@ void LedgerListModelTest::readsRowsAPageAtATime()
     QCOMPARE(model.total(), lines * (lines - 1) / 2.0);
     QCOMPARE(model.columnWidth(4), 0);
     QCOMPARE(model.headerData(4, Qt::Horizontal, Qt::DisplayRole).toString(), u"CD编号"_s);
+}
+
+// A search's rows: pending ones, then approved ones, with a page that begins in the one table
+// and ends in the other, and rows added as they are found.
+void LedgerListModelTest::showsRowsOfTwoTables()
+{
+    PurchasingFixture fixture(Backend::Sqlite);
+    constexpr int pendingLines = LedgerListModel::pageSize - 10;
+    LedgerRows pendingRows{pending, {}};
+    LedgerRows approvedRows{LedgerTable::ApprovedLines, {}};
+    {
+        Transaction transaction(fixture.data.shared);
+        for (int i = 0; i < pendingLines; ++i)
+            pendingRows.ids << addLine(fixture, u"甲"_s, {}, u"待%1"_s.arg(i), u"1"_s);
+        for (int i = 0; i < 30; ++i) {
+            approvedRows.ids << fixture.insertLine(LedgerTable::ApprovedLines,
+                                                   {u"商品名称=审%1"_s.arg(i)});
+        }
+        QVERIFY(transaction.commit());
+    }
+    LedgerListModel model(fixture.data.shared, salesColumns());
+    model.show({pendingRows, {LedgerTable::ApprovedLines, approvedRows.ids.mid(0, 20)}});
+    QCOMPARE(model.rowCount(), pendingLines + 20);
+    QCOMPARE(model.text(pendingLines - 1, 2), u"待%1"_s.arg(pendingLines - 1));
+    QCOMPARE(model.text(pendingLines + 19, 2), u"审19"_s);
+    QCOMPARE(model.tableAt(pendingLines), LedgerTable::ApprovedLines);
+
+    model.append({LedgerTable::ApprovedLines, approvedRows.ids.mid(20)});
+    QCOMPARE(model.rowCount(), pendingLines + 30);
+    QCOMPARE(model.rows().size(), 2); // the same table's rows join its part
+    QCOMPARE(model.text(pendingLines + 29, 2), u"审29"_s);
+    QCOMPARE(model.text(pendingLines + 29, 0), QString::number(pendingLines + 30));
+    QCOMPARE(model.idAt(pendingLines + 29), approvedRows.ids.last());
+    QCOMPARE(model.text(0, 2), u"待0"_s);
 }
 
 void LedgerListModelTest::coloursComeFromTheValues()

@@ -78,6 +78,15 @@ public:
         return data.shared.scalar(u"SELECT COUNT(*) FROM \"采购出入库\""_s).toInt();
     }
 
+    QTableView *list(const QString &name) { return control<QTableView>(window.get(), name); }
+    static QStringList listRow(const QTableView *view, int row)
+    {
+        QStringList texts;
+        for (int column = 0; column < view->model()->columnCount(); ++column)
+            texts << view->model()->index(row, column).data().toString();
+        return texts;
+    }
+
     QStringList gridRow(AdvancedGrid *grid, int row)
     {
         QStringList texts;
@@ -403,17 +412,18 @@ private slots:
         driver.open();
         driver.chooseSite(u"翡翠湾"_s);
         driver.type(u"编辑框_CD单号"_s, u"42"_s);
-        AdvancedGrid *grid = driver.grid(u"高级表格1"_s);
+        QTableView *found = driver.list(u"高级表格1"_s);
         driver.type(u"编辑框_商品名称"_s, u"钢管 "_s);
-        QTRY_COMPARE_WITH_TIMEOUT(grid->rowCount(), 4, 3000);
-        QCOMPARE(driver.gridRow(grid, 1),
+        QTRY_COMPARE_WITH_TIMEOUT(found->model()->rowCount(), 3, 3000);
+        QCOMPARE(driver.listRow(found, 0),
                  (QStringList{u"1"_s, u"镀锌钢管"_s, u"DN10"_s, u"米"_s, QString(), u"6"_s,
                               QString(), u"CD1"_s, u"乙"_s}));
-        QCOMPARE(grid->text(2, 8), u"丙"_s);
-        QCOMPARE(driver.gridRow(grid, 3).mid(0, 3), (QStringList{u"3"_s, u"镀锌钢管"_s, u"N10"_s}));
+        QCOMPARE(driver.listRow(found, 1).at(8), u"丙"_s);
+        QCOMPARE(driver.listRow(found, 2).mid(0, 3),
+                 (QStringList{u"3"_s, u"镀锌钢管"_s, u"N10"_s}));
 
-        grid->view()->setFocus();
-        clickRow(grid->view(), 2, true); // the grid's row 3
+        found->setFocus();
+        clickRow(found, 2, true);
         QCOMPARE(driver.box(u"编辑框_商品数量"_s)->text(), u"1"_s);
         QCOMPARE(driver.box(u"编辑框_商品数量"_s)->selectedText(), u"1"_s);
         QCOMPARE(driver.box(u"编辑框_采购金额"_s)->text(), u"48.50"_s);
@@ -424,12 +434,12 @@ private slots:
         auto *advanced = control<QPushButton>(driver.window.get(), u"按钮_二次筛选"_s);
         QTest::mouseClick(advanced, Qt::LeftButton);
         QCOMPARE(advanced->text(), u"筛选压缩"_s);
-        QCOMPARE(grid->rowCount(), 4);
+        QTRY_COMPARE(found->model()->rowCount(), 3);
         QTest::mouseClick(advanced, Qt::LeftButton);
         QCOMPARE(advanced->text(), u"高级查找"_s);
         // DN100 stays after DN10 (it does not occur in it); N10 goes, as it occurs inside DN10.
-        QCOMPARE(grid->rowCount(), 3);
-        QCOMPARE(driver.gridRow(grid, 2).mid(0, 3),
+        QCOMPARE(found->model()->rowCount(), 2);
+        QCOMPARE(driver.listRow(found, 1).mid(0, 3),
                  (QStringList{u"2"_s, u"镀锌钢管"_s, u"DN100"_s}));
     }
 
@@ -471,7 +481,7 @@ private slots:
     {
         EntryDriver driver(Backend::Sqlite);
         driver.open();
-        QTableView *view = driver.grid(u"高级表格1"_s)->view();
+        QTableView *view = driver.list(u"高级表格1"_s);
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {},
                            QPoint(20, view->viewport()->height() - 5));
         QCOMPARE(driver.balloons(), QStringList{u"未选择浏览的项目添加，请重新双击选择！！"_s});

@@ -1,8 +1,10 @@
 #include "purchasing/entry_rules.h"
+#include "purchasing/goods_search.h"
 #include "purchasing/line_store.h"
 #include "purchasing_fixture.h"
 #include "widgets/sound.h"
 
+#include <QSignalSpy>
 #include <QTest>
 #include <QtEndian>
 
@@ -157,6 +159,47 @@ private slots:
         QCOMPARE(sites(u"0%胶'"_s), QStringList{u"E"_s});
         QCOMPARE(sites(u"_"_s), QStringList());
         QCOMPARE(sites(QString()), QStringList());
+    }
+
+    void newerSearchDropsTheOlder_data()
+    {
+        QTest::addColumn<bool>("fromFoundRows"); // started when the older reported its first rows
+        QTest::newRow("before the older read anything") << false;
+        QTest::newRow("while the older was reporting") << true;
+    }
+    // Only the newer search's rows reach the list, pending ones first, and it finishes once.
+    void newerSearchDropsTheOlder()
+    {
+        QFETCH(bool, fromFoundRows);
+        PurchasingFixture ledger(Backend::Sqlite);
+        ledger.insertLine(LedgerTable::PendingLines, {u"商品名称=镀锌钢管"_s});
+        const qint64 pendingPvc =
+            ledger.insertLine(LedgerTable::PendingLines, {u"商品名称=PVC管"_s});
+        ledger.insertLine(LedgerTable::ApprovedLines, {u"商品名称=镀锌钢管"_s});
+        const qint64 approvedPvc =
+            ledger.insertLine(LedgerTable::ApprovedLines, {u"商品名称=pvc线管"_s});
+
+        GoodsSearch search(ledger.data.shared);
+        QList<LedgerRows> newerRows;
+        connect(&search, &GoodsSearch::found, this, [&](const LedgerRows &rows) {
+            if (search.goodsName() == u"pvc"_s)
+                newerRows << rows;
+            else if (fromFoundRows)
+                search.start(u"pvc"_s);
+        });
+        QSignalSpy finished(&search, &GoodsSearch::finished);
+        search.start(u"钢管"_s);
+        if (!fromFoundRows)
+            search.start(u"pvc"_s);
+        QVERIFY(finished.wait(5000));
+        QTest::qWait(50); // nothing more may come
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().at(0).toBool(), true);
+        QCOMPARE(newerRows.size(), 2);
+        QCOMPARE(newerRows.at(0).table, LedgerTable::PendingLines);
+        QCOMPARE(newerRows.at(0).ids, QList<qint64>{pendingPvc});
+        QCOMPARE(newerRows.at(1).table, LedgerTable::ApprovedLines);
+        QCOMPARE(newerRows.at(1).ids, QList<qint64>{approvedPvc});
     }
 
     void correctionFailure_data() { addBackendRows(); }

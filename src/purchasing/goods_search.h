@@ -1,0 +1,57 @@
+#pragma once
+
+#include "lists/ledger_list_model.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QSqlQuery>
+#include <QTimer>
+
+namespace cxycg {
+
+class Database;
+
+// The entry window's search of earlier lines by goods name, run between the window's events so
+// that typing never waits for it: each turn of the event loop reads the found IDs for a few
+// milliseconds and hands them over, then lets the window go on. A new search drops the one
+// still running, whose rows are never reported. Only IDs are read; the list model reads the
+// lines the view shows.
+class GoodsSearch : public QObject {
+    Q_OBJECT
+
+public:
+    // How long one turn may read before the window gets the event loop back.
+    static constexpr int sliceMs = 8;
+
+    explicit GoodsSearch(Database &database, QObject *parent = nullptr);
+
+    // Starts looking for the text; an empty text finds nothing and finishes at once.
+    void start(const QString &goodsName);
+    void cancel();
+    // Reads what is left now, for a caller that needs every row (the compression).
+    void finish();
+    bool isRunning() const { return m_running; }
+    // The text of the search started last.
+    const QString &goodsName() const { return m_goodsName; }
+
+signals:
+    // Rows found, in the order shown: call by call, the pending lines, then the approved ones.
+    void found(const cxycg::LedgerRows &rows);
+    void finished(bool succeeded, const QString &error);
+
+private:
+    void readSlice(qint64 budgetNs);
+    bool startTable(QString *error);
+    void stop(bool succeeded, const QString &error);
+
+    Database &m_database;
+    QString m_goodsName;
+    QSqlQuery m_query;
+    QTimer m_nextSlice;
+    quint64 m_generation = 0; // changes with every search started or cancelled
+    int m_table = 0;          // index into the searched tables
+    bool m_tableStarted = false;
+    bool m_running = false;
+};
+
+} // namespace cxycg
