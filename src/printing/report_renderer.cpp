@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <algorithm>
+#include <cmath>
 
 namespace cxycg {
 namespace {
@@ -86,7 +87,9 @@ void paintReportPage(QPainter &painter, double dotsPerMillimetre, const ReportTa
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
-    QPen pen(Qt::black, std::max(1.0, lineWidthTenths * unit));
+    // Whole dots: drawn without antialiasing, a width of 1.2 dots comes out as one dot here and
+    // two there, and a ruled form shows thick and thin lines at random.
+    QPen pen(Qt::black, std::max(1.0, std::round(lineWidthTenths * unit)));
     for (int r = 0; r < block.rowCount(); ++r) {
         for (int c = 0; c < block.columnCount(); ++c) {
             const ReportMerge merge = block.mergeAt(r, c);
