@@ -9,6 +9,7 @@
 #include "data/settings_catalogue.h"
 #include "data/settings_file.h"
 #include "data/store_check.h"
+#include "printing/form_templates.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -32,7 +33,8 @@ bool isSqlite(const DatabaseConfig &config)
 }
 
 // Creates the installation's directories: the data directory, the backup directory and the
-// directory of the export's scratch database.
+// directory of the export's scratch database; and puts the shipped print forms into daymb/
+// where they are missing (forms already there may be the installation's own).
 bool makeRunDirectory(const QString &runDirectory, QTextStream &err)
 {
     for (const QString &directory :
@@ -42,6 +44,12 @@ bool makeRunDirectory(const QString &runDirectory, QTextStream &err)
             err << QStringLiteral("无法创建目录：%1\n").arg(directory);
             return false;
         }
+    }
+    QStringList installed;
+    QString error;
+    if (!installFormTemplates(runDirectory, &installed, &error)) {
+        err << error << '\n';
+        return false;
     }
     return true;
 }

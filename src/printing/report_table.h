@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -10,7 +11,13 @@ namespace cxycg {
 
 // Alignment codes: vertical top (1 to 3), middle (4 to 6), bottom (7 to 9), each horizontally
 // left, centre, right.
-enum ReportAlignment { TopLeft = 1, MiddleCentre = 5, BottomLeft = 7 };
+enum ReportAlignment {
+    TopLeft = 1,
+    MiddleLeft = 4,
+    MiddleCentre = 5,
+    MiddleRight = 6,
+    BottomLeft = 7,
+};
 
 // Line flags of a range: its outer edges and the lines between its rows and columns.
 enum ReportLines {
@@ -129,5 +136,43 @@ private:
 // 59 in one column, 23 mm margins. Rows 1 and 2 are spacing; 3 takes the title, 4 the header
 // text and 5 the column captions.
 ReportTable blankPageTemplate();
+
+// ---- The report-table file ------------------------------------------------------------------
+//
+// Forms the program fills (the profit statement, the invoice detail) are report tables kept as
+// files, so an installation can change a form's labels, lines and widths without a new program.
+// The file is UTF-8 JSON, one object:
+//
+//   {
+//     "format": "cxycg-report-table",   the file's kind; anything else is refused
+//     "version": 1,                     this layout; a reader refuses a version it does not know
+//     "columns": [90, 220, ...],        column widths, one a column
+//     "rows": [90, 70, ...],            row heights, one a row
+//     "page": {"paperWidth": 2100, "paperHeight": 2970, "landscape": false,
+//              "margins": [left, top, right, bottom], "rowsPerPage": 0, "zoom": -2},
+//     "merges": [[row, column, rows, columns], ...],
+//     "cells": [{"at": [row, column] or [row, column, rows, columns],
+//                "text": "...", "font": "黑体", "size": 40, "style": 1, "align": 5,
+//                "lines": 63}, ...]
+//   }
+//
+// Every length is in tenths of a millimetre. Rows and columns count from 1, as a reader of the
+// form counts them. A "cells" record applies each field it has to its range, in the order of the
+// records: "font", "size", "style" (the ReportFontStyle bits) and "align" (1 to 9) to every cell,
+// "lines" (the ReportLines flags) as setLines() does, "text" to the range's first cell. A missing
+// field changes nothing; "page" fields left out keep the defaults of PageSetup. Saving writes one
+// record a cell that differs from an empty one, its lines as the flags of its own four edges, so
+// a saved table reads back equal. Keys a reader does not know are skipped, so a later version
+// may add fields that older programs pass over; a change older programs would misread raises
+// "version".
+
+// Reads a report table from the file's bytes; false with the reason when they are not a report
+// table this program can read.
+bool reportTableFromBytes(const QByteArray &bytes, ReportTable *table, QString *error);
+QByteArray reportTableBytes(const ReportTable &table);
+
+bool loadReportTable(const QString &fileName, ReportTable *table, QString *error);
+// Written beside the file and renamed over it when complete.
+bool saveReportTable(const ReportTable &table, const QString &fileName, QString *error);
 
 } // namespace cxycg

@@ -91,6 +91,9 @@ void AdminCommandsTest::initCreatesTheTemplateWithTheChosenPassword()
     QCOMPARE(init.code, int(ExitOk));
     QVERIFY(QFileInfo(run + QStringLiteral("/数据库备份")).isDir());
     QVERIFY(QFileInfo(run + QStringLiteral("/Data")).isDir());
+    // The print forms the program fills.
+    QVERIFY(QFileInfo(run + QStringLiteral("/daymb/公司盈利明细.grd")).isFile());
+    QVERIFY(QFileInfo(run + QStringLiteral("/daymb/发票明细.grd")).isFile());
 
     // The settings hold only the hashed form, which the restore of the template reuses.
     const QString stored =
