@@ -28,6 +28,7 @@ public:
                   QWidget *parent = nullptr);
     ~ReportPreview() override;
 
+    const ReportDocument &document() const { return *m_document; }
     int pageCount() const;
     // From 0; -1 for a document without pages.
     int currentPage() const { return m_page; }
