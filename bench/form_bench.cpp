@@ -38,8 +38,8 @@ public:
     {
         static const QStringList goods = {u"PVC线管"_s, u"镀锌钢管"_s, u"膨胀螺丝"_s,
                                           u"铜芯电线BV-2.5"_s, u"防水胶带"_s};
-        static const QStringList specifications = {u"Φ20"_s, u"DN25×3.25"_s, u"M8×80"_s,
-                                                   u"100米/卷"_s, u"50mm×10m"_s};
+        static const QStringList sizes = {u"Φ20"_s, u"DN25×3.25"_s, u"M8×80"_s, u"100米/卷"_s,
+                                          u"50mm×10m"_s};
         static const QStringList units = {u"根"_s, u"米"_s, u"套"_s, u"卷"_s, u"卷"_s};
         m_rows.reserve(rows);
         for (int row = 0; row < rows; ++row) {
@@ -47,7 +47,7 @@ public:
             const double purchase = (row % 997) / 10.0 + 1;
             const double sale = purchase * 1.18;
             m_rows.append({QString::number(row + 1), u"2026-04-08 00:00:00"_s, u"锦绣华庭B区59"_s,
-                           goods.at(row % 5), specifications.at(row % 5), units.at(row % 5),
+                           goods.at(row % 5), sizes.at(row % 5), units.at(row % 5),
                            plainNumberText(quantity), twoDecimalText(purchase),
                            twoDecimalText(sale), twoDecimalText(quantity * purchase),
                            twoDecimalText(quantity * sale),

@@ -73,7 +73,7 @@ struct ProfitStatementValues {
 
 constexpr int profitStatementRowsPerPage = 42;
 
-// The profit statement of the list in the profit layout (序号, date, site, goods, specification,
+// The profit statement of the list in the profit layout (序号, date, site, goods, 规格,
 // unit, quantity, purchase price, sale price, purchase amount, sale amount, ...): 42 rows a page
 // with the page's subtotals, and on every page the totals of all rows, the profit, the margin
 // and the sales total in capitals. Null, with the reason, when the template lacks the form's
