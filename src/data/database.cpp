@@ -244,8 +244,13 @@ bool Database::open(const DatabaseConfig &config, bool createIfMissing)
 
 bool Database::prepareConnection()
 {
-    if (m_config.backend == Backend::Sqlite)
-        return registerSqliteFunctions() && execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    // SQLite's own page cache of 2 MB holds a sliver of a million-line ledger: every list read
+    // again went back to the file. 32 MB keeps the indexes and a site's lines at hand; it is
+    // only filled as pages are read, and dropped when another program changes the file.
+    if (m_config.backend == Backend::Sqlite) {
+        return registerSqliteFunctions() && execute(QStringLiteral("PRAGMA foreign_keys = OFF")) &&
+               execute(QStringLiteral("PRAGMA cache_size = -32768"));
+    }
     // Dates are bound as texts in one fixed form and texts compared byte for byte.
     return execute(QStringLiteral("SET datestyle TO ISO, YMD")) &&
            execute(QStringLiteral("SET client_encoding TO 'UTF8'"));

@@ -149,6 +149,30 @@ bool distinctValues(Database &database, LedgerTable table, const QString &column
     return true;
 }
 
+bool indexedDistinctValues(Database &database, LedgerTable table, const QString &column,
+                           QStringList *values)
+{
+    values->clear();
+    const QString sql =
+        QStringLiteral("WITH RECURSIVE found(value) AS ("
+                       "SELECT MIN(%1) FROM %2 UNION ALL "
+                       "SELECT (SELECT MIN(%1) FROM %2 WHERE %1 > found.value) "
+                       "FROM found WHERE found.value IS NOT NULL) "
+                       "SELECT value FROM found WHERE value IS NOT NULL "
+                       "ORDER BY (SELECT MIN(\"ID\") FROM %2 WHERE %1 = found.value)")
+            .arg(SqlDialect::quoted(column), SqlDialect::quoted(tableName(table)));
+    QList<QStringList> rows;
+    if (!selectTexts(database, sql, {}, &rows))
+        return false;
+    DistinctFilter filter;
+    for (const QStringList &row : std::as_const(rows)) {
+        const QString passed = filter.pass(row.first());
+        if (!passed.isEmpty())
+            values->append(passed);
+    }
+    return true;
+}
+
 namespace {
 
 bool lockTable(Database &database, LedgerTable table)

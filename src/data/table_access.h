@@ -63,6 +63,13 @@ std::optional<bool> holdsText(Database &database, LedgerTable table, const QStri
 bool distinctValues(Database &database, LedgerTable table, const QString &column,
                     const QList<ColumnText> &equals, QStringList *values);
 
+// The same for every row of a table with an index on (column, "ID"): the values are found by
+// walking the index from one value to the next and each value's first row by one more seek, so
+// the cost follows the number of values, not of rows. Without such an index every step scans
+// the table; use distinctValues() there.
+bool indexedDistinctValues(Database &database, LedgerTable table, const QString &column,
+                           QStringList *values);
+
 // A row for a list whose names are unique: the texts to write, the column among them that no
 // other row may hold the same text in, and the running number to give it, if any.
 struct UniqueRow {

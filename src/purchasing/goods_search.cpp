@@ -5,6 +5,7 @@
 #include "purchasing/line_store.h"
 
 #include <QSqlError>
+#include <algorithm>
 #include <limits>
 
 namespace cxycg {
@@ -18,10 +19,11 @@ GoodsSearch::GoodsSearch(Database &database, QObject *parent)
             [this] { readSlice(qint64(sliceMs) * 1000 * 1000); });
 }
 
-void GoodsSearch::start(const QString &goodsName)
+void GoodsSearch::start(const QString &goodsName, Finding finding)
 {
     cancel();
     m_goodsName = goodsName;
+    m_finding = finding;
     m_table = 0;
     m_tableStarted = false;
     m_running = true;
@@ -39,6 +41,7 @@ void GoodsSearch::cancel()
     // The statement is finished so that the store keeps no read open for a search nobody wants.
     m_query.finish();
     m_query = QSqlQuery();
+    m_firstLines.clear();
     m_running = false;
 }
 
@@ -55,8 +58,11 @@ bool GoodsSearch::startTable(QString *error)
     // Not forward-only: some drivers read such a result row by row from the server and drop its
     // rest when another statement runs on the connection, as the list's page reads do between
     // two slices.
-    if (!run(m_query, goodsSearchStatement(m_database, table, QStringLiteral("\"ID\"")),
-             {m_goodsName.toLower()})) {
+    const QString statement =
+        m_finding == Finding::Lines
+            ? goodsSearchStatement(m_database, table, QStringLiteral("\"ID\""))
+            : goodsSpecificationsStatement(m_database, table);
+    if (!run(m_query, statement, {m_goodsName.toLower()})) {
         *error = errorText(m_query.lastError());
         return false;
     }
@@ -76,19 +82,30 @@ void GoodsSearch::readSlice(qint64 budgetNs)
             return;
         }
         LedgerRows rows{goodsSearchTables[m_table], {}};
+        QStringList specifications;
         bool more = true;
         while ((more = m_query.next())) {
-            rows.ids.append(m_query.value(0).toLongLong());
-            // The clock is asked now and then: it costs more than reading an ID.
-            if (rows.ids.size() % 256 == 0 && clock.nsecsElapsed() > budgetNs)
+            const qint64 id = m_query.value(0).toLongLong();
+            if (m_finding == Finding::Lines) {
+                rows.ids.append(id);
+            } else {
+                const QString specification = m_query.value(1).toString();
+                const auto first = m_firstLines.constFind(specification);
+                if (first == m_firstLines.cend() || id < first.value())
+                    m_firstLines.insert(specification, id);
+            }
+            // The clock is asked now and then: it costs more than reading a row.
+            if (++m_rowsRead % 256 == 0 && clock.nsecsElapsed() > budgetNs)
                 break;
         }
         if (!more && m_query.lastError().isValid()) {
             stop(false, errorText(m_query.lastError()));
             return;
         }
+        if (!more && m_finding == Finding::FirstOfEachSpecification)
+            takeFirstLines(&rows, &specifications);
         if (!rows.ids.isEmpty())
-            emit found(rows);
+            emit found(rows, specifications);
         if (generation != m_generation) // a slot started another search or cancelled this one
             return;
         if (!more) {
@@ -103,6 +120,20 @@ void GoodsSearch::readSlice(qint64 budgetNs)
             m_nextSlice.start();
             return;
         }
+    }
+}
+
+void GoodsSearch::takeFirstLines(LedgerRows *rows, QStringList *specifications)
+{
+    QList<std::pair<qint64, QString>> byId;
+    byId.reserve(m_firstLines.size());
+    for (auto line = m_firstLines.cbegin(); line != m_firstLines.cend(); ++line)
+        byId.append({line.value(), line.key()});
+    m_firstLines.clear();
+    std::sort(byId.begin(), byId.end());
+    for (const auto &[id, specification] : std::as_const(byId)) {
+        rows->ids.append(id);
+        specifications->append(specification);
     }
 }
 

@@ -63,7 +63,12 @@ LineLookup readLine(Database &database, LedgerTable table, qint64 id, PurchaseLi
     return readLineById(database, table, id, enteredLineColumns(), line, error);
 }
 
-QString goodsSearchStatement(const Database &database, LedgerTable table, const QString &selected)
+namespace {
+
+// The lines of one table whose goods name contains a text, regardless of case, with the given
+// select list and what follows the condition.
+QString goodsStatement(const Database &database, LedgerTable table, const QString &selected,
+                       const QString &tail)
 {
     // A ledger holds a million lines but a few thousand goods names at most. The statement walks
     // the distinct names through the goods-name index, one seek per name, tests those for the
@@ -73,15 +78,29 @@ QString goodsSearchStatement(const Database &database, LedgerTable table, const 
     // pattern is built from it.
     const QString contains = database.dialect().containsCondition(QStringLiteral("lower(name)"));
     const QString goodsColumn = SqlDialect::quoted(lineColumnName(LineColumn::GoodsName));
-    const QString quotedTable = SqlDialect::quoted(tableName(table));
     return QStringLiteral("WITH RECURSIVE names(name) AS ("
                           "SELECT MIN(%2) FROM %1 UNION ALL "
                           "SELECT (SELECT MIN(%2) FROM %1 WHERE %2 > names.name) "
                           "FROM names WHERE names.name IS NOT NULL) "
                           "SELECT %3 FROM %1 "
-                          "WHERE %2 IN (SELECT name FROM names WHERE name IS NOT NULL AND %4) "
-                          "ORDER BY \"ID\"")
-        .arg(quotedTable, goodsColumn, selected, contains);
+                          "WHERE %2 IN (SELECT name FROM names WHERE name IS NOT NULL AND %4) ")
+               .arg(SqlDialect::quoted(tableName(table)), goodsColumn, selected, contains) +
+           tail;
+}
+
+} // namespace
+
+QString goodsSearchStatement(const Database &database, LedgerTable table, const QString &selected)
+{
+    return goodsStatement(database, table, selected, QStringLiteral("ORDER BY \"ID\""));
+}
+
+QString goodsSpecificationsStatement(const Database &database, LedgerTable table)
+{
+    return goodsStatement(database, table,
+                          QStringLiteral("\"ID\", ") +
+                              SqlDialect::quoted(lineColumnName(LineColumn::Specification)),
+                          QString());
 }
 
 bool searchGoods(Database &database, const QString &goodsName, QList<FoundLine> *lines,
@@ -110,31 +129,12 @@ bool searchGoods(Database &database, const QString &goodsName, QList<FoundLine> 
     return true;
 }
 
-bool readGoodsSpecifications(Database &database, LedgerTable table, const QString &goodsName,
-                             QHash<qint64, QString> *specifications, QString *error)
-{
-    specifications->clear();
-    if (goodsName.isEmpty())
-        return true;
-    const QString selected =
-        QStringLiteral("\"ID\", ") + SqlDialect::quoted(lineColumnName(LineColumn::Specification));
-    QList<QStringList> rows;
-    if (!selectTexts(database, goodsSearchStatement(database, table, selected),
-                     {goodsName.toLower()}, &rows)) {
-        *error = database.lastError();
-        return false;
-    }
-    specifications->reserve(rows.size());
-    for (const QStringList &row : std::as_const(rows))
-        specifications->insert(row.at(0).toLongLong(), row.at(1));
-    return true;
-}
-
 bool readUnits(Database &database, QStringList *units, QString *error)
 {
-    // Grouped in the store, so opening the window does not read every approved line.
-    if (distinctValues(database, LedgerTable::ApprovedLines, lineColumnName(LineColumn::Unit), {},
-                       units)) {
+    // By the approved table's unit index, so opening the window reads a few index pages, not
+    // every approved line.
+    if (indexedDistinctValues(database, LedgerTable::ApprovedLines,
+                              lineColumnName(LineColumn::Unit), units)) {
         return true;
     }
     *error = database.lastError();

@@ -3,7 +3,6 @@
 #include "data/purchase_line.h"
 
 #include <QDateTime>
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -61,6 +60,9 @@ inline constexpr LedgerTable goodsSearchTables[] = {LedgerTable::PendingLines,
 // The statement selecting the given column list of the lines of one table whose goods name
 // contains a text, regardless of case, in table order. Its one value is the text, lowered.
 QString goodsSearchStatement(const Database &database, LedgerTable table, const QString &selected);
+// The same lines' IDs and specifications in no set order: as the goods-name index gives them,
+// so the first row comes without a sort of all of them and the rows can be read a few at a time.
+QString goodsSpecificationsStatement(const Database &database, LedgerTable table);
 
 // The lines whose goods name contains the text, regardless of case: the pending lines in table
 // order, then the approved ones. The text is bound, never part of the SQL. An empty text finds
@@ -68,10 +70,6 @@ QString goodsSearchStatement(const Database &database, LedgerTable table, const 
 // before.
 bool searchGoods(Database &database, const QString &goodsName, QList<FoundLine> *lines,
                  QString *error);
-
-// The specifications of the lines of one table the goods search finds for the text, by ID.
-bool readGoodsSpecifications(Database &database, LedgerTable table, const QString &goodsName,
-                             QHash<qint64, QString> *specifications, QString *error);
 
 // The distinct units of the approved lines, in order of first appearance.
 bool readUnits(Database &database, QStringList *units, QString *error);

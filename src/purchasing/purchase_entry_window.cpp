@@ -35,6 +35,7 @@
 #include <QtMath>
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace cxycg {
 namespace {
@@ -246,8 +247,20 @@ void PurchaseEntryWindow::buildControls()
             [this](const QString &text) { m_currentPurchaseAmount = numberFromText(text); });
     connect(m_searchView, &QTableView::doubleClicked, this,
             [this](const QModelIndex &index) { useSearchRow(index.row()); });
-    connect(m_search, &GoodsSearch::found, m_searchRows, &LedgerListModel::append);
+    connect(m_search, &GoodsSearch::found, this,
+            [this](const LedgerRows &rows, const QStringList &specifications) {
+                if (!m_compressing) {
+                    m_searchRows->append(rows);
+                    return;
+                }
+                for (qint64 id : rows.ids)
+                    m_firstLines.append({rows.table, id});
+                m_firstLinesSpecifications += specifications;
+            });
     connect(m_search, &GoodsSearch::finished, this, [this](bool succeeded, const QString &error) {
+        const bool compressed = std::exchange(m_compressing, false);
+        if (succeeded && compressed)
+            showCompressedList();
         if (!succeeded) {
             m_prompter.message(this, QStringLiteral("查询失败!") + error, QStringLiteral("错误"),
                                PromptIcon::Warning);
@@ -338,13 +351,14 @@ void PurchaseEntryWindow::searchTick()
         return;
     }
     search();
-    m_lastSearchedGoodsName = m_goodsName->text().trimmed();
 }
 
 void PurchaseEntryWindow::search()
 {
+    m_compressing = false;
+    m_lastSearchedGoodsName = m_goodsName->text().trimmed();
     m_searchRows->clear();
-    m_search->start(m_goodsName->text().trimmed());
+    m_search->start(m_lastSearchedGoodsName);
 }
 
 void PurchaseEntryWindow::toggleAdvancedSearch()
@@ -362,34 +376,27 @@ void PurchaseEntryWindow::toggleAdvancedSearch()
 
 void PurchaseEntryWindow::compressSearchGrid()
 {
-    // The rule needs every row's specification, so the search ends first; the specifications
-    // are read in one statement per table rather than row by row through the list.
-    m_search->finish();
-    QList<QHash<qint64, QString>> specifications;
-    for (const LedgerRows &rows : m_searchRows->rows()) {
-        QString error;
-        if (!readGoodsSpecifications(m_data.shared, rows.table, m_search->goodsName(),
-                                     &specifications.emplaceBack(), &error)) {
-            showReadFailure(m_prompter, this, error);
-            return;
-        }
-    }
-    QStringList shown{QString::fromUtf16(searchColumns[SearchSpecification].header)};
-    for (qsizetype part = 0; part < m_searchRows->rows().size(); ++part) {
-        for (qint64 id : m_searchRows->rows().at(part).ids)
-            shown << specifications.at(part).value(id);
-    }
-    const QList<int> kept = rowsKeptByCompression(shown);
-    QList<LedgerRows> keptRows;
-    for (int row : kept) {
+    // Only the first line of each specification can stay, so those are all the rule is given;
+    // the store finds them, a table per turn of the event loop, and the list then shows the
+    // lines kept.
+    m_compressing = true;
+    m_firstLines.clear();
+    m_firstLinesSpecifications = {QString::fromUtf16(searchColumns[SearchSpecification].header)};
+    m_search->start(m_lastSearchedGoodsName, GoodsSearch::Finding::FirstOfEachSpecification);
+}
+
+void PurchaseEntryWindow::showCompressedList()
+{
+    QList<LedgerRows> kept;
+    for (int row : rowsKeptByCompression(m_firstLinesSpecifications)) {
         if (row == 0) // the caption's
             continue;
-        const LedgerTable table = m_searchRows->tableAt(row - 1);
-        if (keptRows.isEmpty() || keptRows.last().table != table)
-            keptRows.append({table, {}});
-        keptRows.last().ids << m_searchRows->idAt(row - 1);
+        const auto &[table, id] = m_firstLines.at(row - 1);
+        if (kept.isEmpty() || kept.last().table != table)
+            kept.append({table, {}});
+        kept.last().ids << id;
     }
-    m_searchRows->show(keptRows);
+    m_searchRows->show(kept);
 }
 
 void PurchaseEntryWindow::useSearchRow(int row)

@@ -68,6 +68,7 @@ private:
     void search();
     void toggleAdvancedSearch();
     void compressSearchGrid();
+    void showCompressedList();
     // The list's row double-clicked; -1 for none.
     void useSearchRow(int row);
     void loadRecentLine(int row);
@@ -97,6 +98,11 @@ private:
     double m_openingPurchaseAmount = 0;
     double m_currentPurchaseAmount = 0;
     QTimer m_searchTimer;
+    // While the list is being compressed: the first line of each specification found so far and
+    // the specifications, the caption's first.
+    bool m_compressing = false;
+    QList<std::pair<LedgerTable, qint64>> m_firstLines;
+    QStringList m_firstLinesSpecifications;
 
     QComboBox *m_site = nullptr;
     QPushButton *m_addSite = nullptr;

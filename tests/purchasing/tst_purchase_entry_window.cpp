@@ -438,7 +438,7 @@ private slots:
         QTest::mouseClick(advanced, Qt::LeftButton);
         QCOMPARE(advanced->text(), u"高级查找"_s);
         // DN100 stays after DN10 (it does not occur in it); N10 goes, as it occurs inside DN10.
-        QCOMPARE(found->model()->rowCount(), 2);
+        QTRY_COMPARE(found->model()->rowCount(), 2);
         QCOMPARE(driver.listRow(found, 1).mid(0, 3),
                  (QStringList{u"2"_s, u"镀锌钢管"_s, u"DN100"_s}));
     }
