@@ -80,4 +80,12 @@ bool readLineValues(Database &database, LedgerTable table, LineColumn column, co
     return false;
 }
 
+bool readSitesWithLines(Database &database, LedgerTable table, QStringList *sites, QString *error)
+{
+    if (indexedDistinctValues(database, table, lineColumnName(LineColumn::Site), sites))
+        return true;
+    *error = database.lastError();
+    return false;
+}
+
 } // namespace cxycg

@@ -139,8 +139,7 @@ void ApprovalWindow::fillProjectList()
         return;
     QStringList sites;
     QString error;
-    if (!readLineValues(m_data.shared, filteredTable(), LineColumn::Site, QString(), &sites,
-                        &error)) {
+    if (!readSitesWithLines(m_data.shared, filteredTable(), &sites, &error)) {
         showReadFailure(m_prompter, this, error);
     }
     m_project->addItems(sites);

@@ -1,5 +1,6 @@
 #include "widgets/picture_window.h"
 
+#include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -56,6 +57,18 @@ BusyPicture::BusyPicture(QWidget *parent) : QWidget(parent)
         m_frame = (m_frame + 1) % kFramesPerPass;
         update();
     });
+    // A picture nobody looks at costs a wake-up 25 times a second: it rests while the user works
+    // in another program.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this] { followApplicationState(); });
+}
+
+void BusyPicture::followApplicationState()
+{
+    if (isVisible() && QGuiApplication::applicationState() == Qt::ApplicationActive)
+        m_timer.start();
+    else
+        m_timer.stop();
 }
 
 void BusyPicture::paintEvent(QPaintEvent *)
@@ -70,8 +83,8 @@ void BusyPicture::paintEvent(QPaintEvent *)
 
 void BusyPicture::showEvent(QShowEvent *event)
 {
-    m_timer.start();
     QWidget::showEvent(event);
+    followApplicationState();
 }
 
 void BusyPicture::hideEvent(QHideEvent *event)

@@ -26,6 +26,9 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    // Moves while shown and the program is the one in use.
+    void followApplicationState();
+
     QTimer m_timer;
     int m_frame = 0;
 };
