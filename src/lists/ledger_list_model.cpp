@@ -51,10 +51,16 @@ QString LedgerListModel::condition(QVariantList *values) const
         conditions << day + u" < ?"_s;
         *values << storedDate(QDateTime(*m_query.until, QTime(0, 0)));
     }
-    if (m_query.deliveryNumber) {
-        conditions << quotedColumn(LineColumn::DeliveryNumber) + u" = ?"_s;
-        *values << *m_query.deliveryNumber;
-    }
+    const auto equals = [&](const std::optional<QString> &text, LineColumn column) {
+        if (text) {
+            conditions << quotedColumn(column) + u" = ?"_s;
+            *values << *text;
+        }
+    };
+    equals(m_query.deliveryNumber, LineColumn::DeliveryNumber);
+    equals(m_query.approval, LineColumn::Approval);
+    equals(m_query.paymentRemark, LineColumn::PaymentRemark);
+    equals(m_query.asset, LineColumn::Asset);
     const SqlDialect &dialect = m_database.dialect();
     const auto contains = [&](const std::optional<QString> &text, LineColumn column) {
         // Nothing to look for filters nothing.
@@ -83,12 +89,15 @@ bool LedgerListModel::load(const LedgerQuery &query, QString *error)
     while (read && ids.next())
         rows.ids.append(ids.value(0).toLongLong());
     QSqlQuery sum(m_database.connection());
+    QStringList sums;
+    for (LineColumn column : std::as_const(m_summed))
+        sums << u"SUM(num(%1))"_s.arg(quotedColumn(column));
     read = read &&
-           run(sum, u"SELECT SUM(num(%1)) FROM "_s.arg(quotedColumn(m_summed)) + table + where,
-               values) &&
+           run(sum, u"SELECT "_s + sums.join(u", "_s) + u" FROM "_s + table + where, values) &&
            sum.next();
     if (read) {
-        m_total = sum.value(0).toDouble();
+        for (int at = 0; at < m_summed.size(); ++at)
+            m_totals << sum.value(at).toDouble();
         m_rowCount = rows.ids.size();
         m_parts << std::move(rows);
     } else {
@@ -138,7 +147,7 @@ void LedgerListModel::forgetRows()
 {
     m_parts.clear();
     m_rowCount = 0;
-    m_total = 0;
+    m_totals.clear();
     m_pages.clear();
     m_pageOrder.clear();
 }

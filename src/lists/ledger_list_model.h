@@ -27,6 +27,9 @@ struct LedgerQuery {
     std::optional<QString> deliveryNumber;    // CD单号 equals it
     std::optional<QString> remarkContains;    // 备注 contains it
     std::optional<QString> goodsNameContains; // 商品名称 contains it
+    std::optional<QString> approval;          // 审批签名 equals it
+    std::optional<QString> paymentRemark;     // 出款编号 equals it
+    std::optional<QString> asset;             // 变更资产 equals it
 };
 
 // A column of the list: the running row number, a column of the line, or the line's ID.
@@ -69,9 +72,11 @@ public:
     void append(const LedgerRows &part);
     void clear();
 
-    // The column whose numbers load() adds up.
-    void setSummedColumn(LineColumn column) { m_summed = column; }
-    double total() const { return m_total; }
+    // The column whose numbers load() adds up, or several, added up in the same statement.
+    void setSummedColumn(LineColumn column) { m_summed = {column}; }
+    void setSummedColumns(const LineColumns &columns) { m_summed = columns; }
+    // The total of the summed column of that place; 0 before a load and after a failed one.
+    double total(int index = 0) const { return m_totals.value(index); }
 
     // The colour of a cell from its line; none leaves the view's.
     using Colour = std::function<std::optional<QColor>(const PurchaseLine &line, int column)>;
@@ -112,10 +117,10 @@ private:
     QList<LedgerListColumn> m_columns;
     LineColumns m_read; // the line columns a page reads
     LedgerQuery m_query;
-    LineColumn m_summed = LineColumn::PurchaseAmount;
+    LineColumns m_summed{LineColumn::PurchaseAmount};
     QList<LedgerRows> m_parts;
     qsizetype m_rowCount = 0;
-    double m_total = 0;
+    QList<double> m_totals;
     Colour m_colour;
     mutable QHash<int, QList<PurchaseLine>> m_pages;
     mutable QList<int> m_pageOrder; // most recent last

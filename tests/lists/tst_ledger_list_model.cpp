@@ -89,6 +89,13 @@ void LedgerListModelTest::filters_data()
         quote.remarkContains = QString();
         QTest::addRow("%s: a quote, an empty remark filter", l)
             << backend << quote << QStringList{u"O'Hara 扳手"_s};
+        LedgerQuery payment = site;
+        payment.paymentRemark = u"RMB00001"_s;
+        QTest::addRow("%s: a payment-out number", l)
+            << backend << payment << QStringList{u"螺丝"_s};
+        LedgerQuery asset = site;
+        asset.asset = u"固定资产"_s;
+        QTest::addRow("%s: an asset class", l) << backend << asset << QStringList{u"50%_线"_s};
     }
 }
 
@@ -98,11 +105,13 @@ void LedgerListModelTest::filters()
     QFETCH(LedgerQuery, query);
     QFETCH(QStringList, goods);
     PurchasingFixture fixture(backend);
-    addLine(fixture, u"一号库"_s, u"2024-05-06 00:00:00"_s, u"螺丝"_s, u"1"_s);
+    addLine(fixture, u"一号库"_s, u"2024-05-06 00:00:00"_s, u"螺丝"_s, u"1"_s,
+            u"出款编号=RMB00001"_s);
     addLine(fixture, u"一号库"_s, u"2024-05-06 14:30:00"_s, u"垫片"_s, u"2"_s, u"CD单号=CD123"_s);
     addLine(fixture, u"二号库"_s, u"2024-05-06 00:00:00"_s, u"别的"_s, u"4"_s);
     addLine(fixture, u"一号库"_s, u"2024-05-07 00:00:00"_s, u"O'Hara 扳手"_s, u"8"_s, u"备注=补"_s);
-    addLine(fixture, u"一号库"_s, u"2024-05-05 00:00:00"_s, u"50%_线"_s, u"16"_s);
+    addLine(fixture, u"一号库"_s, u"2024-05-05 00:00:00"_s, u"50%_线"_s, u"16"_s,
+            u"变更资产=固定资产"_s);
     LedgerListModel model(fixture.data.shared, salesColumns());
 
     QString error;
@@ -118,7 +127,8 @@ void LedgerListModelTest::totalReadsEveryAmountAsANumber()
     PurchasingFixture fixture(backend);
     addLine(fixture, u"一号库"_s, u"2024-05-06 00:00:00"_s, u"螺丝"_s, u"1234.5"_s);
     addLine(fixture, u"一号库"_s, u"2024-05-06 00:00:00"_s, u"垫片"_s, u"abc"_s);
-    addLine(fixture, u"一号库"_s, u"2024-05-06 00:00:00"_s, u"线"_s, u"１０元"_s);
+    addLine(fixture, u"一号库"_s, u"2024-05-06 00:00:00"_s, u"线"_s, u"１０元"_s,
+            u"销售金额=2.25"_s);
     LedgerListModel model(fixture.data.shared, salesColumns());
     LedgerQuery query;
     query.site = u"一号库"_s;
@@ -128,6 +138,12 @@ void LedgerListModelTest::totalReadsEveryAmountAsANumber()
     QCOMPARE(model.total(), 1244.5);
     // Shown as stored.
     QCOMPARE(model.text(1, 3), u"abc"_s);
+
+    // Two columns summed over the same lines in one statement.
+    model.setSummedColumns({LineColumn::SaleAmount, LineColumn::PurchaseAmount});
+    QVERIFY(model.load(query, &error));
+    QCOMPARE(model.total(0), 2.25);
+    QCOMPARE(model.total(1), 1244.5);
 
     query.site = u"没有的库"_s;
     QVERIFY(model.load(query, &error));
