@@ -1,0 +1,160 @@
+#include "exchange/history_import.h"
+
+#include "data/bulk_insert.h"
+#include "data/database.h"
+#include "data/purchase_line.h"
+#include "data/settings_catalogue.h"
+#include "data/settings_file.h"
+#include "data/text_forms.h"
+#include "masterdata/site_list.h"
+
+namespace cxycg {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The columns an imported line is written with, in the order the rows are written.
+const LineColumns &importedLineColumns()
+{
+    static const LineColumns columns = {
+        LineColumn::Site,      LineColumn::StockInDate,   LineColumn::DeliveryNumber,
+        LineColumn::GoodsName, LineColumn::Specification, LineColumn::Unit,
+        LineColumn::Quantity,  LineColumn::PurchasePrice, LineColumn::PurchaseAmount,
+        LineColumn::Remark,    LineColumn::Approval};
+    return columns;
+}
+
+bool isBlank(const QStringList &cells)
+{
+    for (const QString &cell : cells) {
+        if (!cell.isEmpty())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QStringList defaultImportTitles()
+{
+    return {u"仓库名称"_s, u"商品名称"_s, u"规格"_s, u"单位"_s,  u"数量"_s,
+            u"采购单价"_s, u"采购金额"_s, u"备注"_s, u"CD单号"_s};
+}
+
+QString columnLetters(int column)
+{
+    QString letters;
+    for (int n = column + 1; n > 0; n = (n - 1) / 26)
+        letters.prepend(QChar(u'A' + (n - 1) % 26));
+    return letters;
+}
+
+ImportPreview previewRows(const SheetContent &sheet, int startRow)
+{
+    ImportPreview preview;
+    const QStringList firstRow = !sheet.rows.isEmpty() && sheet.rows.constFirst().number == 1
+                                     ? sheet.rows.constFirst().cells
+                                     : QStringList();
+    for (int column = 0; column < sheet.columnCount; ++column) {
+        const QString title = firstRow.value(column);
+        preview.titles << (title.isEmpty() ? columnLetters(column) : title);
+    }
+    for (const SheetRow &row : sheet.rows) {
+        if (row.number >= startRow)
+            preview.rows.append({row.number, row.cells});
+    }
+    return preview;
+}
+
+PurchaseLine importedLine(const QStringList &cells, const QDate &stockInDate)
+{
+    PurchaseLine line;
+    line.site = cells.value(SiteColumn);
+    line.goodsName = cells.value(GoodsNameColumn);
+    line.specification = cells.value(SpecificationColumn);
+    line.unit = cells.value(UnitColumn);
+    line.quantity = plainNumberText(numberFromText(cells.value(QuantityColumn)));
+    line.purchasePrice = plainNumberText(numberFromText(cells.value(PurchasePriceColumn)));
+    line.purchaseAmount = cells.value(PurchaseAmountColumn);
+    line.remark = cells.value(RemarkColumn);
+    line.deliveryNumber = cells.value(DeliveryNumberColumn);
+    line.stockInDate = QDateTime(stockInDate, QTime(0, 0));
+    line.state.approval = ApprovalState::Pending;
+    return line;
+}
+
+QString rowDescription(const ImportRow &row)
+{
+    QStringList shown;
+    for (const QString &cell : row.cells)
+        shown << (cell.size() > 20 ? cell.left(20) + u"…"_s : cell);
+    while (shown.size() > 1 && shown.constLast().isEmpty())
+        shown.removeLast();
+    return u"第%1行（%2）"_s.arg(row.sheetRow).arg(shown.join(u" | "));
+}
+
+QString refusalText(const ImportRow &row, const QString &reason)
+{
+    return u"写入数据失败，原因为："_s + rowDescription(row) + u"："_s + reason;
+}
+
+ImportReport storeImportedRows(Database &database, const QList<ImportRow> &rows,
+                               const QDate &stockInDate)
+{
+    ImportReport report;
+    const LedgerTable table = LedgerTable::PendingLines;
+    Transaction transaction(database);
+    if (!transaction.isActive()) {
+        report.storeError = database.lastError();
+        return report;
+    }
+    BulkInsert insert(database, tableName(table), lineColumnNames(importedLineColumns()));
+    QVariantList values;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (isBlank(rows.at(i).cells))
+            continue;
+        QString reason;
+        if (!boundLineValues(importedLine(rows.at(i).cells, stockInDate), table,
+                             importedLineColumns(), &values, &reason)) {
+            report.refused.append({static_cast<int>(i), reason});
+            continue;
+        }
+        if (!insert.add(values)) {
+            report.storeError = insert.lastError();
+            break;
+        }
+        ++report.stored;
+    }
+    if (report.storeError.isEmpty() && !insert.flush())
+        report.storeError = insert.lastError();
+    if (report.storeError.isEmpty() && !transaction.commit())
+        report.storeError = database.lastError();
+    if (!report.storeError.isEmpty())
+        report.stored = 0; // the transaction rolls everything back
+    return report;
+}
+
+bool unknownSites(Database &database, const QList<ImportRow> &rows, QSet<QString> *unknown)
+{
+    unknown->clear();
+    QStringList names;
+    if (!readSiteNames(database, &names))
+        return false;
+    const QSet<QString> registered(names.cbegin(), names.cend());
+    for (const ImportRow &row : rows) {
+        const QString site = row.cells.value(SiteColumn);
+        if (!registered.contains(site))
+            unknown->insert(site);
+    }
+    return true;
+}
+
+bool raiseChangeCounter(const QString &runDirectory)
+{
+    SettingsFile file = SettingsFile::inRunDirectory(runDirectory);
+    const qint64 counter = settings::read(file, settings::changeCounter()).toLongLong();
+    return settings::write(file, settings::changeCounter(), QString::number(counter + 1));
+}
+
+} // namespace cxycg

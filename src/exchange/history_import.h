@@ -1,0 +1,99 @@
+#pragma once
+
+#include "exchange/workbook_reader.h"
+
+#include <QDate>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+// The import of purchase history from a workbook: which rows of the first sheet become list
+// rows, how a row becomes a pending purchase line, and storing them all at once. No widgets:
+// the history import window and cxycg-admin import both work through here.
+namespace cxycg {
+
+class Database;
+struct PurchaseLine;
+
+// The sheet's columns, left to right, as a row brings them.
+enum ImportColumn {
+    SiteColumn,           // 仓库名称
+    GoodsNameColumn,      // 商品名称
+    SpecificationColumn,  // 商品规格
+    UnitColumn,           // 商品单位
+    QuantityColumn,       // 商品数量, stored as its plain number text
+    PurchasePriceColumn,  // 采购单价, likewise
+    PurchaseAmountColumn, // 采购金额
+    RemarkColumn,         // 备注
+    DeliveryNumberColumn, // CD单号
+    importColumnCount
+};
+
+// The column titles a list shows before any file is read.
+QStringList defaultImportTitles();
+
+// The spreadsheet's name of a column: A, B, …, Z, AA, …
+QString columnLetters(int column);
+
+// One row of the list: its row number in the sheet and its cells.
+struct ImportRow {
+    int sheetRow = 0;
+    QStringList cells;
+};
+
+struct ImportPreview {
+    // The sheet's row 1 as titles, one per column of the widest row; a column whose title cell
+    // is empty is titled by its letter.
+    QStringList titles;
+    // The rows from the start row on (row numbers count from 1; 0 and 1 both take every row,
+    // the title row too). Wholly empty rows are never rows of the list.
+    QList<ImportRow> rows;
+};
+
+ImportPreview previewRows(const SheetContent &sheet, int startRow);
+
+// The line a row stores: the texts as read, the quantity and purchase price as their plain
+// number texts (a text that is no number is 0), the stock-in date, pending; every other column
+// empty. Missing cells of a short row read as empty.
+PurchaseLine importedLine(const QStringList &cells, const QDate &stockInDate);
+
+// "第5行（一号工地 | 螺丝 | …）", the row as a message names it.
+QString rowDescription(const ImportRow &row);
+
+struct RefusedRow {
+    int index = 0; // in the rows given
+    QString reason;
+};
+
+struct ImportReport {
+    int stored = 0;
+    // Rows whose texts the table cannot hold (too long, a number out of range); the other rows
+    // are stored without them.
+    QList<RefusedRow> refused;
+    // Set when the store failed: then nothing at all was stored.
+    QString storeError;
+
+    // Whether every row was stored.
+    bool complete() const { return storeError.isEmpty() && refused.isEmpty(); }
+};
+
+// Checks every row, then stores the rows that passed as pending lines in one transaction: the
+// store holds either all of them or, when it fails or the process dies part way, none. Wholly
+// empty rows are skipped.
+ImportReport storeImportedRows(Database &database, const QList<ImportRow> &rows,
+                               const QDate &stockInDate);
+
+// "写入数据失败，原因为：" with the row and the reason.
+QString refusalText(const ImportRow &row, const QString &reason);
+
+// The sites of the rows that are not registered site names (an empty site counts as unknown).
+// False when the store failed (its words in lastError()).
+bool unknownSites(Database &database, const QList<ImportRow> &rows, QSet<QString> *unknown);
+
+// Raises the change counter in the run directory's settings file by one, for a program that
+// keeps no counter of its own (cxycg-admin): the cash-flow windows see a value they have not
+// handled and recompute.
+bool raiseChangeCounter(const QString &runDirectory);
+
+} // namespace cxycg

@@ -1,0 +1,629 @@
+#include "exchange/workbook_reader.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QXmlStreamReader>
+#include <algorithm>
+#include <zip.h>
+
+// The Office Open workbook: a zip of XML parts. The parts are found the way the format says,
+// through the package's and the workbook's relationships, not by their usual names. Each part
+// is read from the zip a chunk at a time into a streaming XML reader, counting what it expands
+// to: a part that grows past its limit is refused, whatever its header claims, and a part with
+// a document type declaration (which a workbook never has, and through which a file of nested
+// entities would expand a few bytes into gigabytes) is refused before any entity is expanded.
+namespace cxycg::detail {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class Failure {
+public:
+    WorkbookFailure kind = WorkbookFailure::None;
+    QString what;
+};
+
+class ZipArchive {
+public:
+    explicit ZipArchive(const QString &fileName)
+    {
+        int code = 0;
+        m_zip =
+            zip_open(QFile::encodeName(fileName).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+        m_openError = code;
+    }
+    ~ZipArchive()
+    {
+        if (m_zip)
+            zip_discard(m_zip);
+    }
+    ZipArchive(const ZipArchive &) = delete;
+    ZipArchive &operator=(const ZipArchive &) = delete;
+
+    zip_t *get() const { return m_zip; }
+    int openError() const { return m_openError; }
+
+private:
+    zip_t *m_zip = nullptr;
+    int m_openError = 0;
+};
+
+// One XML part of the package, parsed as it is read out of the zip.
+class XmlPart {
+public:
+    XmlPart(zip_t *zip, const QString &name, qint64 limit) : m_name(name), m_limit(limit)
+    {
+        const zip_int64_t index =
+            zip_name_locate(zip, name.toUtf8().constData(), ZIP_FL_NOCASE | ZIP_FL_ENC_GUESS);
+        if (index >= 0)
+            m_file = zip_fopen_index(zip, static_cast<zip_uint64_t>(index), 0);
+        m_found = index >= 0;
+        if (index >= 0 && !m_file)
+            m_failure = {WorkbookFailure::NotWorkbook, u"无法读取其中的“%1”"_s.arg(name)};
+        // Entities are never needed: a declaration is refused below, and this stops any that
+        // slip through from growing.
+        m_xml.setEntityExpansionLimit(0);
+    }
+    ~XmlPart()
+    {
+        if (m_file)
+            zip_fclose(m_file);
+    }
+    XmlPart(const XmlPart &) = delete;
+    XmlPart &operator=(const XmlPart &) = delete;
+
+    bool found() const { return m_found; }
+    bool failed() const { return m_failure.kind != WorkbookFailure::None; }
+    const Failure &failure() const { return m_failure; }
+    QXmlStreamReader &xml() { return m_xml; }
+
+    // The next token, reading more of the part as the parser needs it; false at the end of
+    // the document or on a failure (failed() tells which).
+    bool next()
+    {
+        if (!m_file || failed())
+            return false;
+        for (;;) {
+            const QXmlStreamReader::TokenType token = m_xml.readNext();
+            if (token == QXmlStreamReader::DTD) {
+                m_failure = {WorkbookFailure::TooLarge,
+                             u"其中的“%1”含有文档类型声明，已拒绝读入"_s.arg(m_name)};
+                return false;
+            }
+            if (token == QXmlStreamReader::Invalid) {
+                if (m_xml.error() == QXmlStreamReader::PrematureEndOfDocumentError && !m_atEnd) {
+                    if (!feed())
+                        return false;
+                    continue;
+                }
+                m_failure = {WorkbookFailure::NotWorkbook,
+                             u"其中的“%1”不是正确的XML：%2"_s.arg(m_name, m_xml.errorString())};
+                return false;
+            }
+            if (token == QXmlStreamReader::EndDocument)
+                return false;
+            return true;
+        }
+    }
+
+    bool isStart(QStringView name) const
+    {
+        return m_xml.tokenType() == QXmlStreamReader::StartElement && m_xml.name() == name;
+    }
+    bool isEnd(QStringView name) const
+    {
+        return m_xml.tokenType() == QXmlStreamReader::EndElement && m_xml.name() == name;
+    }
+
+    // The text of the current element up to its end, gathered across chunks.
+    QString elementText()
+    {
+        const QString element = m_xml.name().toString();
+        QString text;
+        int depth = 1;
+        while (next()) {
+            if (m_xml.isCharacters())
+                text += m_xml.text();
+            else if (m_xml.isStartElement())
+                ++depth;
+            else if (m_xml.isEndElement() && --depth == 0)
+                break;
+        }
+        return text;
+    }
+
+private:
+    bool feed()
+    {
+        char buffer[64 * 1024];
+        const zip_int64_t read = zip_fread(m_file, buffer, sizeof buffer);
+        if (read < 0) {
+            m_failure = {WorkbookFailure::NotWorkbook,
+                         u"其中的“%1”已损坏：%2"_s.arg(
+                             m_name, QString::fromUtf8(zip_file_strerror(m_file)))};
+            return false;
+        }
+        if (read == 0) {
+            m_atEnd = true;
+            // Let the parser say what is missing.
+            m_xml.addData(QByteArray());
+            return true;
+        }
+        m_expanded += read;
+        if (m_expanded > m_limit) {
+            m_failure = {WorkbookFailure::TooLarge,
+                         u"其中的“%1”解压后超过 %2 MB，已拒绝读入"_s.arg(m_name).arg(
+                             m_limit / (1024 * 1024))};
+            return false;
+        }
+        m_xml.addData(QByteArray(buffer, static_cast<int>(read)));
+        return true;
+    }
+
+    QString m_name;
+    qint64 m_limit;
+    zip_file_t *m_file = nullptr;
+    bool m_found = false;
+    bool m_atEnd = false;
+    qint64 m_expanded = 0;
+    QXmlStreamReader m_xml;
+    Failure m_failure;
+};
+
+struct Relationship {
+    QString type;
+    QString target; // the part's name in the package
+};
+
+// "xl/_rels/workbook.xml.rels" for "xl/workbook.xml".
+QString relationshipsPartOf(const QString &part)
+{
+    const qsizetype slash = part.lastIndexOf(u'/');
+    return part.left(slash + 1) + u"_rels/"_s + part.mid(slash + 1) + u".rels"_s;
+}
+
+// A relationship's target made a part name: relative to the source part's folder unless it
+// starts with "/", with "." and ".." resolved.
+QString resolveTarget(const QString &sourcePart, const QString &target)
+{
+    QStringList segments;
+    if (!target.startsWith(u'/'))
+        segments =
+            sourcePart.left(sourcePart.lastIndexOf(u'/') + 1).split(u'/', Qt::SkipEmptyParts);
+    for (const QString &segment : target.split(u'/', Qt::SkipEmptyParts)) {
+        if (segment == u".."_s) {
+            if (!segments.isEmpty())
+                segments.removeLast();
+        } else if (segment != u"."_s) {
+            segments << segment;
+        }
+    }
+    return segments.join(u'/');
+}
+
+bool readRelationships(zip_t *zip, const QString &sourcePart, qint64 limit,
+                       QHash<QString, Relationship> *byId, QList<Relationship> *inOrder,
+                       Failure *failure)
+{
+    XmlPart part(zip, relationshipsPartOf(sourcePart), limit);
+    while (part.next()) {
+        if (!part.isStart(u"Relationship"))
+            continue;
+        const QXmlStreamAttributes attributes = part.xml().attributes();
+        if (attributes.value(QLatin1String("TargetMode")) == u"External")
+            continue;
+        const Relationship relationship{
+            attributes.value(QLatin1String("Type")).toString(),
+            resolveTarget(sourcePart, attributes.value(QLatin1String("Target")).toString())};
+        byId->insert(attributes.value(QLatin1String("Id")).toString(), relationship);
+        inOrder->append(relationship);
+    }
+    if (part.failed()) {
+        *failure = part.failure();
+        return false;
+    }
+    return true;
+}
+
+bool typeIs(const QString &type, QStringView kind)
+{
+    return type.endsWith(u'/' + kind.toString());
+}
+
+// Whether a number format shows a date or a time: date and time letters outside quoted text,
+// escaped characters and bracketed colours or locales.
+enum class NumberKind { Number, Date, Time };
+
+NumberKind formatKind(const QString &code)
+{
+    bool date = false;
+    bool time = false;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code.at(i).toLower();
+        if (c == u'"') {
+            i = code.indexOf(u'"', i + 1);
+            if (i < 0)
+                break;
+        } else if (c == u'\\' || c == u'_' || c == u'*') {
+            ++i;
+        } else if (c == u'[') {
+            const qsizetype end = code.indexOf(u']', i);
+            const QString inside = code.mid(i + 1, end - i - 1).toLower();
+            // [h], [mm] and [ss] are elapsed time.
+            if (!inside.isEmpty() &&
+                (inside.at(0) == u'h' || inside.at(0) == u'm' || inside.at(0) == u's'))
+                time = true;
+            if (end < 0)
+                break;
+            i = end;
+        } else if (c == u'y' || c == u'd') {
+            date = true;
+        } else if (c == u'h' || c == u's') {
+            time = true;
+        }
+    }
+    // "General" holds an "e" but is no date.
+    if (code.compare(u"General"_s, Qt::CaseInsensitive) == 0)
+        return NumberKind::Number;
+    if (date)
+        return NumberKind::Date;
+    return time ? NumberKind::Time : NumberKind::Number;
+}
+
+NumberKind builtinFormatKind(int id)
+{
+    if ((id >= 14 && id <= 17) || id == 22 || (id >= 27 && id <= 36) || (id >= 50 && id <= 58))
+        return NumberKind::Date;
+    if ((id >= 18 && id <= 21) || (id >= 45 && id <= 47))
+        return NumberKind::Time;
+    return NumberKind::Number;
+}
+
+// The kind of number each cell style shows, by the style's index.
+bool readStyles(zip_t *zip, const QString &partName, qint64 limit, QList<NumberKind> *kinds,
+                Failure *failure)
+{
+    XmlPart part(zip, partName, limit);
+    QHash<int, QString> customFormats;
+    bool inCellFormats = false;
+    while (part.next()) {
+        if (part.isStart(u"numFmt")) {
+            const QXmlStreamAttributes attributes = part.xml().attributes();
+            customFormats.insert(attributes.value(QLatin1String("numFmtId")).toInt(),
+                                 attributes.value(QLatin1String("formatCode")).toString());
+        } else if (part.isStart(u"cellXfs")) {
+            inCellFormats = true;
+        } else if (part.isEnd(u"cellXfs")) {
+            inCellFormats = false;
+        } else if (inCellFormats && part.isStart(u"xf")) {
+            const int id = part.xml().attributes().value(QLatin1String("numFmtId")).toInt();
+            const auto custom = customFormats.constFind(id);
+            kinds->append(custom != customFormats.cend() ? formatKind(*custom)
+                                                         : builtinFormatKind(id));
+        }
+    }
+    if (part.failed()) {
+        *failure = part.failure();
+        return false;
+    }
+    return true;
+}
+
+// The text of a string item (<si> or <is>): its own <t>, or the <t> of each rich-text run;
+// phonetic guides (<rPh>) are not part of the text.
+QString stringItemText(XmlPart &part)
+{
+    const QString element = part.xml().name().toString();
+    QString text;
+    int phonetic = 0;
+    while (part.next()) {
+        if (part.isEnd(element))
+            break;
+        if (part.isStart(u"rPh"))
+            ++phonetic;
+        else if (part.isEnd(u"rPh"))
+            --phonetic;
+        else if (part.isStart(u"t") && phonetic == 0)
+            text += part.elementText();
+    }
+    return text;
+}
+
+bool readSharedStrings(zip_t *zip, const QString &partName, qint64 limit, QStringList *strings,
+                       Failure *failure)
+{
+    XmlPart part(zip, partName, limit);
+    while (part.next()) {
+        if (part.isStart(u"si"))
+            strings->append(stringItemText(part));
+    }
+    if (part.failed()) {
+        *failure = part.failure();
+        return false;
+    }
+    return true;
+}
+
+// "BC12" → column 54 (from 0) and row 12; false for a reference that is not one.
+bool parseReference(QStringView reference, int *column, int *row)
+{
+    qsizetype i = 0;
+    int letters = 0;
+    while (i < reference.size() && reference.at(i).isLetter()) {
+        const char16_t c = QChar::toUpper(reference.at(i).unicode());
+        if (c < u'A' || c > u'Z')
+            return false;
+        letters = letters * 26 + (c - u'A' + 1);
+        if (letters > maxColumns)
+            return false;
+        ++i;
+    }
+    if (letters == 0)
+        return false;
+    *column = letters - 1;
+    *row = 0;
+    if (i < reference.size()) {
+        bool ok = false;
+        *row = reference.mid(i).toInt(&ok);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+struct SheetContext {
+    QStringList sharedStrings;
+    QList<NumberKind> styles;
+    bool date1904 = false;
+};
+
+QString numberCellText(const QString &value, NumberKind kind, bool date1904)
+{
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    if (!ok)
+        return value;
+    if (kind != NumberKind::Number) {
+        const QString date = serialDateText(number, date1904, kind == NumberKind::Time);
+        if (!date.isEmpty())
+            return date;
+    }
+    return shortestNumberText(number);
+}
+
+// One <c> element, read to its end.
+QString cellText(XmlPart &part, const SheetContext &context)
+{
+    const QXmlStreamAttributes attributes = part.xml().attributes();
+    const QString type = attributes.value(QLatin1String("t")).toString();
+    const int style = attributes.value(QLatin1String("s")).toInt();
+    QString value;
+    QString inlineText;
+    bool hasInline = false;
+    while (part.next()) {
+        if (part.isEnd(u"c"))
+            break;
+        if (part.isStart(u"v")) {
+            value = part.elementText();
+        } else if (part.isStart(u"is")) {
+            inlineText = stringItemText(part);
+            hasInline = true;
+        }
+    }
+    if (type == u"s"_s) {
+        bool ok = false;
+        const int index = value.trimmed().toInt(&ok);
+        return ok && index >= 0 && index < context.sharedStrings.size()
+                   ? context.sharedStrings.at(index)
+                   : QString();
+    }
+    if (type == u"inlineStr"_s || hasInline)
+        return inlineText;
+    if (type == u"b"_s)
+        return value.trimmed() == u"1"_s || value.trimmed() == u"true"_s ? u"TRUE"_s : u"FALSE"_s;
+    if (type == u"str"_s || type == u"e"_s)
+        return value;
+    if (type == u"d"_s) {
+        // An ISO 8601 date, as the file holds it; midnight is the date alone.
+        QString date = value.trimmed();
+        if (date.endsWith(u"T00:00:00"_s))
+            date.chop(9);
+        return date.replace(u'T', u' ');
+    }
+    if (value.isEmpty())
+        return QString();
+    return numberCellText(value.trimmed(), context.styles.value(style, NumberKind::Number),
+                          context.date1904);
+}
+
+bool readSheet(zip_t *zip, const QString &partName, qint64 limit, const SheetContext &context,
+               SheetContent *content, const ReadProgress &progress, Failure *failure)
+{
+    XmlPart part(zip, partName, limit);
+    if (!part.found()) {
+        *failure = {WorkbookFailure::NoSheet, u"缺少第一个工作表“%1”"_s.arg(partName)};
+        return false;
+    }
+    int lastRow = 0;
+    bool ordered = true;
+    while (part.next()) {
+        if (!part.isStart(u"row"))
+            continue;
+        bool ok = false;
+        int number = part.xml().attributes().value(QLatin1String("r")).toInt(&ok);
+        if (!ok)
+            number = lastRow + 1;
+        if (number < 1 || number > maxRowNumber) {
+            *failure = {WorkbookFailure::NotWorkbook, u"工作表中的行号 %1 无效"_s.arg(number)};
+            return false;
+        }
+        ordered = ordered && number > lastRow;
+        lastRow = number;
+        QStringList cells;
+        int column = -1;
+        while (part.next()) {
+            if (part.isEnd(u"row"))
+                break;
+            if (!part.isStart(u"c"))
+                continue;
+            int cellRow = 0;
+            const QStringView reference = part.xml().attributes().value(QLatin1String("r"));
+            if (reference.isEmpty()) {
+                ++column;
+            } else if (!parseReference(reference, &column, &cellRow)) {
+                *failure = {WorkbookFailure::NotWorkbook,
+                            u"工作表中的单元格位置“%1”无效"_s.arg(reference.toString())};
+                return false;
+            }
+            if (column >= maxColumns) {
+                *failure = {WorkbookFailure::NotWorkbook, u"工作表的列数超过 %1"_s.arg(maxColumns)};
+                return false;
+            }
+            const QString text = cellText(part, context);
+            if (text.isEmpty())
+                continue;
+            while (cells.size() <= column)
+                cells.append(QString());
+            cells[column] = text;
+        }
+        appendRow(content, number, std::move(cells));
+        if (progress && content->rows.size() % 2000 == 0)
+            progress(static_cast<int>(content->rows.size()));
+    }
+    if (part.failed()) {
+        *failure = part.failure();
+        return false;
+    }
+    if (!ordered) {
+        std::stable_sort(content->rows.begin(), content->rows.end(),
+                         [](const SheetRow &a, const SheetRow &b) { return a.number < b.number; });
+    }
+    return true;
+}
+
+struct FirstSheet {
+    QString name;
+    QString relationshipId;
+};
+
+bool readWorkbook(zip_t *zip, const QString &partName, qint64 limit, QList<FirstSheet> *sheets,
+                  bool *date1904, Failure *failure)
+{
+    XmlPart part(zip, partName, limit);
+    if (!part.found()) {
+        *failure = {WorkbookFailure::NotWorkbook, u"其中没有工作簿部分"_s};
+        return false;
+    }
+    while (part.next()) {
+        if (part.isStart(u"workbookPr")) {
+            const QStringView value = part.xml().attributes().value(QLatin1String("date1904"));
+            *date1904 = value == u"1" || value == u"true";
+        } else if (part.isStart(u"sheet")) {
+            FirstSheet sheet;
+            sheet.name = part.xml().attributes().value(QLatin1String("name")).toString();
+            // The relationship ID is the "id" attribute of the relationships namespace, which
+            // transitional and strict files spell differently.
+            for (const QXmlStreamAttribute &attribute : part.xml().attributes()) {
+                if (attribute.name() == u"id" && !attribute.namespaceUri().isEmpty())
+                    sheet.relationshipId = attribute.value().toString();
+            }
+            sheets->append(sheet);
+        }
+    }
+    if (part.failed()) {
+        *failure = part.failure();
+        return false;
+    }
+    return true;
+}
+
+WorkbookReadResult failed(const QString &fileName, const Failure &failure)
+{
+    const QString file = QFileInfo(fileName).fileName();
+    switch (failure.kind) {
+    case WorkbookFailure::NoSheet:
+        return {failure.kind, u"工作簿“%1”中没有工作表。"_s.arg(file)};
+    case WorkbookFailure::TooLarge:
+        return {failure.kind, u"工作簿“%1”无法导入：%2。"_s.arg(file, failure.what)};
+    default:
+        return {failure.kind,
+                u"“%1”不是可读的Excel工作簿，或文件已损坏：%2。"_s.arg(file, failure.what)};
+    }
+}
+
+} // namespace
+
+WorkbookReadResult readXlsx(const QString &fileName, SheetContent *content,
+                            const ReadProgress &progress, const ReadLimits &limits)
+{
+    ZipArchive archive(fileName);
+    if (!archive.get()) {
+        zip_error_t error;
+        zip_error_init_with_code(&error, archive.openError());
+        const QString what = QString::fromUtf8(zip_error_strerror(&error));
+        zip_error_fini(&error);
+        const WorkbookFailure kind =
+            archive.openError() == ZIP_ER_OPEN || archive.openError() == ZIP_ER_READ
+                ? WorkbookFailure::Unreadable
+                : WorkbookFailure::NotWorkbook;
+        return failed(fileName, {kind, u"压缩包无法打开（%1）"_s.arg(what)});
+    }
+    zip_t *zip = archive.get();
+    Failure failure;
+
+    QHash<QString, Relationship> packageById;
+    QList<Relationship> packageRelationships;
+    if (!readRelationships(zip, QString(), limits.otherXmlBytes, &packageById,
+                           &packageRelationships, &failure))
+        return failed(fileName, failure);
+    QString workbookPart;
+    for (const Relationship &relationship : std::as_const(packageRelationships)) {
+        if (typeIs(relationship.type, u"officeDocument")) {
+            workbookPart = relationship.target;
+            break;
+        }
+    }
+    if (workbookPart.isEmpty())
+        return failed(fileName, {WorkbookFailure::NotWorkbook, u"其中没有工作簿部分"_s});
+
+    QList<FirstSheet> sheets;
+    SheetContext context;
+    if (!readWorkbook(zip, workbookPart, limits.otherXmlBytes, &sheets, &context.date1904,
+                      &failure))
+        return failed(fileName, failure);
+    QHash<QString, Relationship> workbookById;
+    QList<Relationship> workbookRelationships;
+    if (!readRelationships(zip, workbookPart, limits.otherXmlBytes, &workbookById,
+                           &workbookRelationships, &failure))
+        return failed(fileName, failure);
+
+    // The first sheet the workbook lists that is a worksheet (chart sheets hold no cells).
+    QString sheetPart;
+    for (const FirstSheet &sheet : std::as_const(sheets)) {
+        const auto found = workbookById.constFind(sheet.relationshipId);
+        if (found != workbookById.cend() && typeIs(found->type, u"worksheet")) {
+            sheetPart = found->target;
+            content->sheetName = sheet.name;
+            break;
+        }
+    }
+    if (sheetPart.isEmpty())
+        return failed(fileName, {WorkbookFailure::NoSheet, QString()});
+
+    for (const Relationship &relationship : std::as_const(workbookRelationships)) {
+        if (typeIs(relationship.type, u"sharedStrings") &&
+            !readSharedStrings(zip, relationship.target, limits.sharedStringsBytes,
+                               &context.sharedStrings, &failure))
+            return failed(fileName, failure);
+        if (typeIs(relationship.type, u"styles") &&
+            !readStyles(zip, relationship.target, limits.otherXmlBytes, &context.styles, &failure))
+            return failed(fileName, failure);
+    }
+    if (!readSheet(zip, sheetPart, limits.sheetXmlBytes, context, content, progress, &failure))
+        return failed(fileName, failure);
+    return {};
+}
+
+} // namespace cxycg::detail
