@@ -2,6 +2,7 @@
 
 #include "admin/demo_data.h"
 #include "admin/ledger_export.h"
+#include "admin/ledger_import.h"
 #include "data/database.h"
 #include "data/database_backup.h"
 #include "data/database_lifecycle.h"
@@ -291,7 +292,9 @@ QString adminUsage()
         "  initialise 运行目录 --yes\n"
         "                       换成新建的空数据库（只有 admin，用安装时的初始密码）\n"
         "  export 运行目录 --table pending|approved [--site 工地] 文件\n"
-        "                       把未审批或已审批的明细导出为 .xls 或 .xlsx（按文件扩展名）\n");
+        "                       把未审批或已审批的明细导出为 .xls 或 .xlsx（按文件扩展名）\n"
+        "  import 运行目录 文件 [--date YYYY-MM-DD] [--start-row 行号]\n"
+        "                       把工作簿第一个工作表的行导入为未审批明细（默认今天、从第2行起）\n");
 }
 
 int runAdminCommand(const QStringList &arguments, AdminIo &io)
@@ -301,6 +304,8 @@ int runAdminCommand(const QStringList &arguments, AdminIo &io)
         return replacingCommand(arguments, io);
     if (command == QLatin1String("export"))
         return exportCommand(arguments, io);
+    if (command == QLatin1String("import"))
+        return importCommand(arguments, io);
     const bool isDemo = command == QLatin1String("demo");
     if (arguments.size() < 2 || (!isDemo && arguments.size() != 2) ||
         (isDemo && arguments.size() % 2 != 0)) {

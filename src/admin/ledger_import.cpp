@@ -1,0 +1,87 @@
+#include "admin/ledger_import.h"
+
+#include "admin/admin_commands.h"
+#include "data/database.h"
+#include "exchange/history_import.h"
+#include "exchange/workbook_reader.h"
+
+#include <QDate>
+#include <QDir>
+
+namespace cxycg {
+
+using namespace Qt::StringLiterals;
+
+int importCommand(const QStringList &arguments, AdminIo &io)
+{
+    // import RUNDIR FILE [--date YYYY-MM-DD] [--start-row N]
+    QStringList operands;
+    QDate date = QDate::currentDate();
+    int startRow = 2;
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument == u"--date"_s && i + 1 < arguments.size()) {
+            date = QDate::fromString(arguments.at(++i), Qt::ISODate);
+            if (!date.isValid()) {
+                io.err << u"日期无效：%1（应为 YYYY-MM-DD）\n"_s.arg(arguments.at(i));
+                return ExitUsage;
+            }
+        } else if (argument == u"--start-row"_s && i + 1 < arguments.size()) {
+            bool ok = false;
+            startRow = arguments.at(++i).toInt(&ok);
+            if (!ok || startRow < 0) {
+                io.err << u"开始行号无效：%1\n"_s.arg(arguments.at(i));
+                return ExitUsage;
+            }
+        } else {
+            operands << argument;
+        }
+    }
+    if (operands.size() != 2) {
+        io.err << adminUsage();
+        return ExitUsage;
+    }
+    const QString runDirectory = QDir(operands.at(0)).absolutePath();
+    const QString file = QDir(operands.at(1)).absolutePath();
+
+    SheetContent sheet;
+    const WorkbookReadResult read = readFirstSheet(file, &sheet);
+    if (!read.ok()) {
+        io.err << read.error << '\n';
+        return ExitFailed;
+    }
+    const ImportPreview preview = previewRows(sheet, startRow);
+    if (preview.rows.isEmpty()) {
+        io.err << u"第一个工作表“%1”从第%2行起没有数据，未导入。\n"_s.arg(sheet.sheetName)
+                      .arg(startRow);
+        return ExitFailed;
+    }
+
+    const DatabaseConfig config = DatabaseConfig::forRunDirectory(runDirectory);
+    Database database;
+    if (!config.problem.isEmpty() || !database.open(config)) {
+        io.err << u"无法打开数据库 %1：%2\n"_s.arg(
+            config.description(), config.problem.isEmpty() ? database.lastError() : config.problem);
+        return ExitFailed;
+    }
+    QSet<QString> unknown;
+    if (unknownSites(database, preview.rows, &unknown)) {
+        for (const QString &site : std::as_const(unknown))
+            io.out << u"注意：仓库名称“%1”不是已录入的仓库\n"_s.arg(site);
+    }
+    const ImportReport report = storeImportedRows(database, preview.rows, date);
+    for (const RefusedRow &refused : report.refused)
+        io.err << refusalText(preview.rows.at(refused.index), refused.reason) << '\n';
+    if (!report.storeError.isEmpty()) {
+        io.err << u"写入数据失败，原因为：%1\n未导入任何行。\n"_s.arg(report.storeError);
+        return ExitFailed;
+    }
+    if (report.stored > 0 && !raiseChangeCounter(runDirectory))
+        io.err << u"无法写入设置文件中的变更计数\n"_s;
+    io.out << u"已导入 %1 行到未审批明细（入库日期 %2），未导入 %3 行\n"_s.arg(report.stored)
+                  .arg(date.toString(Qt::ISODate))
+                  .arg(report.refused.size());
+    return report.complete() ? ExitOk : ExitFailed;
+}
+
+} // namespace cxycg
