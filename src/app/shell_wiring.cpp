@@ -12,8 +12,10 @@
 #include "data/data_components.h"
 #include "data/session.h"
 #include "data/store_check.h"
+#include "exchange/history_import_window.h"
 #include "masterdata/print_header_window.h"
 #include "masterdata/site_window.h"
+#include "preview/approval_preview_window.h"
 #include "purchasing/purchase_entry_window.h"
 #include "purchasing/sales_table_refresh.h"
 #include "sales/sales_table_window.h"
@@ -155,6 +157,19 @@ void wireShellWindows(MainWindow &window, Session &session, DataComponents &data
         return entryWindow->data();
     };
     window.setCommand(ShellCommand::PurchaseEntry, showEntryWindow);
+    // One history import window, owned by the main window; the bare view leaves it open, for it
+    // may hold rows read but not yet saved.
+    auto importWindow = std::make_shared<QPointer<HistoryImportWindow>>();
+    window.setCommand(ShellCommand::SpreadsheetImport,
+                      [&window, &session, &data, &prompter, salesTable, importWindow] {
+                          if (!*importWindow) {
+                              *importWindow = new HistoryImportWindow(session, data, prompter,
+                                                                      *salesTable, &window);
+                              (*importWindow)->setAttribute(Qt::WA_DeleteOnClose);
+                              window.trackOwnedWindow(*importWindow, false);
+                          }
+                          showOwnedWindow(window, *importWindow);
+                      });
     window.setEmbeddedFactory(
         EmbeddedWindow::SalesTable,
         [&window, &session, &data, &prompter, sound, salesTable, showEntryWindow](QWidget *parent) {
@@ -180,6 +195,10 @@ void wireShellWindows(MainWindow &window, Session &session, DataComponents &data
             session, data, prompter, *splits, *sound,
             [&window](const QString &text) { window.setStatusText(7, text); }, parent);
     });
+    window.setEmbeddedFactory(
+        EmbeddedWindow::ApprovalPreview, [&session, &data, &prompter, sound](QWidget *parent) {
+            return new ApprovalPreviewWindow(session, data, prompter, *sound, parent);
+        });
     // One restore window at a time; the bare view leaves it open.
     auto restoreWindow = std::make_shared<QPointer<RestoreWindow>>();
     window.setCommand(ShellCommand::DatabaseRestore, [&window, &session, &data, &prompter, restart,
