@@ -4,6 +4,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <sqlite3.h>
 
 namespace cxycg {
 
@@ -16,10 +17,89 @@ BulkInsert::BulkInsert(Database &database, const QString &table, const QStringLi
                              ? 1
                              : qMax(1, qMin(100, 30000 / qMax<int>(1, columns.size())))),
       m_fullBatch(database.connection())
-{}
+{
+    // Qt's driver copies every value into a list of its own, converts it through QVariant and
+    // looks its type up again for each row: more than SQLite itself spends on the insert. On
+    // SQLite the prepared row is bound directly; the store's connection, so its transaction.
+    if (sqlite3 *sqlite = sqliteHandle(database.connection())) {
+        const QByteArray sql = statement(1).toUtf8();
+        if (sqlite3_prepare_v2(sqlite, sql.constData(), int(sql.size()), &m_sqliteRow, nullptr) !=
+            SQLITE_OK) {
+            // Written through the driver instead, which reports the same error on the first row.
+            m_sqliteRow = nullptr;
+        }
+    }
+}
+
+BulkInsert::~BulkInsert()
+{
+    sqlite3_finalize(m_sqliteRow); // a null statement is a no-op
+}
+
+bool BulkInsert::writeSqliteRow(const QVariantList &row, bool *bound)
+{
+    *bound = true;
+    if (row.size() != m_columns.size()) {
+        m_lastError =
+            QStringLiteral("一行有 %1 个值，表有 %2 列").arg(row.size()).arg(m_columns.size());
+        return false;
+    }
+    for (int i = 0; i < row.size(); ++i) {
+        const QVariant value = storableValue(row.at(i));
+        const int parameter = i + 1;
+        int result = SQLITE_OK;
+        // As Qt's driver binds them: a null value (a null text included) as NULL, whole numbers
+        // and truth values as integers, texts as UTF-16.
+        switch (value.typeId()) {
+        case QMetaType::UnknownType:
+        case QMetaType::Nullptr:
+            result = sqlite3_bind_null(m_sqliteRow, parameter);
+            break;
+        case QMetaType::QString: {
+            const QString text = value.toString();
+            result = text.isNull() ? sqlite3_bind_null(m_sqliteRow, parameter)
+                                   : sqlite3_bind_text16(m_sqliteRow, parameter, text.utf16(),
+                                                         int(text.size() * sizeof(char16_t)),
+                                                         SQLITE_TRANSIENT);
+            break;
+        }
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::Bool:
+            result = sqlite3_bind_int64(m_sqliteRow, parameter, value.toLongLong());
+            break;
+        case QMetaType::Double:
+            result = sqlite3_bind_double(m_sqliteRow, parameter, value.toDouble());
+            break;
+        default:
+            *bound = false;
+            sqlite3_clear_bindings(m_sqliteRow);
+            return false;
+        }
+        if (result != SQLITE_OK) {
+            m_lastError = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_sqliteRow)));
+            sqlite3_clear_bindings(m_sqliteRow);
+            return false;
+        }
+    }
+    const int stepped = sqlite3_step(m_sqliteRow);
+    if (stepped != SQLITE_DONE)
+        m_lastError = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_sqliteRow)));
+    sqlite3_reset(m_sqliteRow);
+    sqlite3_clear_bindings(m_sqliteRow);
+    return stepped == SQLITE_DONE;
+}
 
 bool BulkInsert::add(const QVariantList &row)
 {
+    if (m_sqliteRow) {
+        bool bound = true;
+        if (writeSqliteRow(row, &bound))
+            return true;
+        if (bound)
+            return false;
+    }
     m_pending += row;
     if (++m_pendingRows < m_rowsPerStatement)
         return true;

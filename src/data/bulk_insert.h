@@ -5,16 +5,22 @@
 #include <QStringList>
 #include <QVariant>
 
+struct sqlite3_stmt;
+
 namespace cxycg {
 
 class Database;
 
-// Appends many rows to one table with few statements: rows are gathered and written a batch at
-// a time as one multi-row INSERT with bound values. Use it inside a Transaction; the caller
-// commits, so a failure part way leaves nothing behind.
+// Appends many rows to one table with few statements: on PostgreSQL rows are gathered and
+// written a batch at a time as one multi-row INSERT with bound values; on SQLite one prepared
+// row is bound and run straight through SQLite's own calls, row after row. Use it inside a
+// Transaction; the caller commits, so a failure part way leaves nothing behind.
 class BulkInsert {
 public:
     BulkInsert(Database &database, const QString &table, const QStringList &columns);
+    ~BulkInsert();
+    BulkInsert(const BulkInsert &) = delete;
+    BulkInsert &operator=(const BulkInsert &) = delete;
 
     // Adds one row (values in the order of the columns, bound as given); false when writing the
     // batch it completed failed.
@@ -26,6 +32,10 @@ public:
 
 private:
     QString statement(int rows) const;
+    // SQLite: binds the row to the prepared statement and runs it. False with *bound false when
+    // a value is of a kind bound here the way Qt's driver would not, which the caller then
+    // writes through the driver.
+    bool writeSqliteRow(const QVariantList &row, bool *bound);
 
     Database &m_database;
     QString m_table;
@@ -36,6 +46,7 @@ private:
     QVariantList m_pending;
     int m_pendingRows = 0;
     QString m_lastError;
+    sqlite3_stmt *m_sqliteRow = nullptr;
 };
 
 } // namespace cxycg

@@ -256,10 +256,17 @@ bool Database::prepareConnection()
            execute(QStringLiteral("SET client_encoding TO 'UTF8'"));
 }
 
+sqlite3 *sqliteHandle(const QSqlDatabase &connection)
+{
+    if (!connection.driver() || connection.driverName() != QLatin1String("QSQLITE"))
+        return nullptr;
+    const QVariant handle = connection.driver()->handle();
+    return handle.isValid() ? *static_cast<sqlite3 *const *>(handle.constData()) : nullptr;
+}
+
 bool Database::registerSqliteFunctions()
 {
-    const QVariant handle = connection().driver()->handle();
-    auto *sqlite = handle.isValid() ? *static_cast<sqlite3 *const *>(handle.constData()) : nullptr;
+    sqlite3 *sqlite = sqliteHandle(connection());
     if (!sqlite) {
         m_lastError = QStringLiteral("无法取得 SQLite 连接");
         return false;

@@ -10,6 +10,7 @@
 
 class QSqlError;
 class QSqlQuery;
+struct sqlite3;
 
 namespace cxycg {
 
@@ -25,6 +26,9 @@ QVariant storableValue(const QVariant &value);
 
 // The store's own words for an error, for messages.
 QString errorText(const QSqlError &error);
+
+// The SQLite connection beneath a Qt connection to an SQLite file; null for other stores.
+sqlite3 *sqliteHandle(const QSqlDatabase &connection);
 
 // Where the ledger's data lives: the embedded SQLite file of the run directory, or a PostgreSQL
 // database that several workstations share.

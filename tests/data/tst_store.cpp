@@ -1,3 +1,4 @@
+#include "data/bulk_insert.h"
 #include "data/password.h"
 #include "data/record_set.h"
 #include "data/running_number.h"
@@ -5,11 +6,13 @@
 #include "number_from_text_cases.h"
 #include "test_store.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
 
 using namespace cxycg;
+using namespace Qt::StringLiterals;
 using cxycg::testing::TestStore;
 
 namespace {
@@ -39,6 +42,8 @@ private slots:
     void takesTheNextNumberOfEachTable();
     void transactionRollsBackUnlessCommitted_data() { testing::addBackendRows(); }
     void transactionRollsBackUnlessCommitted();
+    void bulkInsertStoresWhatARowInsertStores_data() { testing::addBackendRows(); }
+    void bulkInsertStoresWhatARowInsertStores();
     void storedPasswords();
     void missingSqliteFileIsNotCreated();
 };
@@ -74,6 +79,65 @@ void StoreTest::templateHoldsTheNineTablesAndAdmin()
         QVERIFY(records.openTable(table));
         QCOMPARE(records.recordCount(), 0);
     }
+}
+
+// Many rows written at once are stored exactly as the same rows written one insert each: nulls,
+// empty texts, numbers, truth values, dates, and a lone surrogate made U+FFFD; a row of the
+// wrong length or one the table refuses fails with the store's words.
+void StoreTest::bulkInsertStoresWhatARowInsertStores()
+{
+    QFETCH(Backend, backend);
+    TestStore store(backend);
+    auto database = store.connect();
+    for (const QString &table : {u"逐行"_s, u"成批"_s}) {
+        QVERIFY2(database->execute(u"CREATE TABLE \"%1\" (k BIGINT NOT NULL, t TEXT, "
+                                   "n BIGINT, d DOUBLE PRECISION, w TEXT)"_s.arg(table)),
+                 qPrintable(database->lastError()));
+    }
+    const QList<QVariantList> rows = {
+        {1, QString(), 7, 2.5, true},
+        {2, u""_s, qint64(1) << 40, -0.125, false},
+        {3, u"半个\xD800对"_s, QVariant(), 1e12, QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9))},
+        {4, u"钢管 DN20"_s, QVariant(QMetaType::fromType<qint64>()), QVariant(), QDate(2024, 1, 2)},
+    };
+    const QStringList columns{u"k"_s, u"t"_s, u"n"_s, u"d"_s, u"w"_s};
+    {
+        Transaction transaction(*database);
+        BulkInsert bulk(*database, u"成批"_s, columns);
+        for (const QVariantList &row : rows) {
+            QVERIFY2(database->execute(
+                         u"INSERT INTO \"逐行\" (k, t, n, d, w) VALUES (?, ?, ?, ?, ?)"_s, row),
+                     qPrintable(database->lastError()));
+            QVERIFY2(bulk.add(row), qPrintable(bulk.lastError()));
+        }
+        QVERIFY2(bulk.flush(), qPrintable(bulk.lastError()));
+        QVERIFY(transaction.commit());
+    }
+    const auto stored = [&](const QString &table) {
+        QSqlQuery query(database->connection());
+        const QString sql = u"SELECT k, t, n, d, w FROM \"%1\" ORDER BY k"_s.arg(table);
+        if (!query.exec(sql))
+            return QStringList{query.lastError().text()};
+        QStringList cells;
+        while (query.next()) {
+            for (int column = 0; column < 5; ++column) {
+                const QVariant value = query.value(column);
+                cells << (value.isNull() ? u"NULL"_s : value.toString());
+            }
+        }
+        return cells;
+    };
+    QCOMPARE(stored(u"成批"_s), stored(u"逐行"_s));
+    QCOMPARE(stored(u"成批"_s).size(), 20);
+    QVERIFY(stored(u"成批"_s).contains(u"半个\uFFFD对"_s));
+
+    Transaction transaction(*database);
+    BulkInsert bulk(*database, u"成批"_s, columns);
+    QVERIFY(!bulk.add({5, u"少一列"_s}) || !bulk.flush());
+    QVERIFY(!bulk.lastError().isEmpty());
+    BulkInsert refused(*database, u"成批"_s, columns);
+    QVERIFY(!refused.add({QVariant(), u"无键"_s, 1, 1.0, u"x"_s}) || !refused.flush());
+    QVERIFY(!refused.lastError().isEmpty());
 }
 
 void StoreTest::numReadsTextsAsTheProgramDoes()
