@@ -15,6 +15,7 @@
 #include "exchange/history_import_window.h"
 #include "masterdata/print_header_window.h"
 #include "masterdata/site_window.h"
+#include "preview/approval_preview_window.h"
 #include "purchasing/purchase_entry_window.h"
 #include "purchasing/sales_table_refresh.h"
 #include "sales/sales_table_window.h"
@@ -194,6 +195,10 @@ void wireShellWindows(MainWindow &window, Session &session, DataComponents &data
             session, data, prompter, *splits, *sound,
             [&window](const QString &text) { window.setStatusText(7, text); }, parent);
     });
+    window.setEmbeddedFactory(
+        EmbeddedWindow::ApprovalPreview, [&session, &data, &prompter, sound](QWidget *parent) {
+            return new ApprovalPreviewWindow(session, data, prompter, *sound, parent);
+        });
     // One restore window at a time; the bare view leaves it open.
     auto restoreWindow = std::make_shared<QPointer<RestoreWindow>>();
     window.setCommand(ShellCommand::DatabaseRestore, [&window, &session, &data, &prompter, restart,
