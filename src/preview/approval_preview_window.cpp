@@ -28,6 +28,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
 #include <QToolButton>
@@ -333,6 +334,9 @@ void ApprovalPreviewWindow::rebuildColumns()
 {
     PreviewListModel *old = m_model;
     QItemSelectionModel *oldSelection = m_view->selectionModel();
+    // The same template read again keeps the columns in sight; another one starts at the left.
+    const int across =
+        old->chosenTemplate() == m_template ? m_view->horizontalScrollBar()->value() : 0;
     m_model = new PreviewListModel(m_data.shared, m_template, this);
     m_view->setModel(m_model);
     delete oldSelection;
@@ -343,6 +347,7 @@ void ApprovalPreviewWindow::rebuildColumns()
         if (width > 0)
             m_view->setColumnWidth(column, width);
     }
+    m_view->horizontalScrollBar()->setValue(across);
 }
 
 void ApprovalPreviewWindow::runQuery()
@@ -435,7 +440,7 @@ void ApprovalPreviewWindow::sign(SigningChange change)
         m_prompter.balloon(this, u"温馨提示：列表中没有记录可以签字...."_s, m_resultAnchor);
         return;
     }
-    if (!m_prompter.question(this, signingQuestion(change), u"温馨提示！"_s))
+    if (!m_prompter.question(this, signingConfirmation(change, ids.size()), u"温馨提示！"_s))
         return;
     SigningOutcome outcome;
     QString error;

@@ -61,6 +61,11 @@ QString signingQuestion(SigningChange change)
     return {};
 }
 
+QString signingConfirmation(SigningChange change, qsizetype listed)
+{
+    return signingQuestion(change) + u"\n\n将变更列表中的全部 %1 条记录。"_s.arg(listed);
+}
+
 QString signingDoneText(SigningChange change)
 {
     switch (change) {

@@ -13,6 +13,9 @@ enum class SigningChange { FixedAsset, Consumable, Paid, Unpaid };
 
 // The question asked before a change ("变更固定资产", "已收款[红色]", ...) and the note after it.
 QString signingQuestion(SigningChange change);
+// The question with how many lines it changes: all the listed ones, not the selected one, which
+// the short question alone does not say.
+QString signingConfirmation(SigningChange change, qsizetype listed);
 QString signingDoneText(SigningChange change);
 
 struct SigningOutcome {

@@ -476,7 +476,8 @@ void ApprovalPreviewWindowTest::signing()
 
     driver.prompter.answerQuestion(false);
     driver.trigger(menu, item);
-    QCOMPARE(driver.prompter.prompts().last().text, question);
+    QCOMPARE(driver.prompter.prompts().last().text,
+             question + u"\n\n将变更列表中的全部 2 条记录。"_s);
     QCOMPARE(driver.prompter.prompts().last().caption, u"温馨提示！"_s);
     QVERIFY(!driver.window->rerunPending());
     QCOMPARE(driver.rows(approved, {column}), QStringList(3, start));
