@@ -39,6 +39,7 @@ private slots:
     void entriesWithoutAWindowAreDisabled();
     void shellWindowsAreWiredIn();
     void approvalWindowIsEmbeddedAndSplitsOutliveIt();
+    void approvalPreviewIsEmbedded();
     void embeddingOneWindowDestroysTheOther();
     void embeddedWindowFillsTheClientArea();
     void bareViewClosesTheWorkingWindows();
@@ -118,6 +119,27 @@ void MainWindowTest::shellWindowsAreWiredIn()
     QCOMPARE(sites.size(), 1);
     QVERIFY(!sites.first()->isModal());
     QCOMPARE(sites.first()->parentWidget(), &window);
+}
+
+// The preview's two menu entries and its toolbar entry embed it; another working window
+// replaces it.
+void MainWindowTest::approvalPreviewIsEmbedded()
+{
+    RunDirectoryFixture run;
+    ScriptedPrompter prompter;
+    MainWindow window(run.session, run.data, prompter);
+    wireShellWindows(window, run.session, run.data, prompter, [] {});
+    for (const QString &entry : {QStringLiteral("S 审批预览"), QStringLiteral("S 审批入库浏览"),
+                                 QStringLiteral("工具条_S 审批预览")}) {
+        QAction *opening = action(&window, entry);
+        QVERIFY2(opening && opening->isEnabled(), qPrintable(entry));
+        opening->trigger();
+        QVERIFY(window.embeddedWindow());
+        QCOMPARE(window.embeddedWindow()->objectName(), QStringLiteral("预览审批"));
+    }
+    QPointer<QWidget> preview = window.embeddedWindow();
+    action(&window, QStringLiteral("S 审批入库签字"))->trigger();
+    QVERIFY(preview.isNull());
 }
 
 void MainWindowTest::approvalWindowIsEmbeddedAndSplitsOutliveIt()
