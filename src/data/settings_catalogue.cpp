@@ -3,6 +3,7 @@
 #include "data/percent_encoding.h"
 #include "data/settings_file.h"
 
+#include <QStandardPaths>
 #include <QtGlobal>
 
 namespace cxycg::settings {
@@ -158,6 +159,22 @@ SettingKey taxAuthorityAddress()
 SettingKey supplierTelephone()
 {
     return {u"供应商"_s, u"电话"_s, QString()};
+}
+
+SettingKey tutorialAddress()
+{
+    return {u"帮助"_s, u"教程地址"_s, QString()};
+}
+
+SettingKey supplierContact()
+{
+    return {u"帮助"_s, u"联系方式"_s, QString()};
+}
+
+SettingKey picturesFolder()
+{
+    return {u"截图"_s, u"保存目录"_s,
+            QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)};
 }
 
 QString read(const SettingsFile &file, const SettingKey &setting)

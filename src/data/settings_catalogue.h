@@ -71,6 +71,15 @@ SettingKey taxAuthorityAddress();
 // The software supplier's telephone number, shown in the status bar.
 SettingKey supplierTelephone();
 
+// The help window's video tutorial (a web address; empty: none) and the supplier's contact line
+// shown beneath it.
+SettingKey tutorialAddress();
+SettingKey supplierContact();
+
+// The folder today's purchase preview saves the picture of its list in; by default the desktop
+// folder of the user running the program.
+SettingKey picturesFolder();
+
 QString read(const SettingsFile &file, const SettingKey &setting);
 bool write(SettingsFile &file, const SettingKey &setting, const QString &value);
 
