@@ -109,14 +109,12 @@ int ApprovalGrid::lineCount() const
 void ApprovalGrid::clear()
 {
     m_grid->setRowCount(1);
+    m_supplied = false;
+    m_storedTotals = {};
 }
 
-void ApprovalGrid::show(const QList<PurchaseLine> &lines, bool editable)
+QList<GridCell> ApprovalGrid::rowLook(bool editable)
 {
-    // A site's whole history can run to tens of thousands of lines.
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto restoreCursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
-    clear();
     QList<GridCell> formatted(columnCount);
     for (int column = 0; column < columnCount; ++column) {
         GridCell &cell = formatted[column];
@@ -125,22 +123,69 @@ void ApprovalGrid::show(const QList<PurchaseLine> &lines, bool editable)
         if (isRedColumn(column))
             cell.textColour = Qt::red;
     }
+    return formatted;
+}
+
+QList<GridCell> ApprovalGrid::formattedRow(const QList<GridCell> &look, const PurchaseLine &line,
+                                           int number)
+{
     const LineColumns &shown = approvalGridColumns();
-    QList<QList<GridCell>> rows;
-    rows.reserve(lines.size());
-    for (const PurchaseLine &line : lines) {
-        QList<GridCell> row = formatted;
-        row[0].text = QString::number(rows.size() + 1);
-        for (int column = 1; column < columnCount; ++column)
-            row[column].text = lineCellText(line, shown.at(column - 1));
-        rows.append(std::move(row));
-    }
-    m_grid->appendRows(std::move(rows));
+    QList<GridCell> row = look;
+    row[0].text = QString::number(number);
+    for (int column = 1; column < columnCount; ++column)
+        row[column].text = lineCellText(line, shown.at(column - 1));
+    return row;
+}
+
+void ApprovalGrid::finishShowing(bool editable)
+{
     m_grid->setEditable(editable);
     for (int column = 0; column < columnCount; ++column) {
         if (isRedColumn(column))
             m_grid->setTextColour(0, column, Qt::red);
     }
+}
+
+void ApprovalGrid::show(const QList<PurchaseLine> &lines, bool editable)
+{
+    // A site's whole history can run to tens of thousands of lines.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restoreCursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+    clear();
+    const QList<GridCell> look = rowLook(editable);
+    QList<QList<GridCell>> rows;
+    rows.reserve(lines.size());
+    for (const PurchaseLine &line : lines)
+        rows.append(formattedRow(look, line, int(rows.size()) + 1));
+    m_grid->appendRows(std::move(rows));
+    finishShowing(editable);
+}
+
+bool ApprovalGrid::show(Database &database, const LineQuery &query, bool editable, QString *error)
+{
+    clear();
+    QList<qint64> ids;
+    LineTotals totals;
+    if (!readLineIds(database, query, &ids, &totals, error))
+        return false;
+    m_storedTotals = {totals.quantity, totals.purchaseAmount, totals.saleAmount};
+    m_supplied = true;
+    const LedgerTable table = query.table;
+    const QList<GridCell> look = rowLook(editable);
+    m_grid->supplyRows(int(ids.size()), [&database, table, ids, look](int firstRow, int count) {
+        QList<PurchaseLine> lines;
+        QString readError;
+        // A page that cannot be read shows empty rows; the store's words are in its log.
+        if (!readLinesById(database, table, ids.mid(firstRow - 1, count), &lines, &readError))
+            qWarning("approval grid: %s", qPrintable(readError));
+        QList<QList<GridCell>> rows;
+        rows.reserve(lines.size());
+        for (const PurchaseLine &line : std::as_const(lines))
+            rows.append(formattedRow(look, line, firstRow + int(rows.size())));
+        return rows;
+    });
+    finishShowing(editable);
+    return true;
 }
 
 QString ApprovalGrid::cell(int row, int column) const
@@ -213,11 +258,26 @@ void ApprovalGrid::recomputeRow(int row)
 
 ApprovalGrid::Totals ApprovalGrid::totals() const
 {
-    Totals totals;
-    for (int row = 1; row < m_grid->rowCount(); ++row) {
-        totals.quantity += numberFromText(cell(row, QuantityColumn));
-        totals.purchaseAmount += numberFromText(cell(row, PurchaseAmountColumn));
-        totals.saleAmount += numberFromText(cell(row, SaleAmountColumn));
+    const auto add = [](Totals *totals, const auto &text, double sign) {
+        totals->quantity += sign * numberFromText(text(QuantityColumn));
+        totals->purchaseAmount += sign * numberFromText(text(PurchaseAmountColumn));
+        totals->saleAmount += sign * numberFromText(text(SaleAmountColumn));
+    };
+    if (!m_supplied) {
+        Totals totals;
+        for (int row = 1; row < m_grid->rowCount(); ++row)
+            add(
+                &totals, [&](int column) { return cell(row, column); }, 1);
+        return totals;
+    }
+    // The store's sums of the lines as stored, corrected by the rows changed here since.
+    Totals totals = m_storedTotals;
+    for (int row : m_grid->changedSuppliedRows()) {
+        const QList<GridCell> stored = m_grid->suppliedRow(row);
+        add(
+            &totals, [&](int column) { return cell(row, column); }, 1);
+        add(
+            &totals, [&](int column) { return stored.value(column).text; }, -1);
     }
     return totals;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "approval/approval_queries.h"
 #include "approval/split_store.h"
 #include "data/purchase_line.h"
+#include "widgets/grid_cell.h"
 
 #include <QList>
 #include <QString>
@@ -9,6 +11,7 @@
 namespace cxycg {
 
 class AdvancedGrid;
+class Database;
 
 // One grid of the approval window over purchase lines: its columns, the lines it lists, the
 // cells read back as lines, the recomputation of a row's amounts and the column totals. The upper
@@ -28,6 +31,10 @@ public:
     // Lists the lines with their row numbers. Editable lines open the goods name, goods
     // specification, prices and remark to editing and grey the rest; otherwise all are white.
     void show(const QList<PurchaseLine> &lines, bool editable);
+    // Lists the query's lines, however many: their IDs and totals are read now, the lines
+    // themselves a page at a time as the grid shows or a caller reads them. False with the
+    // store's words when the query fails; the grid is then empty.
+    bool show(Database &database, const LineQuery &query, bool editable, QString *error);
 
     // The line of a row with its cells as they stand, edited ones included; an empty line for a
     // row out of range. The ID is 0 when the row names none.
@@ -53,8 +60,14 @@ public:
 
 private:
     QString cell(int row, int column) const;
+    static QList<GridCell> rowLook(bool editable);
+    static QList<GridCell> formattedRow(const QList<GridCell> &look, const PurchaseLine &line,
+                                        int number);
+    void finishShowing(bool editable);
 
     AdvancedGrid *m_grid;
+    bool m_supplied = false; // rows read on demand, from show() with a query
+    Totals m_storedTotals;   // of the query's lines as stored, when supplied
 };
 
 } // namespace cxycg

@@ -1,9 +1,12 @@
 #include "approval/approval_queries.h"
 
 #include "data/database.h"
+#include "data/record_set.h"
 #include "data/sql_dialect.h"
 #include "data/table_access.h"
+#include "data/text_forms.h"
 
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -25,18 +28,21 @@ const LineColumns &approvalGridColumns()
     return columns;
 }
 
-bool readLines(Database &database, const LineQuery &query, QList<PurchaseLine> *lines,
-               QString *error)
+namespace {
+
+QString quotedColumn(LineColumn lineColumn)
 {
-    lines->clear();
-    const auto column = [](LineColumn lineColumn) {
-        return SqlDialect::quoted(lineColumnName(lineColumn));
-    };
-    QStringList conditions = {column(LineColumn::Site) + QStringLiteral(" = ?")};
-    QVariantList values = {query.site};
+    return SqlDialect::quoted(lineColumnName(lineColumn));
+}
+
+// The query's condition, after " WHERE ", with its values.
+QString lineCondition(const Database &database, const LineQuery &query, QVariantList *values)
+{
+    QStringList conditions = {quotedColumn(LineColumn::Site) + QStringLiteral(" = ?")};
+    *values = {query.site};
     const auto equals = [&](LineColumn lineColumn, const QString &value) {
-        conditions << column(lineColumn) + QStringLiteral(" = ?");
-        values << value;
+        conditions << quotedColumn(lineColumn) + QStringLiteral(" = ?");
+        *values << value;
     };
     if (query.state)
         equals(LineColumn::Approval, stateText(*query.state));
@@ -46,13 +52,16 @@ bool readLines(Database &database, const LineQuery &query, QList<PurchaseLine> *
         equals(LineColumn::IssueNumber, *query.issueNumber);
     // An empty text to look for filters nothing.
     if (query.goodsNameContains && !query.goodsNameContains->isEmpty()) {
-        conditions << database.dialect().containsCondition(column(LineColumn::GoodsName));
-        values << *query.goodsNameContains;
+        conditions << database.dialect().containsCondition(quotedColumn(LineColumn::GoodsName));
+        *values << *query.goodsNameContains;
     }
+    return conditions.join(QStringLiteral(" AND "));
+}
+
+bool readRows(Database &database, LedgerTable table, const QString &sql, const QVariantList &values,
+              QList<PurchaseLine> *lines, QString *error)
+{
     const LineColumns &shown = approvalGridColumns();
-    const QString sql = selectLinesStatement(query.table, shown) + QStringLiteral(" WHERE ") +
-                        conditions.join(QStringLiteral(" AND ")) +
-                        QStringLiteral(" ORDER BY \"ID\"");
     QSqlQuery rows(database.connection());
     rows.setForwardOnly(true);
     if (!run(rows, sql, values)) {
@@ -60,10 +69,93 @@ bool readLines(Database &database, const LineQuery &query, QList<PurchaseLine> *
         return false;
     }
     while (rows.next())
-        lines->append(lineFromQuery(rows, query.table, shown));
+        lines->append(lineFromQuery(rows, table, shown));
     if (rows.lastError().isValid()) {
         *error = errorText(rows.lastError());
         return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool readLines(Database &database, const LineQuery &query, QList<PurchaseLine> *lines,
+               QString *error)
+{
+    lines->clear();
+    QVariantList values;
+    const QString sql = selectLinesStatement(query.table, approvalGridColumns()) +
+                        QStringLiteral(" WHERE ") + lineCondition(database, query, &values) +
+                        QStringLiteral(" ORDER BY \"ID\"");
+    return readRows(database, query.table, sql, values, lines, error);
+}
+
+bool readLineIds(Database &database, const LineQuery &query, QList<qint64> *ids, LineTotals *totals,
+                 QString *error)
+{
+    ids->clear();
+    *totals = {};
+    QVariantList values;
+    const QString where = QStringLiteral(" WHERE ") + lineCondition(database, query, &values);
+    const QString table = SqlDialect::quoted(tableName(query.table));
+    // The numbers come with the IDs and are added up here, by the program's own reading of a
+    // number, in the one pass over the lines: a second statement summing them in the store
+    // would read every line of the site again.
+    QSqlQuery found(database.connection());
+    found.setForwardOnly(true);
+    if (!run(found,
+             QStringLiteral("SELECT \"ID\", %1, %2, %3 FROM ")
+                     .arg(quotedColumn(LineColumn::Quantity),
+                          quotedColumn(LineColumn::PurchaseAmount),
+                          quotedColumn(LineColumn::SaleAmount)) +
+                 table + where + QStringLiteral(" ORDER BY \"ID\""),
+             values)) {
+        *error = errorText(found.lastError());
+        return false;
+    }
+    while (found.next()) {
+        ids->append(found.value(0).toLongLong());
+        totals->quantity += numberFromText(found.value(1).toString());
+        totals->purchaseAmount += numberFromText(found.value(2).toString());
+        totals->saleAmount += numberFromText(found.value(3).toString());
+    }
+    if (found.lastError().isValid()) {
+        *error = errorText(found.lastError());
+        ids->clear();
+        *totals = {};
+        return false;
+    }
+    return true;
+}
+
+bool readLinesById(Database &database, LedgerTable table, const QList<qint64> &ids,
+                   QList<PurchaseLine> *lines, QString *error)
+{
+    lines->clear();
+    if (ids.isEmpty())
+        return true;
+    QVariantList values;
+    QStringList marks;
+    for (qint64 id : ids) {
+        values << id;
+        marks << QStringLiteral("?");
+    }
+    QList<PurchaseLine> found;
+    if (!readRows(database, table,
+                  selectLinesStatement(table, approvalGridColumns()) +
+                      QStringLiteral(" WHERE \"ID\" IN (") + marks.join(u", ") + u')',
+                  values, &found, error)) {
+        return false;
+    }
+    QHash<qint64, PurchaseLine> byId;
+    for (const PurchaseLine &line : std::as_const(found))
+        byId.insert(line.id, line);
+    lines->reserve(ids.size());
+    for (qint64 id : ids) {
+        // A line gone meanwhile shows empty but keeps its ID, so nothing acts on another line.
+        PurchaseLine line = byId.value(id);
+        line.id = id;
+        lines->append(line);
     }
     return true;
 }
@@ -78,6 +170,40 @@ bool readLineValues(Database &database, LedgerTable table, LineColumn column, co
         return true;
     *error = database.lastError();
     return false;
+}
+
+bool readLineValueLists(Database &database, LedgerTable table, const QString &site,
+                        const QList<LineColumn> &columns, QList<QStringList> *lists, QString *error)
+{
+    lists->clear();
+    QStringList selected;
+    for (LineColumn column : columns)
+        selected << quotedColumn(column);
+    QSqlQuery rows(database.connection());
+    rows.setForwardOnly(true);
+    if (!run(rows,
+             QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY \"ID\"")
+                 .arg(selected.join(u", "), SqlDialect::quoted(tableName(table)),
+                      quotedColumn(LineColumn::Site)),
+             {site})) {
+        *error = errorText(rows.lastError());
+        return false;
+    }
+    QList<DistinctFilter> filters(columns.size());
+    QList<QStringList> found(columns.size());
+    while (rows.next()) {
+        for (int i = 0; i < columns.size(); ++i) {
+            const QString passed = filters[i].pass(rows.value(i).toString());
+            if (!passed.isEmpty())
+                found[i] << passed;
+        }
+    }
+    if (rows.lastError().isValid()) {
+        *error = errorText(rows.lastError());
+        return false;
+    }
+    *lists = found;
+    return true;
 }
 
 bool readSitesWithLines(Database &database, LedgerTable table, QStringList *sites, QString *error)

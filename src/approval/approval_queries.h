@@ -33,6 +33,28 @@ const LineColumns &approvalGridColumns();
 bool readLines(Database &database, const LineQuery &query, QList<PurchaseLine> *lines,
                QString *error);
 
+// What the numbers of a query's lines add up to.
+struct LineTotals {
+    double quantity = 0;
+    double purchaseAmount = 0;
+    double saleAmount = 0;
+};
+
+// The IDs of the query's lines in table order and their totals, read in one statement without
+// reading the lines' other columns.
+bool readLineIds(Database &database, const LineQuery &query, QList<qint64> *ids, LineTotals *totals,
+                 QString *error);
+
+// The lines with the IDs, with the columns the grids show, in the order of the IDs.
+bool readLinesById(Database &database, LedgerTable table, const QList<qint64> &ids,
+                   QList<PurchaseLine> *lines, QString *error);
+
+// The distinct non-empty values of several line columns of one site's lines, each list in table
+// order of first appearance, read in one pass over the lines.
+bool readLineValueLists(Database &database, LedgerTable table, const QString &site,
+                        const QList<LineColumn> &columns, QList<QStringList> *lists,
+                        QString *error);
+
 // The sites that have lines in the table, in table order of their first line. Read by the
 // table's (site, ID) index one site at a time, so the cost follows the sites, not the lines.
 bool readSitesWithLines(Database &database, LedgerTable table, QStringList *sites, QString *error);

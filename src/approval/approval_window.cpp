@@ -155,25 +155,41 @@ void ApprovalWindow::fillProjectLists()
     const QString project = m_project->currentText();
     if (project.isEmpty())
         return;
+    // The payment remarks are always the approved lines'; the other two lists follow the filter.
+    // Lists of the same table are read in one pass over the site's lines.
     const LedgerTable table = filteredTable();
     const struct {
-        QComboBox *list;
         LedgerTable table;
-        LineColumn column;
-    } lists[] = {
-        {m_paymentRemarks, LedgerTable::ApprovedLines, LineColumn::PaymentRemark},
-        {m_deliveryNumbers, table, LineColumn::DeliveryNumber},
-        {m_goodsNames, table, LineColumn::GoodsName},
+        QList<LineColumn> columns;
+        QList<QComboBox *> lists;
+    } reads[] = {
+        {table,
+         table == LedgerTable::ApprovedLines
+             ? QList<LineColumn>{LineColumn::PaymentRemark, LineColumn::DeliveryNumber,
+                                 LineColumn::GoodsName}
+             : QList<LineColumn>{LineColumn::DeliveryNumber, LineColumn::GoodsName},
+         table == LedgerTable::ApprovedLines
+             ? QList<QComboBox *>{m_paymentRemarks, m_deliveryNumbers, m_goodsNames}
+             : QList<QComboBox *>{m_deliveryNumbers, m_goodsNames}},
+        {LedgerTable::ApprovedLines,
+         table == LedgerTable::ApprovedLines ? QList<LineColumn>{}
+                                             : QList<LineColumn>{LineColumn::PaymentRemark},
+         {m_paymentRemarks}},
     };
-    for (const auto &list : lists) {
-        QStringList values;
+    for (const auto &read : reads) {
+        if (read.columns.isEmpty())
+            continue;
+        QList<QStringList> values;
         QString error;
-        if (!readLineValues(m_data.shared, list.table, list.column, project, &values, &error)) {
+        if (!readLineValueLists(m_data.shared, read.table, project, read.columns, &values,
+                                &error)) {
             showReadFailure(m_prompter, this, error);
             return;
         }
-        list.list->addItems(values);
-        list.list->setCurrentIndex(-1);
+        for (int i = 0; i < read.columns.size(); ++i) {
+            read.lists.at(i)->addItems(values.at(i));
+            read.lists.at(i)->setCurrentIndex(-1);
+        }
     }
 }
 
@@ -222,16 +238,22 @@ void ApprovalWindow::query(bool projectOnly)
 
 void ApprovalWindow::showLines(ApprovalGrid &grid, const LineQuery &query)
 {
-    QList<PurchaseLine> lines;
     QString error;
+    // In the pending filter only the goods name, goods specification, prices and remark are open
+    // to editing.
+    if (&grid == m_upper.get()) {
+        // A site's whole history can run to tens of thousands of lines: the upper grid reads
+        // only the lines it shows.
+        m_selectedRow = -1;
+        if (!grid.show(m_data.shared, query, isPendingFilter(), &error))
+            showReadFailure(m_prompter, this, error);
+        return;
+    }
+    QList<PurchaseLine> lines;
     if (!readLines(m_data.shared, query, &lines, &error)) {
         showReadFailure(m_prompter, this, error);
         return;
     }
-    if (&grid == m_upper.get())
-        m_selectedRow = -1;
-    // In the pending filter only the goods name, goods specification, prices and remark are open
-    // to editing.
     grid.show(lines, isPendingFilter());
 }
 

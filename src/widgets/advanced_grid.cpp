@@ -77,6 +77,21 @@ void AdvancedGrid::appendRows(QList<QList<GridCell>> rows)
     m_model->appendGridRows(std::move(rows));
 }
 
+void AdvancedGrid::supplyRows(int rows, RowSupplier supplier)
+{
+    m_model->supplyRows(rows, std::move(supplier));
+}
+
+QList<int> AdvancedGrid::changedSuppliedRows() const
+{
+    return m_model->changedSuppliedRows();
+}
+
+QList<GridCell> AdvancedGrid::suppliedRow(int row) const
+{
+    return m_model->suppliedRow(row);
+}
+
 void AdvancedGrid::insertRow(int row)
 {
     m_model->insertGridRow(row);

@@ -36,6 +36,15 @@ public:
     void appendRows(QList<QList<GridCell>> rows);
     void insertRow(int row);
     void removeRow(int row);
+    // Shows rows read on demand after the header row, in place of the rows there: the supplier
+    // is asked for a page of complete rows (grid rows from firstRow) when the view or a caller
+    // needs one. Cells set or edited later are kept; adding or removing rows or printing reads
+    // all supplied rows first.
+    using RowSupplier = std::function<QList<QList<GridCell>>(int firstRow, int count)>;
+    void supplyRows(int rows, RowSupplier supplier);
+    // The supplied rows a cell was set or edited in since, and such a row as supplied.
+    QList<int> changedSuppliedRows() const;
+    QList<GridCell> suppliedRow(int row) const;
 
     const GridCell &cell(int row, int column) const;
     QString text(int row, int column) const;

@@ -5,12 +5,106 @@
 
 namespace cxycg {
 
+void GridModel::supplyRows(int rows, RowSupplier supplier)
+{
+    Q_ASSERT(m_cells.size() >= 1);
+    setGridRowCount(1);
+    if (rows <= 0)
+        return;
+    beginInsertRows(QModelIndex(), 0, rows - 1);
+    m_suppliedRows = rows;
+    m_supplier = std::move(supplier);
+    endInsertRows();
+}
+
+QList<GridCell> GridModel::suppliedRow(int row) const
+{
+    const int first = int(m_cells.size());
+    const int page = (row - first) / suppliedPageSize;
+    if (const auto found = m_suppliedPages.constFind(page); found != m_suppliedPages.cend()) {
+        m_pageOrder.removeOne(page);
+        m_pageOrder.append(page);
+        return found->value((row - first) % suppliedPageSize, QList<GridCell>(m_columns));
+    }
+    const int pageStart = first + page * suppliedPageSize;
+    QList<QList<GridCell>> rows =
+        m_supplier(pageStart, std::min(suppliedPageSize, gridRowCount() - pageStart));
+    for (QList<GridCell> &cells : rows)
+        cells.resize(m_columns);
+    if (m_suppliedPages.size() >= suppliedPagesKept)
+        m_suppliedPages.remove(m_pageOrder.takeFirst());
+    m_pageOrder.append(page);
+    return m_suppliedPages.insert(page, rows)
+        ->value((row - first) % suppliedPageSize, QList<GridCell>(m_columns));
+}
+
+const QList<GridCell> &GridModel::rowCells(int row) const
+{
+    if (!isSupplied(row))
+        return m_cells[row];
+    if (const auto changed = m_changedRows.constFind(row); changed != m_changedRows.cend())
+        return changed.value();
+    suppliedRow(row); // reads its page
+    const int first = int(m_cells.size());
+    const QList<QList<GridCell>> &page = m_suppliedPages[(row - first) / suppliedPageSize];
+    const int at = (row - first) % suppliedPageSize;
+    if (at < page.size())
+        return page[at];
+    // The supplier gave fewer rows than asked: the missing ones are kept empty.
+    return m_changedRows.insert(row, QList<GridCell>(m_columns)).value();
+}
+
+QList<GridCell> &GridModel::changeableRow(int row)
+{
+    if (!isSupplied(row))
+        return m_cells[row];
+    if (!m_changedRows.contains(row))
+        m_changedRows.insert(row, suppliedRow(row));
+    return m_changedRows[row];
+}
+
+void GridModel::takeSuppliedRows() const
+{
+    if (m_suppliedRows == 0)
+        return;
+    const int first = int(m_cells.size());
+    const int end = gridRowCount();
+    QList<QList<GridCell>> rows;
+    rows.reserve(m_suppliedRows);
+    for (int row = first; row < end; ++row)
+        rows.append(rowCells(row));
+    m_cells += rows;
+    m_suppliedRows = 0;
+    m_suppliedPages.clear();
+    m_pageOrder.clear();
+    m_changedRows.clear();
+}
+
+const QList<QList<GridCell>> &GridModel::cells() const
+{
+    takeSuppliedRows();
+    return m_cells;
+}
+
 void GridModel::setGridRowCount(int rows)
 {
     rows = std::max(rows, 0);
     const int old = gridRowCount();
     if (rows == old)
         return;
+    if (m_suppliedRows > 0 && rows <= int(m_cells.size())) {
+        // Emptied down to the grid's own rows: nothing supplied needs reading.
+        beginRemoveRows(QModelIndex(), viewRow(int(m_cells.size())), viewRow(old - 1));
+        m_suppliedRows = 0;
+        m_supplier = nullptr;
+        m_suppliedPages.clear();
+        m_pageOrder.clear();
+        m_changedRows.clear();
+        endRemoveRows();
+        setGridRowCount(rows);
+        return;
+    }
+    takeSuppliedRows();
 
     // The rows the view sees are the grid's rows after the header row.
     const int firstViewRow = viewRow(std::max(std::min(rows, old), 1));
@@ -44,6 +138,7 @@ void GridModel::setGridColumnCount(int columns)
         beginInsertColumns(QModelIndex(), old, columns - 1);
     else
         beginRemoveColumns(QModelIndex(), columns, old - 1);
+    takeSuppliedRows();
     m_columns = columns;
     for (QList<GridCell> &row : m_cells)
         row.resize(columns);
@@ -58,6 +153,7 @@ void GridModel::setGridColumnCount(int columns)
 void GridModel::insertGridRow(int row)
 {
     Q_ASSERT(row >= 0 && row <= gridRowCount());
+    takeSuppliedRows();
     // A row put before the header row makes the old header row the first data row.
     const bool viewRowAdded = row > 0 || gridRowCount() > 0;
     if (viewRowAdded)
@@ -78,6 +174,7 @@ void GridModel::appendGridRows(QList<QList<GridCell>> rows)
 {
     if (rows.isEmpty())
         return;
+    takeSuppliedRows();
     // Without a header row the first row given becomes it, as appending one row at a time would.
     const int firstViewRow = viewRow(std::max(gridRowCount(), 1));
     const int lastViewRow = viewRow(gridRowCount() + int(rows.size()) - 1);
@@ -97,6 +194,7 @@ void GridModel::appendGridRows(QList<QList<GridCell>> rows)
 void GridModel::removeGridRow(int row)
 {
     Q_ASSERT(row >= 0 && row < gridRowCount());
+    takeSuppliedRows();
     // Removing the header row makes the first data row the header row.
     const bool viewRowRemoved = row > 0 || gridRowCount() > 1;
     if (viewRowRemoved)
@@ -121,7 +219,7 @@ bool GridModel::contains(int row, int column) const
 void GridModel::updateCell(int row, int column, const std::function<void(GridCell &)> &change)
 {
     Q_ASSERT(contains(row, column));
-    change(m_cells[row][column]);
+    change(changeableRow(row)[column]);
     if (row == 0) {
         emit headerDataChanged(Qt::Horizontal, column, column);
     } else {
@@ -181,7 +279,7 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid())
         return QVariant();
-    return cellData(m_cells[gridRow(index.row())][index.column()], role,
+    return cellData(rowCells(gridRow(index.row()))[index.column()], role,
                     Qt::AlignLeft | Qt::AlignVCenter);
 }
 
@@ -199,7 +297,7 @@ Qt::ItemFlags GridModel::flags(const QModelIndex &index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-    if (m_editable && !m_cells[gridRow(index.row())][index.column()].readOnly)
+    if (m_editable && !rowCells(gridRow(index.row()))[index.column()].readOnly)
         flags |= Qt::ItemIsEditable;
     return flags;
 }
@@ -208,10 +306,10 @@ bool GridModel::setData(const QModelIndex &index, const QVariant &value, int rol
 {
     if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
         return false;
-    GridCell &cell = m_cells[gridRow(index.row())][index.column()];
     const QString text = value.toString();
-    if (cell.text == text)
+    if (rowCells(gridRow(index.row()))[index.column()].text == text)
         return true;
+    GridCell &cell = changeableRow(gridRow(index.row()))[index.column()];
     cell.text = text;
     emit dataChanged(index, index);
     emit cellEdited(gridRow(index.row()), index.column());

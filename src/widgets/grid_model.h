@@ -3,6 +3,7 @@
 #include "widgets/grid_cell.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QList>
 #include <QRect>
 #include <functional>
@@ -18,7 +19,7 @@ class GridModel : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
-    int gridRowCount() const { return int(m_cells.size()); }
+    int gridRowCount() const { return int(m_cells.size()) + m_suppliedRows; }
     int gridColumnCount() const { return m_columns; }
     void setGridRowCount(int rows);
     void setGridColumnCount(int columns);
@@ -28,8 +29,23 @@ public:
     void appendGridRows(QList<QList<GridCell>> rows);
     void removeGridRow(int row);
 
-    const GridCell &cell(int row, int column) const { return m_cells[row][column]; }
-    const QList<QList<GridCell>> &cells() const { return m_cells; }
+    // A supplied row's cell stays valid until the next cell is asked for.
+    const GridCell &cell(int row, int column) const { return rowCells(row)[column]; }
+    // Every row, supplied ones read in full.
+    const QList<QList<GridCell>> &cells() const;
+
+    // Rows given the grid on demand, after the header row (which must exist): the supplier is
+    // asked for the rows a view shows, a page at a time, and only recent pages are kept. A row
+    // changed since (an edit, a cell set) is kept for good. Adding or removing rows reads every
+    // supplied row first and ends supplying; so does asking for all cells.
+    using RowSupplier = std::function<QList<QList<GridCell>>(int firstRow, int count)>;
+    static constexpr int suppliedPageSize = 200;
+    static constexpr int suppliedPagesKept = 16;
+    void supplyRows(int rows, RowSupplier supplier);
+    // The supplied rows changed since they were supplied, by grid row.
+    QList<int> changedSuppliedRows() const { return m_changedRows.keys(); }
+    // A supplied row as the supplier gives it, changes left out.
+    QList<GridCell> suppliedRow(int row) const;
     bool contains(int row, int column) const;
     // Changes one cell and tells the view; the cell must exist.
     void updateCell(int row, int column, const std::function<void(GridCell &)> &change);
@@ -61,11 +77,21 @@ signals:
     void mergesChanged();
 
 private:
+    const QList<GridCell> &rowCells(int row) const;
+    QList<GridCell> &changeableRow(int row);
+    bool isSupplied(int row) const { return row >= int(m_cells.size()); }
+    // Reads every supplied row into the grid's own rows and ends supplying.
+    void takeSuppliedRows() const;
     void adjustMerges(const std::function<QRect(const QRect &)> &adjust);
     void replaceMerges(QList<QRect> merges);
     static QVariant cellData(const GridCell &cell, int role, Qt::Alignment defaultAlignment);
 
-    QList<QList<GridCell>> m_cells;
+    mutable QList<QList<GridCell>> m_cells;
+    mutable int m_suppliedRows = 0;
+    RowSupplier m_supplier;
+    mutable QHash<int, QList<QList<GridCell>>> m_suppliedPages; // by page index
+    mutable QList<int> m_pageOrder;                             // most recent last
+    mutable QHash<int, QList<GridCell>> m_changedRows;          // by grid row
     QList<QRect> m_merges;
     int m_columns = 0;
     bool m_editable = true;

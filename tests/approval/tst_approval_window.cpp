@@ -688,6 +688,11 @@ void ApprovalWindowTest::totalsFollowAFilterWithoutLines()
     auto *totals = driver.find<QLabel>(u"标签_显示金额"_s);
     QVERIFY2(totals->text().contains(u"【数量：10.00个；成本金额：20.00元"_s),
              qPrintable(totals->text()));
+    // The rows are read as shown and the totals come from the store: an edit still counts.
+    driver.window->upperGrid()->setCurrentCell(1, 8);
+    QVERIFY(driver.edit(1, 8, u"3"_s));
+    QVERIFY2(totals->text().contains(u"【数量：10.00个；成本金额：30.00元"_s),
+             qPrintable(totals->text()));
 
     driver.choose(u"组合框_过滤"_s, ApprovalWindow::approvedFilter());
 

@@ -1,4 +1,5 @@
 #include "widgets/advanced_grid.h"
+#include "widgets/grid_model.h"
 #include "widgets/grid_print.h"
 
 #include <QAbstractItemModel>
@@ -67,6 +68,7 @@ private slots:
     void cutTextShowsWholeInATip_data();
     void cutTextShowsWholeInATip();
     void printsIntoPdf();
+    void suppliedRowsAreReadAsShownAndKeepTheirChanges();
     void pagesBreakOutsideMerges_data();
     void pagesBreakOutsideMerges();
 };
@@ -315,4 +317,48 @@ void TestAdvancedGrid::pagesBreakOutsideMerges()
 }
 
 QTEST_MAIN(TestAdvancedGrid)
+// A listing of thousands of rows asks its supplier only for the pages wanted; a cell set in a
+// supplied row outlives its page, and adding a row keeps every row as it was.
+void TestAdvancedGrid::suppliedRowsAreReadAsShownAndKeepTheirChanges()
+{
+    AdvancedGrid grid;
+    grid.setColumnCount(2);
+    grid.setRowCount(1);
+    grid.setText(0, 1, u"名称"_s);
+    constexpr int rows = 5000;
+    QList<int> asked;
+    grid.supplyRows(rows, [&asked](int firstRow, int count) {
+        asked << firstRow;
+        QList<QList<GridCell>> page;
+        for (int row = firstRow; row < firstRow + count; ++row) {
+            QList<GridCell> cells(2);
+            cells[0].text = QString::number(row);
+            cells[1].text = u"货%1"_s.arg(row);
+            page.append(cells);
+        }
+        return page;
+    });
+    QCOMPARE(grid.rowCount(), rows + 1);
+    QCOMPARE(grid.view()->model()->rowCount(), rows);
+    QVERIFY(asked.size() <= 2); // what the view showed, if anything
+
+    asked.clear();
+    QCOMPARE(grid.text(rows, 1), u"货%1"_s.arg(rows));
+    QCOMPARE(asked, QList<int>{rows - (rows - 1) % GridModel::suppliedPageSize});
+    grid.setText(5, 1, u"改过"_s);
+    for (int row = 1; row <= rows; row += GridModel::suppliedPageSize)
+        QCOMPARE(grid.text(row, 1), u"货%1"_s.arg(row)); // every page, the edited one dropped
+    QCOMPARE(grid.text(5, 1), u"改过"_s);
+    QCOMPARE(grid.changedSuppliedRows(), QList<int>{5});
+    QCOMPARE(grid.suppliedRow(5).at(1).text, u"货5"_s);
+
+    grid.insertRow(3);
+    QCOMPARE(grid.rowCount(), rows + 2);
+    QCOMPARE(grid.text(6, 1), u"改过"_s);
+    QCOMPARE(grid.text(rows + 1, 1), u"货%1"_s.arg(rows));
+    QCOMPARE(grid.text(0, 1), u"名称"_s);
+    grid.setRowCount(1);
+    QCOMPARE(grid.rowCount(), 1);
+}
+
 #include "tst_advanced_grid.moc"
