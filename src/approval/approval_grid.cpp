@@ -263,7 +263,8 @@ ApprovalGrid::Totals ApprovalGrid::totals() const
         totals->purchaseAmount += sign * numberFromText(text(PurchaseAmountColumn));
         totals->saleAmount += sign * numberFromText(text(SaleAmountColumn));
     };
-    if (!m_supplied) {
+    // Once every row was read (a printout reads them all), the cells are what there is to add.
+    if (!m_supplied || !m_grid->suppliesRows()) {
         Totals totals;
         for (int row = 1; row < m_grid->rowCount(); ++row)
             add(

@@ -82,6 +82,11 @@ void AdvancedGrid::supplyRows(int rows, RowSupplier supplier)
     m_model->supplyRows(rows, std::move(supplier));
 }
 
+bool AdvancedGrid::suppliesRows() const
+{
+    return m_model->suppliesRows();
+}
+
 QList<int> AdvancedGrid::changedSuppliedRows() const
 {
     return m_model->changedSuppliedRows();

@@ -42,6 +42,8 @@ public:
     // all supplied rows first.
     using RowSupplier = std::function<QList<QList<GridCell>>(int firstRow, int count)>;
     void supplyRows(int rows, RowSupplier supplier);
+    // Whether rows are still supplied: adding or removing rows or printing ends it.
+    bool suppliesRows() const;
     // The supplied rows a cell was set or edited in since, and such a row as supplied.
     QList<int> changedSuppliedRows() const;
     QList<GridCell> suppliedRow(int row) const;

@@ -42,6 +42,7 @@ public:
     static constexpr int suppliedPageSize = 200;
     static constexpr int suppliedPagesKept = 16;
     void supplyRows(int rows, RowSupplier supplier);
+    bool suppliesRows() const { return m_suppliedRows > 0; }
     // The supplied rows changed since they were supplied, by grid row.
     QList<int> changedSuppliedRows() const { return m_changedRows.keys(); }
     // A supplied row as the supplier gives it, changes left out.

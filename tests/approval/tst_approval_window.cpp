@@ -693,6 +693,12 @@ void ApprovalWindowTest::totalsFollowAFilterWithoutLines()
     QVERIFY(driver.edit(1, 8, u"3"_s));
     QVERIFY2(totals->text().contains(u"【数量：10.00个；成本金额：30.00元"_s),
              qPrintable(totals->text()));
+    // A printout reads every row; the totals still hold the edit.
+    driver.window->upperGrid()->tableForPrinting();
+    driver.window->upperGrid()->setCurrentCell(1, 9);
+    QVERIFY(driver.edit(1, 9, u"5"_s));
+    QVERIFY2(totals->text().contains(u"【数量：10.00个；成本金额：30.00元；销售金额：50.00元"_s),
+             qPrintable(totals->text()));
 
     driver.choose(u"组合框_过滤"_s, ApprovalWindow::approvedFilter());
 

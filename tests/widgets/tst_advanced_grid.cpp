@@ -352,7 +352,9 @@ void TestAdvancedGrid::suppliedRowsAreReadAsShownAndKeepTheirChanges()
     QCOMPARE(grid.changedSuppliedRows(), QList<int>{5});
     QCOMPARE(grid.suppliedRow(5).at(1).text, u"货5"_s);
 
+    QVERIFY(grid.suppliesRows());
     grid.insertRow(3);
+    QVERIFY(!grid.suppliesRows());
     QCOMPARE(grid.rowCount(), rows + 2);
     QCOMPARE(grid.text(6, 1), u"改过"_s);
     QCOMPARE(grid.text(rows + 1, 1), u"货%1"_s.arg(rows));
