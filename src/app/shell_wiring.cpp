@@ -11,14 +11,18 @@
 #include "approval/split_store.h"
 #include "data/data_components.h"
 #include "data/session.h"
+#include "data/settings_catalogue.h"
+#include "data/settings_file.h"
 #include "data/store_check.h"
 #include "exchange/history_import_window.h"
+#include "help/help_window.h"
 #include "masterdata/print_header_window.h"
 #include "masterdata/site_window.h"
 #include "preview/approval_preview_window.h"
 #include "purchasing/purchase_entry_window.h"
 #include "purchasing/sales_table_refresh.h"
 #include "sales/sales_table_window.h"
+#include "today/todays_purchases_window.h"
 #include "widgets/prompter.h"
 #include "widgets/screen_fit.h"
 #include "widgets/sound.h"
@@ -198,6 +202,26 @@ void wireShellWindows(MainWindow &window, Session &session, DataComponents &data
     window.setEmbeddedFactory(
         EmbeddedWindow::ApprovalPreview, [&session, &data, &prompter, sound](QWidget *parent) {
             return new ApprovalPreviewWindow(session, data, prompter, *sound, parent);
+        });
+    window.setCommand(ShellCommand::Help, [&window, &session, &prompter] {
+        const SettingsFile settings = SettingsFile::inRunDirectory(session.runDirectory);
+        HelpWindow help(
+            {settings::read(settings, settings::tutorialAddress()),
+             settings::read(settings, settings::supplierContact())},
+            prompter, [](const QUrl &address) { return QDesktopServices::openUrl(address); },
+            &window);
+        help.exec();
+    });
+    // One preview of today's purchases, closed by the bare view like the other working windows.
+    auto todaysWindow = std::make_shared<QPointer<TodaysPurchasesWindow>>();
+    window.setCommand(
+        ShellCommand::TodaysPurchases, [&window, &session, &data, &prompter, todaysWindow] {
+            if (!*todaysWindow) {
+                *todaysWindow = new TodaysPurchasesWindow(session, data, prompter, &window);
+                (*todaysWindow)->setAttribute(Qt::WA_DeleteOnClose);
+                window.trackOwnedWindow(*todaysWindow, true);
+            }
+            showOwnedWindow(window, *todaysWindow);
         });
     // One restore window at a time; the bare view leaves it open.
     auto restoreWindow = std::make_shared<QPointer<RestoreWindow>>();
