@@ -152,6 +152,12 @@ QVariant DaysLinesModel::data(const QModelIndex &index, int role) const
         if (index.column() == NumberColumn && !item.totals)
             return item.ticked ? Qt::Checked : Qt::Unchecked;
         return {};
+    case Qt::TextAlignmentRole:
+        // Figures line up on the right, as in a ledger.
+        if (index.column() == QuantityColumn || index.column() == PurchasePriceColumn ||
+            index.column() == PurchaseAmountColumn)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return {};
     case TotalsRole:
         return item.totals;
     default:

@@ -62,7 +62,8 @@ private:
     QList<int> m_rows;
 };
 
-constexpr int columnWidths[DaysLinesModel::ColumnCount] = {60, 160, 140, 150, 110, 60,
+// Wide enough for a date, a site and a goods name; together they fit the window as it opens.
+constexpr int columnWidths[DaysLinesModel::ColumnCount] = {55, 150, 130, 150, 100, 55,
                                                            70, 80,  100, 110, 100};
 
 } // namespace
@@ -115,10 +116,11 @@ TodaysPurchasesWindow::TodaysPurchasesWindow(Session &session, DataComponents &d
         buttons->addWidget(button);
     buttons->addStretch();
     auto *bottom = new QHBoxLayout;
+    bottom->setContentsMargins(4, 0, 0, 4);
     bottom->addWidget(m_total, 1);
     bottom->addWidget(dayGroup);
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(1, 8, 1, 0);
+    layout->setContentsMargins(6, 8, 6, 0);
     layout->addLayout(buttons);
     layout->addWidget(m_list, 1);
     layout->addLayout(bottom);
