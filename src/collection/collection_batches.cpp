@@ -1,0 +1,148 @@
+#include "collection/collection_batches.h"
+
+#include "data/database.h"
+#include "data/purchase_line.h"
+#include "data/sql_dialect.h"
+#include "data/text_forms.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <cmath>
+
+namespace cxycg {
+namespace {
+
+QString column(LineColumn line)
+{
+    return SqlDialect::quoted(lineColumnName(line));
+}
+
+// A sum of 0 has nothing to collect; sums of two-decimal amounts are never closer to 0 than
+// half a cent unless they are 0.
+bool isZeroSum(double sum)
+{
+    return std::fabs(sum) < 0.005;
+}
+
+// One pass over the approved lines groups them by site and 出款编号; each group brings its first
+// line's ID, its four sums and, per class, how many of its lines are not yet paid. The sites
+// come from their own table, earliest registration first; the first line's dates are read by
+// its ID. Bound values: the approved state, the two asset classes (twice each) and the paid
+// state.
+QString batchesStatement()
+{
+    const QString site = column(LineColumn::Site);
+    const QString remark = column(LineColumn::PaymentRemark);
+    const QString sale = QStringLiteral("num(%1)").arg(column(LineColumn::SaleAmount));
+    const QString asset = column(LineColumn::Asset);
+    const QString payment = column(LineColumn::Payment);
+    const QString lines = SqlDialect::quoted(tableName(LedgerTable::ApprovedLines));
+    const QString sites = SqlDialect::quoted(tableName(LedgerTable::Sites));
+    return QStringLiteral(
+               "SELECT g.site, g.remark, g.first_id, g.s, g.p, g.c, g.f, g.c_open, g.f_open, "
+               "l.%1, l.%2 FROM ("
+               "SELECT %3 AS site, %4 AS remark, MIN(\"ID\") AS first_id, "
+               "SUM(%5) AS s, SUM(num(%6)) AS p, "
+               "SUM(CASE WHEN %7 = ? THEN %5 ELSE 0 END) AS c, "
+               "SUM(CASE WHEN %7 = ? THEN %5 ELSE 0 END) AS f, "
+               "SUM(CASE WHEN %7 = ? AND (%8 IS NULL OR %8 <> ?) THEN 1 ELSE 0 END) AS c_open, "
+               "SUM(CASE WHEN %7 = ? AND (%8 IS NULL OR %8 <> ?) THEN 1 ELSE 0 END) AS f_open "
+               "FROM %9 WHERE %10 = ? AND %4 IS NOT NULL AND %4 <> '' GROUP BY %3, %4) g "
+               "JOIN (SELECT \"仓库名称B\" AS name, MIN(\"ID\") AS position FROM %11 "
+               "WHERE \"仓库名称B\" IS NOT NULL AND \"仓库名称B\" <> '' GROUP BY \"仓库名称B\") r "
+               "ON r.name = g.site "
+               "JOIN %9 l ON l.\"ID\" = g.first_id "
+               "ORDER BY r.position, g.first_id")
+        .arg(column(LineColumn::IssueDate), column(LineColumn::PaymentDate), site, remark, sale,
+             column(LineColumn::PurchaseAmount), asset, payment, lines,
+             column(LineColumn::Approval), sites);
+}
+
+} // namespace
+
+bool readCollectionBatches(Database &database, QList<CollectionBatch> *batches, QString *error)
+{
+    batches->clear();
+    const QString consumable = stateText(AssetClass::Consumable);
+    const QString fixed = stateText(AssetClass::FixedAsset);
+    const QString paid = stateText(PaymentState::Paid);
+    QSqlQuery query(database.connection());
+    query.setForwardOnly(true);
+    if (!run(query, batchesStatement(),
+             {consumable, fixed, consumable, paid, fixed, paid,
+              stateText(ApprovalState::Approved)})) {
+        *error = errorText(query.lastError());
+        return false;
+    }
+    while (query.next()) {
+        CollectionBatch batch;
+        batch.site = query.value(0).toString();
+        batch.paymentRemark = query.value(1).toString();
+        batch.firstLineId = query.value(2).toLongLong();
+        batch.sales = query.value(3).toDouble();
+        batch.purchases = query.value(4).toDouble();
+        batch.consumables = query.value(5).toDouble();
+        batch.fixedAssets = query.value(6).toDouble();
+        batch.consumablesPaid = isZeroSum(batch.consumables) || query.value(7).toLongLong() == 0;
+        batch.fixedAssetsPaid = isZeroSum(batch.fixedAssets) || query.value(8).toLongLong() == 0;
+        batch.issueDate = SqlDialect::dateFromStored(query.value(9));
+        batch.paymentDate = SqlDialect::dateFromStored(query.value(10));
+        batches->append(batch);
+    }
+    if (query.lastError().isValid()) {
+        *error = errorText(query.lastError());
+        return false;
+    }
+    return true;
+}
+
+QString paidMark(bool paid)
+{
+    return paid ? QStringLiteral("√") : QStringLiteral("X");
+}
+
+namespace {
+bool isMissingDate(const QDateTime &date)
+{
+    return !date.isValid() || date.date() == emptyDate().date();
+}
+} // namespace
+
+QString batchDateText(const QDateTime &date)
+{
+    return isMissingDate(date) ? QString() : dateText(date);
+}
+
+std::optional<qint64> daysRemaining(const QDateTime &paymentDate, const QDate &today)
+{
+    if (isMissingDate(paymentDate))
+        return std::nullopt;
+    return today.daysTo(paymentDate.date());
+}
+
+QString remainingText(const CollectionBatch &batch, const QDate &today)
+{
+    if (batch.fullyPaid())
+        return paidBackText();
+    const std::optional<qint64> days = daysRemaining(batch.paymentDate, today);
+    return days ? QString::number(*days) + QStringLiteral(" 天") : QString();
+}
+
+bool collectionPrintTitle(Database &database, const QString &headerName, QString *title,
+                          QString *error)
+{
+    title->clear();
+    QSqlQuery query(database.connection());
+    if (!run(query,
+             QStringLiteral("SELECT \"送货单位\" FROM %1 WHERE \"抬头选项\" = ? ORDER BY \"ID\"")
+                 .arg(SqlDialect::quoted(tableName(LedgerTable::PrintHeaders))),
+             {headerName})) {
+        *error = errorText(query.lastError());
+        return false;
+    }
+    if (query.next())
+        *title = query.value(0).toString() + QStringLiteral("（回款明细）");
+    return true;
+}
+
+} // namespace cxycg

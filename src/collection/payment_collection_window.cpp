@@ -1,0 +1,190 @@
+#include "collection/payment_collection_window.h"
+
+#include "collection/collection_batches.h"
+#include "collection/collection_model.h"
+#include "collection/grid_report.h"
+#include "data/data_components.h"
+#include "data/session.h"
+#include "data/text_forms.h"
+#include "printing/report_preview.h"
+#include "widgets/named_controls.h"
+#include "widgets/picture_window.h"
+#include "widgets/prompter.h"
+#include "widgets/store_messages.h"
+#include "widgets/table_look.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QShortcut>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace cxycg {
+
+PaymentCollectionWindow::PaymentCollectionWindow(Session &session, DataComponents &data,
+                                                 Prompter &prompter, QWidget *parent)
+    : QDialog(parent), m_session(session), m_data(data), m_prompter(prompter)
+{
+    setWindowTitle(QStringLiteral("回款详细预览"));
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
+    buildControls();
+    resize(1100, 620);
+}
+
+void PaymentCollectionWindow::buildControls()
+{
+    auto *layout = new QVBoxLayout(this);
+    auto *bar = new QHBoxLayout;
+    auto *progressBox =
+        named(new QGroupBox(QStringLiteral("进度"), this), QStringLiteral("分组框_进度"));
+    auto *progressLayout = new QHBoxLayout(progressBox);
+    m_progress = named(new QProgressBar(progressBox), QStringLiteral("进度条1"));
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+    m_progress->setMinimumWidth(160);
+    progressLayout->addWidget(m_progress);
+    bar->addWidget(progressBox);
+
+    auto *print = namedButton(QStringLiteral("按钮_打印"), QStringLiteral("打印预览"), this);
+    auto *remove = namedButton(QStringLiteral("按钮_删除"), QStringLiteral("删除选中项"), this);
+    auto *refresh = namedButton(QStringLiteral("按钮_刷新"), QStringLiteral("查看数据"), this);
+    print->setToolTip(QStringLiteral("打印预览（Ctrl+P）"));
+    remove->setToolTip(QStringLiteral("从列表中移去勾选的行，不改动数据库（Delete）"));
+    refresh->setToolTip(QStringLiteral("计算各项目各批次的回款情况（F5）"));
+    for (QPushButton *button : {print, remove, refresh})
+        bar->addWidget(button);
+    m_totals = named(new QLineEdit(this), QStringLiteral("编辑框1"));
+    m_totals->setReadOnly(true);
+    m_totals->setPlaceholderText(QStringLiteral("点击项目名称或金额列，显示合计"));
+    bar->addWidget(m_totals, 1);
+    auto *decoration = named(new QLabel(this), QStringLiteral("图片框2"));
+    decoration->setPixmap(style()->standardIcon(QStyle::SP_FileDialogInfoView).pixmap(24, 24));
+    bar->addWidget(decoration);
+    layout->addLayout(bar);
+
+    m_busy = named(new BusyPicture(this), QStringLiteral("图片框_进度显示"));
+    m_busy->hide();
+    layout->addWidget(m_busy, 0, Qt::AlignHCenter);
+
+    m_model = new CollectionModel(this);
+    m_grid = named(new QTableView(this), QStringLiteral("高级表格_明细表"));
+    m_grid->setModel(m_model);
+    setUpTableLook(*m_grid);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    for (int column = 0; column < CollectionModel::ColumnCount; ++column)
+        m_grid->setColumnWidth(column, CollectionModel::screenWidth(column));
+    m_grid->horizontalHeader()->setStretchLastSection(true);
+    layout->addWidget(m_grid, 1);
+
+    connect(refresh, &QPushButton::clicked, this, &PaymentCollectionWindow::computeBatches);
+    connect(remove, &QPushButton::clicked, this, &PaymentCollectionWindow::removeTickedRows);
+    connect(print, &QPushButton::clicked, this, &PaymentCollectionWindow::printRows);
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) {
+                if (current.isValid())
+                    showTotalsOf(current.row(), current.column());
+            });
+    // A click on the cell already current shows its totals again (another site's may show).
+    connect(m_grid, &QTableView::clicked, this,
+            [this](const QModelIndex &index) { showTotalsOf(index.row(), index.column()); });
+    connect(new QShortcut(QKeySequence(Qt::Key_F5), this), &QShortcut::activated, this,
+            &PaymentCollectionWindow::computeBatches);
+    connect(new QShortcut(QKeySequence::Print, this), &QShortcut::activated, this,
+            &PaymentCollectionWindow::printRows);
+    connect(new QShortcut(QKeySequence(Qt::Key_Delete), this), &QShortcut::activated, this,
+            &PaymentCollectionWindow::removeTickedRows);
+}
+
+void PaymentCollectionWindow::computeBatches()
+{
+    m_busy->show();
+    m_progress->setValue(0);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // One repaint, so the busy picture is seen while the store adds up the batches.
+    repaint();
+    QList<CollectionBatch> batches;
+    QString error;
+    const bool read = readCollectionBatches(m_data.shared, &batches, &error);
+    QApplication::restoreOverrideCursor();
+    m_busy->hide();
+    m_shownSite.clear();
+    m_totals->clear();
+    if (!read) {
+        m_model->setBatches({}, QDate::currentDate());
+        showStoreError(m_prompter, this, QStringLiteral("查询失败!") + error);
+        return;
+    }
+    m_model->setBatches(batches, QDate::currentDate());
+    m_progress->setValue(100);
+    if (batches.isEmpty())
+        m_prompter.balloon(this, QStringLiteral("没有带出款编号的已审批记录"));
+}
+
+void PaymentCollectionWindow::removeTickedRows()
+{
+    if (m_model->rowCount() == 0)
+        return;
+    m_model->removeTicked();
+}
+
+void PaymentCollectionWindow::showTotalsOf(int row, int column)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    const auto show = [this](const QString &label, double sum) {
+        m_totals->setText(label + plainNumberText(sum) + QStringLiteral("元整"));
+    };
+    switch (column) {
+    case CollectionModel::Site: {
+        const QString site = m_model->batch(row).site;
+        if (site == m_shownSite)
+            return;
+        m_shownSite = site;
+        show(site + QStringLiteral("总销售金额："), m_model->siteSales(site));
+        return;
+    }
+    case CollectionModel::Sales:
+        show(QStringLiteral("销售总金额："), m_model->columnSum(column));
+        break;
+    case CollectionModel::Purchases:
+        show(QStringLiteral("采购总金额："), m_model->columnSum(column));
+        break;
+    case CollectionModel::Consumables:
+        show(QStringLiteral("耗材资产总金额："), m_model->columnSum(column));
+        break;
+    case CollectionModel::FixedAssets:
+        show(QStringLiteral("固定资产总金额："), m_model->columnSum(column));
+        break;
+    default:
+        return;
+    }
+    // A column's total replaces the site's, so the site's shows again when it is chosen next.
+    m_shownSite.clear();
+}
+
+void PaymentCollectionWindow::printRows()
+{
+    QString title;
+    QString error;
+    if (!collectionPrintTitle(m_data.shared, m_session.printTexts.statementHeader, &title,
+                              &error)) {
+        showReadFailure(m_prompter, this, error);
+        return;
+    }
+    auto document = std::make_shared<GridReport>(m_model->printout(title));
+    auto *preview = new ReportPreview(document, m_prompter, this);
+    m_preview = preview;
+    preview->show();
+    preview->raise();
+    preview->activateWindow();
+}
+
+} // namespace cxycg
