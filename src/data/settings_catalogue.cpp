@@ -168,7 +168,7 @@ SettingKey tutorialAddress()
 
 SettingKey supplierContact()
 {
-    return {u"帮助"_s, u"联系方式"_s, QString()};
+    return {u"帮助"_s, u"联系方式"_s, u"技术支持：请联系本系统的软件供应商"_s};
 }
 
 SettingKey picturesFolder()

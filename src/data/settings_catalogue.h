@@ -72,7 +72,7 @@ SettingKey taxAuthorityAddress();
 SettingKey supplierTelephone();
 
 // The help window's video tutorial (a web address; empty: none) and the supplier's contact line
-// shown beneath it.
+// shown beneath it (by default the login window's line).
 SettingKey tutorialAddress();
 SettingKey supplierContact();
 
