@@ -15,6 +15,7 @@
 #include "data/settings_file.h"
 #include "data/store_check.h"
 #include "exchange/history_import_window.h"
+#include "funds/finance_window.h"
 #include "help/help_window.h"
 #include "masterdata/print_header_window.h"
 #include "masterdata/site_window.h"
@@ -223,6 +224,16 @@ void wireShellWindows(MainWindow &window, Session &session, DataComponents &data
             }
             showOwnedWindow(window, *todaysWindow);
         });
+    // One finance window, closed by the bare view like the other working windows.
+    auto financeWindow = std::make_shared<QPointer<FinanceWindow>>();
+    window.setCommand(ShellCommand::Finance, [&window, &session, &data, &prompter, financeWindow] {
+        if (!*financeWindow) {
+            *financeWindow = new FinanceWindow(session, data, prompter, &window);
+            (*financeWindow)->setAttribute(Qt::WA_DeleteOnClose);
+            window.trackOwnedWindow(*financeWindow, true);
+        }
+        showOwnedWindow(window, *financeWindow);
+    });
     // One restore window at a time; the bare view leaves it open.
     auto restoreWindow = std::make_shared<QPointer<RestoreWindow>>();
     window.setCommand(ShellCommand::DatabaseRestore, [&window, &session, &data, &prompter, restart,

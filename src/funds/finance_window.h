@@ -1,5 +1,6 @@
 #pragma once
 
+#include "funds/funds_entry_window.h"
 #include "funds/remittance_store.h"
 
 #include <QPointer>
@@ -13,7 +14,6 @@ namespace cxycg {
 class AdvancedGrid;
 struct DataComponents;
 class DateBox;
-class FundsEntryWindow;
 class Prompter;
 struct Session;
 
