@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QSaveFile>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace cxycg {
 
@@ -177,25 +178,25 @@ void TodaysPurchasesWindow::printList()
         m_prompter, this);
 }
 
-QSize TodaysPurchasesWindow::pictureSize() const
+int TodaysPurchasesWindow::pictureHeight() const
 {
-    const int frame = m_list->frameWidth() * 2;
-    int height = frame + m_list->horizontalHeader()->sizeHint().height();
+    int height = m_list->frameWidth() * 2 + m_list->horizontalHeader()->sizeHint().height();
     for (int row = 0; row < m_model->rowCount(); ++row)
         height += m_list->rowHeight(row);
-    int width = frame;
-    for (int column = 0; column < m_model->columnCount(); ++column)
-        width += m_list->columnWidth(column);
-    return {width, height};
+    return height;
 }
 
-QImage TodaysPurchasesWindow::listPicture() const
+QImage TodaysPurchasesWindow::listPicture(QSize *size) const
 {
-    const QSize size = pictureSize();
-    if (size.height() > pictureHeightLimit || size.width() > pictureHeightLimit)
+    const int height = pictureHeight();
+    if (size)
+        *size = QSize(0, height);
+    // Refused before anything is drawn: a list this long would take hundreds of megabytes.
+    if (height > pictureSizeLimit)
         return {};
     // A copy of the list, laid out at its full size but never put on the screen: the window the
-    // user works in keeps its size and place.
+    // user works in keeps its size and place. Its columns are widened to their longest text, so
+    // the picture shows every text whole.
     CellColourListView copy;
     copy.setAttribute(Qt::WA_DontShowOnScreen);
     copy.setFont(m_list->font());
@@ -203,13 +204,28 @@ QImage TodaysPurchasesWindow::listPicture() const
     copy.verticalHeader()->hide();
     copy.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     copy.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    for (int column = 0; column < m_model->columnCount(); ++column)
-        copy.setColumnWidth(column, m_list->columnWidth(column));
     for (int row = 0; row < m_model->rowCount(); ++row)
         copy.setRowHeight(row, m_list->rowHeight(row));
-    copy.horizontalHeader()->setStretchLastSection(true);
-    copy.resize(size);
+    int width = m_list->frameWidth() * 2;
+    for (int column = 0; column < m_model->columnCount(); ++column)
+        width += m_list->columnWidth(column);
+    copy.resize(width, height);
     copy.show();
+    width = copy.frameWidth() * 2;
+    for (int column = 0; column < m_model->columnCount(); ++column) {
+        // The hint reads the rows the viewport holds, which here are all of them.
+        const int wanted =
+            std::max({m_list->columnWidth(column),
+                      static_cast<const QAbstractItemView &>(copy).sizeHintForColumn(column),
+                      copy.horizontalHeader()->sectionSizeHint(column)});
+        copy.setColumnWidth(column, wanted);
+        width += wanted;
+    }
+    if (size)
+        *size = QSize(width, height);
+    if (width > pictureSizeLimit)
+        return {};
+    copy.resize(width, height);
     return captureWindow(&copy, 16);
 }
 
@@ -221,18 +237,20 @@ QString TodaysPurchasesWindow::pictureFile() const
 
 void TodaysPurchasesWindow::savePicture()
 {
-    const QSize size = pictureSize();
-    if (size.height() > pictureHeightLimit || size.width() > pictureHeightLimit) {
+    QSize size;
+    const QImage picture = listPicture(&size);
+    if (size.height() > pictureSizeLimit || size.width() > pictureSizeLimit) {
         m_prompter.message(
             this,
-            u"列表共 %1 项，整张图片高 %2 像素，超过 BMP 图片能有的 %3 像素，"
+            u"列表共 %1 项，整张图片 %2×%3 像素，超过 BMP 图片能有的 %4 像素，"
             "未保存。\n请删去一些项后再截图，或用“打印预览”。"_s.arg(m_model->rowCount())
+                .arg(size.width())
                 .arg(size.height())
-                .arg(pictureHeightLimit),
+                .arg(pictureSizeLimit),
             u"信息："_s, PromptIcon::Warning);
         return;
     }
-    const QByteArray bytes = bmpFileBytes(listPicture());
+    const QByteArray bytes = bmpFileBytes(picture);
     const QString file = pictureFile();
     // Written under a temporary name and renamed, so an earlier picture is replaced whole or
     // not at all.

@@ -24,15 +24,17 @@ class TodaysPurchasesWindow : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int pictureHeightLimit = 32767;
+    // The largest width or height of a picture most BMP readers accept.
+    static constexpr int pictureSizeLimit = 32767;
 
     TodaysPurchasesWindow(Session &session, DataComponents &data, Prompter &prompter,
                           QWidget *parent = nullptr);
     ~TodaysPurchasesWindow() override;
 
     // The picture of the whole list, captions included, drawn off the screen whatever part of
-    // it the window shows; null when it would be taller or wider than a BMP reader accepts.
-    QImage listPicture() const;
+    // it the window shows, every column wide enough for its texts; null when it would be taller
+    // or wider than a BMP reader accepts. *size, when asked for, is the size it has or would have.
+    QImage listPicture(QSize *size = nullptr) const;
     // The file the picture goes to: 截图预览.bmp in the configured folder.
     QString pictureFile() const;
 
@@ -42,7 +44,7 @@ public:
     void savePicture();
 
 private:
-    QSize pictureSize() const;
+    int pictureHeight() const;
 
     Session &m_session;
     DataComponents &m_data;

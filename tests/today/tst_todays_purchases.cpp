@@ -255,18 +255,20 @@ void TodaysPurchasesTest::printsTheChosenDayWithoutTheTotalsItem()
     delete preview;
 }
 
-// Alt+S writes the whole list (more lines than the window shows, with the captions) as a 16-bit
-// BMP into the configured folder; the window keeps its size.
+// Alt+S writes the whole list (more lines than the window shows, with the captions, every text
+// whole) as a 16-bit BMP into the configured folder; the window keeps its size.
 void TodaysPurchasesTest::altSSavesTheWholeList()
 {
     TodayFixture ledger;
     for (int i = 0; i < 40; ++i)
         ledger.line(LedgerTable::PendingLines, u"货%1"_s.arg(i), u"1"_s, at(today, 8));
+    const QString longName = u"加长型"_s.repeated(20);
+    ledger.line(LedgerTable::PendingLines, longName, u"1"_s, at(today, 8));
     TodaysPurchasesWindow window(ledger.session, ledger.data, ledger.prompter);
     showWindow(&window);
     const QSize size = window.size();
     auto *list = control<QTableView>(&window, u"超级列表框1"_s);
-    QVERIFY(list->viewport()->height() < 41 * list->rowHeight(0));
+    QVERIFY(list->viewport()->height() < 42 * list->rowHeight(0));
 
     QTest::keyClick(&window, Qt::Key_S, Qt::AltModifier);
     const QString file = window.pictureFile();
@@ -280,9 +282,14 @@ void TodaysPurchasesTest::altSSavesTheWholeList()
     const QImage picture = QImage::fromData(bytes, "BMP");
     const int expectedHeight = list->frameWidth() * 2 +
                                list->horizontalHeader()->sizeHint().height() +
-                               41 * list->rowHeight(0);
+                               42 * list->rowHeight(0);
     QCOMPARE(picture.height(), expectedHeight);
-    QCOMPARE(picture.width(), list->frameWidth() * 2 + list->horizontalHeader()->length());
+    // The long name is shown whole: its column is widened past the list's.
+    const int nameWidth = list->fontMetrics().horizontalAdvance(longName);
+    QVERIFY(list->columnWidth(3) < nameWidth);
+    QVERIFY2(picture.width() >= list->frameWidth() * 2 + list->horizontalHeader()->length() -
+                                    list->columnWidth(3) + nameWidth,
+             qPrintable(QString::number(picture.width())));
     QCOMPARE(window.size(), size);
     QVERIFY(!(window.windowFlags() & Qt::WindowStaysOnTopHint));
     QCOMPARE(ledger.prompter.texts(PromptKind::Balloon),
