@@ -9,6 +9,7 @@
 #include "data/text_forms.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QStringList>
 
 namespace cxycg {
@@ -143,6 +144,14 @@ private:
     QDateTime m_end;
     QStringList m_sites;
     QString m_issueNumber;
+    // The payment-out batch the approved lines being written belong to, and whether it is paid.
+    struct SiteBatch {
+        int orders = 0; // the site's approved delivery orders so far
+        bool paid = false;
+    };
+    QHash<QString, SiteBatch> m_siteBatches;
+    int m_batch = 0;
+    bool m_batchPaid = false;
     QString m_error;
 };
 
@@ -197,7 +206,7 @@ PurchaseLine DemoWriter::line(const QString &site, const QDateTime &day, int ord
     if (approved) {
         line.issueDate = issued;
         line.issueNumber = issueNumber;
-        line.paymentRemark = QStringLiteral("第%1批付款").arg(1 + m_random.below(6));
+        line.paymentRemark = QStringLiteral("第%1批付款").arg(m_batch);
         line.paymentDate = paid;
     }
     line.changeDate = day.addSecs(8 * 3600 + m_random.below(10 * 3600));
@@ -205,7 +214,8 @@ PurchaseLine DemoWriter::line(const QString &site, const QDateTime &day, int ord
         line.state =
             *stateAfter(LineState{}, m_random.chance(15) ? LineCommand::ApproveAsFixedAsset
                                                          : LineCommand::ApproveAsConsumable);
-        if (m_random.chance(60))
+        // A batch is paid as a whole; of one still open some lines are paid already.
+        if (m_batchPaid || m_random.chance(30))
             line.state = *stateAfter(line.state, LineCommand::SignPaid);
     }
     return line;
@@ -221,6 +231,8 @@ bool DemoWriter::writeLines(const std::function<void(int)> &progress)
     BulkInsert issues(m_database, tableName(LedgerTable::IssueNumbers), {QStringLiteral("CD编号")});
     const int approvedLines = m_options.lines * 2 / 3;
     const int spanDays = 730;
+    const int ordersPerBatch = 28;
+    const QDateTime lastApproval = m_end.addDays(-spanDays / 3);
     int written = 0;
     for (int order = 0; written < m_options.lines; ++order) {
         const QString site = m_sites.at(m_random.below(static_cast<int>(m_sites.size())));
@@ -231,6 +243,15 @@ bool DemoWriter::writeLines(const std::function<void(int)> &progress)
             m_issueNumber = nextRunningNumber(m_issueNumber, 2, 6, QStringLiteral("CD000001"));
             if (!issues.add({m_issueNumber}))
                 return fail(issues.lastError());
+            // Each site is paid a batch of 28 delivery orders at a time (about 5,000 batches in
+            // a million lines); batches older than three months before the last approval are
+            // paid, but for a few.
+            SiteBatch &batch = m_siteBatches[site];
+            if (batch.orders % ordersPerBatch == 0)
+                batch.paid = day < lastApproval.addDays(-90) && !m_random.chance(8);
+            m_batch = batch.orders / ordersPerBatch + 1;
+            m_batchPaid = batch.paid;
+            ++batch.orders;
         }
         const int orderLines = 1 + m_random.below(8);
         for (int i = 0; i < orderLines && written < m_options.lines; ++i, ++written) {
