@@ -246,10 +246,15 @@ bool Database::prepareConnection()
 {
     // SQLite's own page cache of 2 MB holds a sliver of a million-line ledger: every list read
     // again went back to the file. 32 MB keeps the indexes and a site's lines at hand; it is
-    // only filled as pages are read, and dropped when another program changes the file.
+    // only filled as pages are read, and dropped when another program changes the file. The
+    // size is only a matter of speed, and setting it reads the file's header: a file that is no
+    // ledger refuses it and must still open, for the store check to say what is wrong with it.
     if (m_config.backend == Backend::Sqlite) {
-        return registerSqliteFunctions() && execute(QStringLiteral("PRAGMA foreign_keys = OFF")) &&
-               execute(QStringLiteral("PRAGMA cache_size = -32768"));
+        if (!registerSqliteFunctions() || !execute(QStringLiteral("PRAGMA foreign_keys = OFF")))
+            return false;
+        QSqlQuery cache(connection());
+        cache.exec(QStringLiteral("PRAGMA cache_size = -32768"));
+        return true;
     }
     // Dates are bound as texts in one fixed form and texts compared byte for byte.
     return execute(QStringLiteral("SET datestyle TO ISO, YMD")) &&
