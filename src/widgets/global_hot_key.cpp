@@ -1,8 +1,7 @@
 #include "widgets/global_hot_key.h"
 
-#include <QGuiApplication>
-#include <QKeySequence>
-#include <QShortcut>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QWidget>
 #include <memory>
 
@@ -107,12 +106,28 @@ quint16 x11Modifiers(Qt::KeyboardModifiers modifiers)
 } // namespace
 
 GlobalHotKey::GlobalHotKey(QWidget *window, QKeyCombination key, std::function<void()> pressed)
-    : QObject(window), m_pressed(std::move(pressed))
+    : QObject(window), m_pressed(std::move(pressed)), m_key(key)
 {
-    m_shortcut = new QShortcut(QKeySequence(key), window);
-    m_shortcut->setContext(Qt::ApplicationShortcut);
-    connect(m_shortcut, &QShortcut::activated, this, &GlobalHotKey::firePressed);
+    // Shortcuts are matched before a key press is delivered, so a press that reaches this filter
+    // is one that no shortcut of the focused window wanted.
+    QCoreApplication::instance()->installEventFilter(this);
     grab(key);
+}
+
+bool GlobalHotKey::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto *press = static_cast<const QKeyEvent *>(event);
+        const Qt::KeyboardModifiers modifiers =
+            press->modifiers() &
+            (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        if (press->key() == m_key.key() && modifiers == m_key.keyboardModifiers()) {
+            if (!press->isAutoRepeat())
+                QMetaObject::invokeMethod(this, &GlobalHotKey::firePressed, Qt::QueuedConnection);
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 GlobalHotKey::~GlobalHotKey()

@@ -6,19 +6,19 @@
 #include <QObject>
 #include <functional>
 
-class QShortcut;
 class QWidget;
 
 namespace cxycg {
 
 // A hot key that works in every window of the program and, on X11, while another program has
-// the focus. In the program it is a shortcut of the whole application; on X11 the key is also
+// the focus. In the program it is any press of the key that no shortcut of the focused window
+// took: a window with a shortcut of its own on the same key keeps it. On X11 the key is also
 // grabbed on the root window (with the NumLock and CapsLock variants, which X treats as
-// different keys), and the press comes to us whichever window has the focus.
+// different keys), so a press comes to us whichever program has the focus.
 //
 // A key another program has grabbed already is refused by the X server: then only the
-// in-program shortcut works and nothing is said (isSystemWide() tells). The grab is released
-// when the object goes, with the window that owns it.
+// in-program key works and nothing is said (isSystemWide() tells). The grab is released when
+// the object goes, with the window that owns it.
 class GlobalHotKey : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
 
@@ -33,13 +33,16 @@ public:
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void grab(QKeyCombination key);
     void release();
     void firePressed();
 
     std::function<void()> m_pressed;
-    QShortcut *m_shortcut = nullptr;
+    QKeyCombination m_key;
     // The X11 grab: the key code, the modifiers asked for, and each modifier set grabbed.
     quint8 m_keycode = 0;
     quint16 m_modifiers = 0;

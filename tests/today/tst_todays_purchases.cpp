@@ -273,8 +273,8 @@ void TodaysPurchasesTest::altSSavesTheWholeList()
     QTest::keyClick(&window, Qt::Key_S, Qt::AltModifier);
     const QString file = window.pictureFile();
     QCOMPARE(QFileInfo(file).absolutePath(), QDir(ledger.store.directory()).filePath(u"图片"_s));
-    QVERIFY2(QFile::exists(file),
-             qPrintable(ledger.prompter.texts(PromptKind::Balloon).join(u'\n')));
+    QTRY_VERIFY2(QFile::exists(file),
+                 qPrintable(ledger.prompter.texts(PromptKind::Balloon).join(u'\n')));
     QFile read(file);
     QVERIFY(read.open(QIODevice::ReadOnly));
     const QByteArray bytes = read.readAll();
