@@ -106,6 +106,7 @@ private slots:
     void dropTickedKeepsTheStore();
     void dropNeverTakesALineForTheTotals();
     void dateBoxChoosesTheDay();
+    void readFailureIsSaid();
     void printsTheChosenDayWithoutTheTotalsItem();
     void altSSavesTheWholeList();
     void pictureFailureIsSaid();
@@ -220,6 +221,20 @@ void TodaysPurchasesTest::dateBoxChoosesTheDay()
     control<DateBox>(&window, u"日期框1"_s)->setValue(at(today.addDays(-1), 0));
     QCOMPARE(column(&window, 3), (QStringList{u"昨天的"_s, {}}));
     QCOMPARE(column(&window, 1).first(), dateText(at(today.addDays(-1), 10)));
+}
+
+// A store that cannot be read is said, and the list is not passed off as an empty day's.
+void TodaysPurchasesTest::readFailureIsSaid()
+{
+    TodayFixture ledger;
+    ledger.line(LedgerTable::PendingLines, u"螺丝"_s, u"1"_s, at(today, 8));
+    TodaysPurchasesWindow window(ledger.session, ledger.data, ledger.prompter);
+    QVERIFY(ledger.prompter.texts(PromptKind::Message).isEmpty());
+    QVERIFY(ledger.data.shared.execute(u"DROP TABLE \"采购出入库\""_s));
+    press(&window, u"超级按钮3"_s);
+    const QStringList messages = ledger.prompter.texts(PromptKind::Message);
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.first().startsWith(u"读取数据失败"_s), qPrintable(messages.first()));
 }
 
 // The delivery note holds the lines (not the totals item) and is dated the chosen day, titled
