@@ -9,6 +9,9 @@
 #include "app/system_defaults_window.h"
 #include "approval/approval_window.h"
 #include "approval/split_store.h"
+#include "collection/cash_flow_link.h"
+#include "collection/living_expenses_window.h"
+#include "collection/payment_collection_window.h"
 #include "data/data_components.h"
 #include "data/session.h"
 #include "data/settings_catalogue.h"
@@ -233,6 +236,18 @@ void wireShellWindows(MainWindow &window, Session &session, DataComponents &data
             window.trackOwnedWindow(*financeWindow, true);
         }
         showOwnedWindow(window, *financeWindow);
+    });
+    // The payment collection overview and the living expenses open as modal dialogs. The
+    // expenses reach the cash-flow window through one link for the run, which that window
+    // attaches to while it is open.
+    window.setCommand(ShellCommand::BossFunds, [&window, &session, &data, &prompter] {
+        PaymentCollectionWindow collection(session, data, prompter, &window);
+        collection.exec();
+    });
+    auto cashFlow = std::make_shared<CashFlowLink>();
+    window.setCommand(ShellCommand::LivingExpenses, [&window, &data, &prompter, cashFlow] {
+        LivingExpensesWindow expenses(data, prompter, *cashFlow, &window);
+        expenses.exec();
     });
     // One restore window at a time; the bare view leaves it open.
     auto restoreWindow = std::make_shared<QPointer<RestoreWindow>>();
