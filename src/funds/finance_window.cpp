@@ -20,10 +20,12 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScopedValueRollback>
 #include <QShortcut>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace cxycg {
@@ -78,6 +80,7 @@ void FinanceWindow::buildControls()
     m_name->setMinimumWidth(120);
     QPushButton *refresh = namedButton(u"按钮1"_s, u"刷新"_s, this);
     refresh->setToolTip(u"重新读取汇款人姓名"_s);
+    refresh->setFixedWidth(refresh->fontMetrics().horizontalAdvance(refresh->text()) + 24);
 
     auto *commands = new QGroupBox(this);
     QPushButton *print = namedButton(u"按钮_打印"_s, u"打印"_s, commands);
@@ -87,9 +90,14 @@ void FinanceWindow::buildControls()
     QPushButton *add = namedButton(u"按钮_添加"_s, u"添加"_s, commands);
     remove->setToolTip(u"删除当前行（Delete）"_s);
     auto *commandRow = new QHBoxLayout(commands);
-    commandRow->setContentsMargins(6, 4, 6, 4);
-    for (QPushButton *button : {print, remove, filter, all, add})
+    commandRow->setContentsMargins(4, 2, 4, 2);
+    commandRow->setSpacing(4);
+    // Narrow buttons keep the one top row within a window as wide as the grid's columns.
+    for (QPushButton *button : {print, remove, filter, all, add}) {
+        button->setMinimumWidth(0);
+        button->setFixedWidth(button->fontMetrics().horizontalAdvance(button->text()) + 24);
         commandRow->addWidget(button);
+    }
 
     auto *separator = new QFrame(this);
     separator->setFrameShape(QFrame::HLine);
@@ -101,6 +109,8 @@ void FinanceWindow::buildControls()
     m_grid->setColumnCount(ColumnCount);
     for (int column = 0; column < ColumnCount; ++column)
         m_grid->setColumnWidth(column, columns[column].width);
+    // The remarks take what the window gives beyond the columns' widths.
+    m_grid->view()->horizontalHeader()->setStretchLastSection(true);
 
     m_editMode = named(new QCheckBox(u"修重新编辑"_s, this), u"选择框_修重新编辑"_s);
     m_editMode->setToolTip(u"勾选后双击一行即可修改这条汇款"_s);
@@ -133,7 +143,8 @@ void FinanceWindow::buildControls()
     layout->addWidget(separator);
     layout->addWidget(m_grid, 1);
     layout->addLayout(bottom);
-    resize(1000, 560);
+    resize(1040, 600);
+    m_grid->setFocus();
 
     connect(refresh, &QPushButton::clicked, this, &FinanceWindow::refillNames);
     connect(print, &QPushButton::clicked, this, &FinanceWindow::printList);
@@ -217,6 +228,8 @@ void FinanceWindow::fillGrid(const RemittanceListing &listing)
     }
     m_grid->appendRows(std::move(rows));
     m_grid->setCurrentCell(0, NameColumn);
+    // The newest remittances come last in table order; they are the ones in sight.
+    m_grid->view()->scrollToBottom();
     m_selectedId = 0;
 }
 

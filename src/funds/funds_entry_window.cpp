@@ -44,6 +44,7 @@ void FundsEntryWindow::buildControls()
     // The number is given when the remittance is stored; the box shows which one that will be.
     m_number->setReadOnly(true);
     m_number->setFocusPolicy(Qt::NoFocus);
+    m_number->setStyleSheet(u"QLineEdit { background: palette(window); }"_s);
     m_number->setToolTip(u"保存时由系统编号；另一台电脑先保存时顺延"_s);
 
     auto *group = new QGroupBox(this);
@@ -55,6 +56,8 @@ void FundsEntryWindow::buildControls()
     m_remitter->setMinimumWidth(160);
     QPushButton *addRemitter = namedButton(u"按钮_tj"_s, u"T 添加"_s, group);
     addRemitter->setToolTip(u"添加汇款人姓名"_s);
+    // Tab goes from the remitter straight on to the amount.
+    addRemitter->setFocusPolicy(Qt::ClickFocus);
     m_amount = named(new QLineEdit(group), u"编辑框_现金"_s);
     m_amount->setPlaceholderText(u"如 5000 或 5000.50"_s);
     m_remark = named(new QPlainTextEdit(group), u"编辑框_备注"_s);
@@ -150,7 +153,7 @@ void FundsEntryWindow::save()
         const ChangeResult result = addRemittance(m_data.shared, input, &number);
         if (!result.isDone()) {
             m_prompter.balloon(this, result.message);
-            if (result.outcome == ChangeResult::Outcome::Refused && !m_amount->text().isEmpty())
+            if (result.outcome == ChangeResult::Outcome::Refused)
                 m_amount->setFocus();
             return;
         }

@@ -162,8 +162,9 @@ bool readRemittance(Database &database, qint64 id, Remittance *remittance, bool 
 QString amountRefusal(const QString &amount)
 {
     const QString folded = foldFullWidth(amount.trimmed());
+    // A remittance without an amount counts as 0: the amount was forgotten, not meant.
     if (folded.isEmpty())
-        return {};
+        return u"请填写金额！！"_s;
     static const QRegularExpression number(u"^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)$"_s);
     if (!number.match(folded).hasMatch()) {
         return u"金额“%1”不是数字：请只填写数字，如 5000 或 5000.50，"

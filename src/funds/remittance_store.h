@@ -76,12 +76,13 @@ bool readRemittance(Database &database, qint64 id, Remittance *remittance, bool 
 
 // Why an amount cannot be stored, or an empty text when it can. The ledger reads an amount by
 // its leading number, so "1,000" would count as 1 and "12元" as 12: only a whole number text
-// (digits, at most one point, a sign in front; full-width digits too) or nothing is accepted.
+// (digits, at most one point, a sign in front; full-width digits too) is accepted, and an empty
+// amount, which would count as 0, is asked for.
 QString amountRefusal(const QString &amount);
 
 // A new remittance with the next remittance number, taken in the storing transaction so two
 // workstations never store one number. Refused when both the remitter and the amount are empty,
-// or the amount is not a number. *storedNumber receives the number it got.
+// or the amount is empty or not a number. *storedNumber receives the number it got.
 ChangeResult addRemittance(Database &database, const RemittanceInput &input, QString *storedNumber);
 
 // Writes the input over the remittance with the ID; its number stays. A remittance deleted

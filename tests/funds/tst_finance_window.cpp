@@ -145,8 +145,13 @@ void TestFinanceWindow::opensListingEveryRemittance()
     QCOMPARE(driver.grid()->text(3, FinanceWindow::CapitalsColumn), u"零"_s);
     QCOMPARE(driver.grid()->text(0, FinanceWindow::AmountColumn), u"金额/资金"_s);
     const QList<int> widths{40, 110, 80, 200, 200, 330, 0, 0};
-    for (int column = 0; column < widths.size(); ++column)
-        QCOMPARE(driver.grid()->columnWidth(column), widths.at(column));
+    for (int column = 0; column < widths.size(); ++column) {
+        // The remarks stretch to the window's edge.
+        if (column == FinanceWindow::RemarkColumn)
+            QVERIFY(driver.grid()->columnWidth(column) >= widths.at(column));
+        else
+            QCOMPARE(driver.grid()->columnWidth(column), widths.at(column));
+    }
     const QDate today = QDate::currentDate();
     QCOMPARE(control<DateBox>(driver.window.get(), u"日期框1"_s)->value().date(),
              QDate(today.year(), today.month(), 1));
@@ -355,6 +360,11 @@ void TestFinanceWindow::addingKeepsWindowForNextRemittance()
     QCOMPARE(driver.entryControl<QLineEdit>(u"编辑框_系统单号"_s)->text(), u"RMB00001"_s);
     driver.entryControl<QComboBox>(u"组合框_汇款人"_s)->setEditText(u"李秀英"_s);
     auto *amount = driver.entryControl<QLineEdit>(u"编辑框_现金"_s);
+    // Keyed in one after the other: Tab goes from the remitter to the amount.
+    auto *remitter = driver.entryControl<QComboBox>(u"组合框_汇款人"_s);
+    remitter->setFocus();
+    QTest::keyClick(remitter, Qt::Key_Tab);
+    QCOMPARE(driver.entry()->focusWidget(), amount);
 
     // A refused amount keeps what was typed.
     typeText(amount, u"1,000"_s);

@@ -234,7 +234,7 @@ void TestRemittanceStore::amountRefusals_data()
         QTest::addRow("%s: a refund", l)
             << backend << u"王建国"_s << u"-20"_s << u"王建国|-20"_s << u"添加记录成功！！"_s;
         QTest::addRow("%s: no amount, a remitter", l)
-            << backend << u"王建国"_s << QString() << u"王建国|"_s << u"添加记录成功！！"_s;
+            << backend << u"王建国"_s << QString() << QString() << u"请填写金额！！"_s;
         QTest::addRow("%s: an amount, no remitter", l)
             << backend << QString() << u"300"_s << u"|300"_s << u"添加记录成功！！"_s;
     }
