@@ -25,10 +25,13 @@ bool isZeroSum(double sum)
 }
 
 // One pass over the approved lines groups them by site and 出款编号; each group brings its first
-// line's ID, its four sums and, per class, how many of its lines are not yet paid. The sites
-// come from their own table, earliest registration first; the first line's dates are read by
-// its ID. Bound values: the approved state, the two asset classes (twice each) and the paid
-// state.
+// line's ID, its sales per class (consumables, fixed assets, neither: each line's amount is read
+// once), its purchases and, per class, how many of its lines are not yet paid. The sites come
+// from their own table, earliest registration first; the first line's dates are read by its ID.
+// The grouping names 出款编号 first: SQLite then reads the table straight through instead of
+// walking the (site, ID) index and looking every line up, which takes half as long again.
+// Bound values: the two asset classes (for the sums, again for "neither" and again for the
+// unpaid counts, each with the paid state), then the approved state.
 QString batchesStatement()
 {
     const QString site = column(LineColumn::Site);
@@ -39,15 +42,16 @@ QString batchesStatement()
     const QString lines = SqlDialect::quoted(tableName(LedgerTable::ApprovedLines));
     const QString sites = SqlDialect::quoted(tableName(LedgerTable::Sites));
     return QStringLiteral(
-               "SELECT g.site, g.remark, g.first_id, g.s, g.p, g.c, g.f, g.c_open, g.f_open, "
+               "SELECT g.site, g.remark, g.first_id, g.o, g.p, g.c, g.f, g.c_open, g.f_open, "
                "l.%1, l.%2 FROM ("
                "SELECT %3 AS site, %4 AS remark, MIN(\"ID\") AS first_id, "
-               "SUM(%5) AS s, SUM(num(%6)) AS p, "
+               "SUM(num(%6)) AS p, "
                "SUM(CASE WHEN %7 = ? THEN %5 ELSE 0 END) AS c, "
                "SUM(CASE WHEN %7 = ? THEN %5 ELSE 0 END) AS f, "
+               "SUM(CASE WHEN %7 IS NULL OR (%7 <> ? AND %7 <> ?) THEN %5 ELSE 0 END) AS o, "
                "SUM(CASE WHEN %7 = ? AND (%8 IS NULL OR %8 <> ?) THEN 1 ELSE 0 END) AS c_open, "
                "SUM(CASE WHEN %7 = ? AND (%8 IS NULL OR %8 <> ?) THEN 1 ELSE 0 END) AS f_open "
-               "FROM %9 WHERE %10 = ? AND %4 IS NOT NULL AND %4 <> '' GROUP BY %3, %4) g "
+               "FROM %9 WHERE %10 = ? AND %4 IS NOT NULL AND %4 <> '' GROUP BY %4, %3) g "
                "JOIN (SELECT \"仓库名称B\" AS name, MIN(\"ID\") AS position FROM %11 "
                "WHERE \"仓库名称B\" IS NOT NULL AND \"仓库名称B\" <> '' GROUP BY \"仓库名称B\") r "
                "ON r.name = g.site "
@@ -69,7 +73,7 @@ bool readCollectionBatches(Database &database, QList<CollectionBatch> *batches, 
     QSqlQuery query(database.connection());
     query.setForwardOnly(true);
     if (!run(query, batchesStatement(),
-             {consumable, fixed, consumable, paid, fixed, paid,
+             {consumable, fixed, consumable, fixed, consumable, paid, fixed, paid,
               stateText(ApprovalState::Approved)})) {
         *error = errorText(query.lastError());
         return false;
@@ -79,10 +83,10 @@ bool readCollectionBatches(Database &database, QList<CollectionBatch> *batches, 
         batch.site = query.value(0).toString();
         batch.paymentRemark = query.value(1).toString();
         batch.firstLineId = query.value(2).toLongLong();
-        batch.sales = query.value(3).toDouble();
         batch.purchases = query.value(4).toDouble();
         batch.consumables = query.value(5).toDouble();
         batch.fixedAssets = query.value(6).toDouble();
+        batch.sales = batch.consumables + batch.fixedAssets + query.value(3).toDouble();
         batch.consumablesPaid = isZeroSum(batch.consumables) || query.value(7).toLongLong() == 0;
         batch.fixedAssetsPaid = isZeroSum(batch.fixedAssets) || query.value(8).toLongLong() == 0;
         batch.issueDate = SqlDialect::dateFromStored(query.value(9));
