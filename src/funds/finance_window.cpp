@@ -274,8 +274,14 @@ void FinanceWindow::doubleClicked(int row)
 
 void FinanceWindow::deleteSelected()
 {
+    // The question names the row, for the cursor may have moved since the user last looked.
     const ChangeResult result = deleteRemittance(m_data.shared, m_selectedId, [this] {
-        return m_prompter.question(this, u"真的删除此条记录吗？"_s, u"提示信息"_s);
+        const int row = m_grid->currentRow();
+        return m_prompter.question(this,
+                                   u"真的删除此条记录吗？\n%1  %2  %3元"_s.arg(
+                                       m_grid->text(row, DateColumn), m_grid->text(row, NameColumn),
+                                       m_grid->text(row, AmountColumn)),
+                                   u"提示信息"_s);
     });
     switch (result.outcome) {
     case ChangeResult::Outcome::Ignored:
@@ -298,10 +304,14 @@ void FinanceWindow::printList()
     DeliveryHeader &header = m_session.printTexts.deliveryHeader;
     if (!lookUpDeliveryHeader(m_data.shared, m_session.printTexts.statementHeader, &header))
         showReadFailure(m_prompter, this, m_data.shared.lastError());
+    ReportRequest request =
+        remittanceListRequest(header.deliveringUnit, printDateText(QDate::currentDate()));
+    // At the list's own 10 mm a three-character name and the remarks break over two lines the
+    // row's height cuts off; these widths keep the page within A4's printable width.
+    request.columnWidths[NameColumn] = 160;
+    request.columnWidths[RemarkColumn] = 400;
     const GridRowSource source(*m_grid);
-    printReport(source,
-                remittanceListRequest(header.deliveringUnit, printDateText(QDate::currentDate())),
-                m_prompter, this);
+    printReport(source, request, m_prompter, this);
 }
 
 void FinanceWindow::openEntry(qint64 correctedId)

@@ -4,6 +4,8 @@
 #include "funds/funds_entry_window.h"
 #include "ledger_fixture.h"
 #include "masterdata/remitter_window.h"
+#include "printing/report_document.h"
+#include "printing/report_preview.h"
 #include "widgets/advanced_grid.h"
 #include "widgets/date_box.h"
 
@@ -129,6 +131,7 @@ private slots:
     void deleteWithoutChosenRowAsksNothing();
     void addingKeepsWindowForNextRemittance();
     void remitterAddedInEntryIsOfferedAtOnce();
+    void printsTheListedRemittances();
 };
 
 void TestFinanceWindow::opensListingEveryRemittance()
@@ -327,7 +330,7 @@ void TestFinanceWindow::deleteTakesCurrentRowOnlyAndKeepsFilter()
     const Prompt &question = driver.fixture.prompter.prompts().at(0);
     QCOMPARE(question.kind, PromptKind::Question);
     QCOMPARE(question.caption, u"提示信息"_s);
-    QCOMPARE(question.text, u"真的删除此条记录吗？"_s);
+    QCOMPARE(question.text, u"真的删除此条记录吗？\n2024年5月20日  王建国  2000.50元"_s);
     QCOMPARE(driver.balloons(), QStringList{u"删除成功！！！"_s});
     QCOMPARE(driver.stored(), (QStringList{u"RMB00001|王建国|1000|第一笔"_s,
                                            u"RMB00002|李秀英|abc|"_s, u"RMB00003|王建国|500|"_s}));
@@ -416,6 +419,36 @@ void TestFinanceWindow::remitterAddedInEntryIsOfferedAtOnce()
     QVERIFY(added);
     QCOMPARE(remitters->count(), 4);
     QCOMPARE(remitters->itemText(3), u"刘洋"_s);
+}
+
+// The list as listed, under the delivering unit of the configured header, without the hidden
+// numbers.
+void TestFinanceWindow::printsTheListedRemittances()
+{
+    FinanceDriver driver(Backend::Sqlite);
+    driver.fixture.insert(LedgerTable::PrintHeaders, {u"抬头选项"_s, u"送货单位"_s},
+                          {u"明细抬头"_s, u"澄溪五金商行"_s});
+    driver.session.printTexts.statementHeader = u"明细抬头"_s;
+    driver.filter(u"王建国"_s, QDate(2024, 1, 1), QDate(2025, 12, 31));
+
+    driver.click(u"按钮_打印"_s);
+
+    auto *preview = driver.window->findChild<ReportPreview *>();
+    QVERIFY(preview);
+    QCOMPARE(preview->pageCount(), 1);
+    const ReportTable page = preview->document().page(0);
+    QStringList texts;
+    for (int r = 0; r < page.rowCount(); ++r) {
+        for (int c = 0; c < page.columnCount(); ++c)
+            texts << page.text(r, c);
+    }
+    QVERIFY(texts.contains(u"澄溪五金商行 -（汇款）"_s));
+    QCOMPARE(texts.count(u"王建国"_s), 3);
+    QVERIFY(texts.contains(u"同号的第二笔"_s));
+    QVERIFY(texts.contains(twoDecimalText(2000.5)));
+    QVERIFY(!texts.contains(u"RMB00001"_s));
+    QVERIFY(!texts.contains(u"李秀英"_s));
+    preview->close();
 }
 
 QTEST_MAIN(TestFinanceWindow)
