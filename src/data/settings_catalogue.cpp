@@ -177,6 +177,41 @@ SettingKey picturesFolder()
             QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)};
 }
 
+SettingKey speechTokenScheme()
+{
+    return {u"语音合成"_s, u"令牌协议"_s, u"https"_s};
+}
+
+SettingKey speechTokenHost()
+{
+    return {u"语音合成"_s, u"令牌主机"_s, u"aip.baidubce.com"_s};
+}
+
+SettingKey speechTokenPort()
+{
+    return {u"语音合成"_s, u"令牌端口"_s, u"443"_s};
+}
+
+SettingKey speechAudioScheme()
+{
+    return {u"语音合成"_s, u"合成协议"_s, u"https"_s};
+}
+
+SettingKey speechAudioHost()
+{
+    return {u"语音合成"_s, u"合成主机"_s, u"tsn.baidu.com"_s};
+}
+
+SettingKey speechAudioPort()
+{
+    return {u"语音合成"_s, u"合成端口"_s, u"443"_s};
+}
+
+SettingKey speechSpeaker()
+{
+    return {u"语音合成"_s, u"发音人"_s, u"0"_s};
+}
+
 QString read(const SettingsFile &file, const SettingKey &setting)
 {
     return file.read(setting.section, setting.key, setting.defaultValue);

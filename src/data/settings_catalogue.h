@@ -80,6 +80,17 @@ SettingKey supplierContact();
 // folder of the user running the program.
 SettingKey picturesFolder();
 
+// The online speech service: scheme ("https" or "http"), host and port of its token endpoint and
+// of its text-to-audio endpoint, and the speaker code of the voice. Its API key and secret key
+// live in the user's credential store, never here.
+SettingKey speechTokenScheme();
+SettingKey speechTokenHost();
+SettingKey speechTokenPort();
+SettingKey speechAudioScheme();
+SettingKey speechAudioHost();
+SettingKey speechAudioPort();
+SettingKey speechSpeaker();
+
 QString read(const SettingsFile &file, const SettingKey &setting);
 bool write(SettingsFile &file, const SettingKey &setting, const QString &value);
 
