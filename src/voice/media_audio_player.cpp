@@ -1,0 +1,45 @@
+#include "voice/media_audio_player.h"
+
+#include <QAudioOutput>
+#include <QMediaPlayer>
+#include <QUrl>
+
+namespace cxycg {
+
+MediaAudioPlayer::MediaAudioPlayer(QObject *parent)
+    : QObject(parent), m_player(new QMediaPlayer(this)), m_output(new QAudioOutput(this))
+{
+    m_player->setAudioOutput(m_output);
+    connect(m_player, &QMediaPlayer::mediaStatusChanged, this,
+            [this](QMediaPlayer::MediaStatus status) {
+                if (status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia)
+                    finishCurrent();
+            });
+    connect(m_player, &QMediaPlayer::errorOccurred, this, [this] { finishCurrent(); });
+}
+
+MediaAudioPlayer::~MediaAudioPlayer()
+{
+    m_player->stop();
+    finishCurrent();
+}
+
+void MediaAudioPlayer::play(const QString &path, std::function<void()> finished)
+{
+    m_player->stop();
+    finishCurrent();
+    m_finished = std::move(finished);
+    m_player->setSource(QUrl::fromLocalFile(path));
+    m_player->play();
+}
+
+void MediaAudioPlayer::finishCurrent()
+{
+    // Taken out first: the callback may start the next file.
+    auto finished = std::move(m_finished);
+    m_finished = nullptr;
+    if (finished)
+        finished();
+}
+
+} // namespace cxycg
