@@ -22,6 +22,7 @@
 #include <QShortcut>
 #include <QStyle>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace cxycg {
@@ -81,9 +82,10 @@ void LivingExpensesWindow::buildControls()
     m_item = named(new QComboBox(m_entryBar), QStringLiteral("组合框_开支事项"));
     m_item->setEditable(true);
     m_item->setInsertPolicy(QComboBox::NoInsert);
-    m_item->setMinimumWidth(120);
+    m_item->setMinimumWidth(160);
     m_amount = named(new QLineEdit(m_entryBar), QStringLiteral("编辑框_开支金额"));
     m_amount->setPlaceholderText(QStringLiteral("0.00"));
+    m_amount->setMaximumWidth(200);
     m_remark = named(new QLineEdit(m_entryBar), QStringLiteral("编辑框_开支备注"));
     m_store = namedButton(QStringLiteral("按钮_开支添加"), QStringLiteral("添加"), m_entryBar);
     auto *up1 =
@@ -101,6 +103,7 @@ void LivingExpensesWindow::buildControls()
     entry->addWidget(m_remark, 1, 1, 1, 5);
     entry->addWidget(up1, 1, 6);
     entry->addWidget(down1, 1, 7);
+    entry->setColumnStretch(3, 1);
     entry->setColumnStretch(5, 1);
     bars->addWidget(m_entryBar, 1);
 
@@ -226,6 +229,8 @@ void LivingExpensesWindow::showExpenses(const QList<Expense> &expenses)
     m_grid->appendRows(rows);
     m_listBox->setTitle(expenseTotalCaption(expenseTotal(expenses)));
     m_grid->setFocus();
+    // The newest expenses, the ones just entered among them, are in sight.
+    m_grid->view()->scrollToBottom();
 }
 
 void LivingExpensesWindow::refillItems()
@@ -429,6 +434,9 @@ void LivingExpensesWindow::printList()
     preview->show();
     preview->raise();
     preview->activateWindow();
+    // The preview fits the page to its view as it is made, before the view has its size; once
+    // the window is laid out the whole page is fitted again, so it opens readable.
+    QTimer::singleShot(0, preview, [preview] { preview->setZoom(ReportPreview::Zoom::FitPage); });
 }
 
 } // namespace cxycg

@@ -24,7 +24,9 @@
 #include <QProgressBar>
 #include <QShortcut>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace cxycg {
 
@@ -35,7 +37,7 @@ PaymentCollectionWindow::PaymentCollectionWindow(Session &session, DataComponent
     setWindowTitle(QStringLiteral("回款详细预览"));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     buildControls();
-    resize(1100, 620);
+    resize(1180, 640);
 }
 
 void PaymentCollectionWindow::buildControls()
@@ -123,6 +125,14 @@ void PaymentCollectionWindow::computeBatches()
         return;
     }
     m_model->setBatches(batches, QDate::currentDate());
+    // The site, the dates and the batch number are read whole: their columns grow to the widest
+    // text of the first rows, never below their set widths.
+    for (int column : {CollectionModel::Site, CollectionModel::IssueDate,
+                       CollectionModel::PaymentDate, CollectionModel::PaymentRemark}) {
+        m_grid->resizeColumnToContents(column);
+        if (m_grid->columnWidth(column) < CollectionModel::screenWidth(column))
+            m_grid->setColumnWidth(column, CollectionModel::screenWidth(column));
+    }
     m_progress->setValue(100);
     if (batches.isEmpty())
         m_prompter.balloon(this, QStringLiteral("没有带出款编号的已审批记录"));
@@ -185,6 +195,9 @@ void PaymentCollectionWindow::printRows()
     preview->show();
     preview->raise();
     preview->activateWindow();
+    // The preview fits the page to its view as it is made, before the view has its size; once
+    // the window is laid out the whole page is fitted again, so it opens readable.
+    QTimer::singleShot(0, preview, [preview] { preview->setZoom(ReportPreview::Zoom::FitPage); });
 }
 
 } // namespace cxycg
