@@ -347,7 +347,7 @@ void LivingExpensesWindow::loadRow(int row, int)
         return;
     }
     m_loadedId = id;
-    m_store->setText(QStringLiteral("修改"));
+    setMode(true);
     m_item->setCurrentText(expense.item);
     m_amount->setText(expense.amount);
     m_remark->setText(expense.remark);
@@ -391,6 +391,10 @@ void LivingExpensesWindow::setMode(bool correcting)
     m_store->setText(correcting ? QStringLiteral("修改") : QStringLiteral("添加"));
     if (!correcting)
         m_loadedId.reset();
+    // The bar says which expense a press of "修改" will overwrite.
+    m_entryBar->setTitle(m_loadedId ? QStringLiteral("修改开支（编号 %1）").arg(*m_loadedId)
+                         : correcting ? QStringLiteral("修改开支（请先双击要修改的记录）")
+                                      : QStringLiteral("添加开支"));
 }
 
 void LivingExpensesWindow::clearEntry()
