@@ -107,6 +107,18 @@ bool isWebUrl(const QUrl &url)
            (url.scheme() == "http"_L1 || url.scheme() == "https"_L1);
 }
 
+// The URL as sent: as the caller wrote it when it is plain ASCII, so that its percent-encoding
+// stays byte for byte (a service may want "%31" where a normalised URL has "1"); otherwise with
+// what needs encoding encoded.
+QByteArray wireFormOf(const QString &text, const QUrl &parsed)
+{
+    for (const QChar c : text) {
+        if (c.unicode() <= 0x20 || c.unicode() >= 0x7F)
+            return parsed.toString(QUrl::FullyEncoded).toLatin1();
+    }
+    return text.toLatin1();
+}
+
 void setTimeouts(CURL *curl, int timeoutSeconds)
 {
     const long connect = timeoutSeconds == -1 ? 60 : timeoutSeconds <= 0 ? 15 : timeoutSeconds;
@@ -218,13 +230,14 @@ HttpReply performRequest(HttpRequest &request)
 
     QByteArray body = request.bodyBytes.isEmpty() ? request.bodyText.toUtf8() : request.bodyBytes;
     QUrl url = firstUrl;
+    QString urlText = request.url;
     Transfer transfer;
     for (int hop = 0;; ++hop) {
         if (hop > maxRedirects)
             return {};
         curl_easy_reset(curl.get());
         CURL *c = curl.get();
-        const QByteArray urlBytes = url.toString(QUrl::FullyEncoded).toUtf8();
+        const QByteArray urlBytes = wireFormOf(urlText, url);
         curl_easy_setopt(c, CURLOPT_URL, urlBytes.constData());
         curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
@@ -321,6 +334,7 @@ HttpReply performRequest(HttpRequest &request)
             body.clear();
         }
         url = next;
+        urlText = QString::fromUtf8(location);
     }
 }
 
