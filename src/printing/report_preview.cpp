@@ -189,6 +189,15 @@ QImage ReportPreview::renderedPage() const
     return image;
 }
 
+void ReportPreview::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // A fitting zoom follows the window: the first fit is made before the window has its size
+    // on the screen, and would leave the page at a size nobody can read.
+    if (m_zoom == Zoom::FitPage || m_zoom == Zoom::FitWidth)
+        setZoom(m_zoom);
+}
+
 void ReportPreview::keyPressEvent(QKeyEvent *event)
 {
     switch (event->key()) {

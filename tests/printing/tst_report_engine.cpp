@@ -295,6 +295,11 @@ void ReportEngineTest::previewShowsPagesOnDemand()
     // The page on show is drawn: the paper holds dark ink.
     const QImage page = preview->renderedPage();
     QVERIFY(!page.isNull());
+    // The whole page fits the window as shown, not the size the window had before it was shown.
+    preview->resize(900, 900);
+    QVERIFY(QTest::qWaitForWindowExposed(preview));
+    QVERIFY2(preview->renderedPage().height() > 700,
+             qPrintable(QString::number(preview->renderedPage().height())));
     QPointer<ReportPreview> guard(preview);
     preview->close();
     QTRY_VERIFY(guard.isNull());
