@@ -1,17 +1,20 @@
 #include "app/system_defaults_window.h"
 
 #include "app/shell_rules.h"
+#include "data/credential_file.h"
 #include "data/data_components.h"
 #include "data/session.h"
 #include "data/settings_catalogue.h"
 #include "data/settings_file.h"
 #include "data/table_access.h"
+#include "voice/speech_client.h"
 #include "widgets/named_controls.h"
 #include "widgets/prompter.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -168,6 +171,29 @@ QWidget *SystemDefaultsWindow::buildSystemPage()
     row->addStretch();
     row->addWidget(address);
     static_cast<QVBoxLayout *>(group->layout())->addLayout(row);
+
+    QGroupBox *speech = explainedGroup(
+        layout, QStringLiteral("语音播报"),
+        QStringLiteral(
+            "在线语音合成的密钥只保存在本机当前用户的凭据文件中；未填写时使用本机离线语音。"));
+    m_speechApiKey = edit(QStringLiteral("编辑框_语音APIKey"), speech);
+    m_speechSecretKey = edit(QStringLiteral("编辑框_语音SecretKey"), speech);
+    m_speechSecretKey->setEchoMode(QLineEdit::Password);
+    m_speechSpeaker = edit(QStringLiteral("编辑框_发音人"), speech);
+    m_speechSpeaker->setMaximumWidth(40);
+    QPushButton *saveSpeech =
+        namedButton(QStringLiteral("按钮_语音设置"), QStringLiteral("保存"), speech);
+    connect(saveSpeech, &QPushButton::clicked, this, &SystemDefaultsWindow::saveSpeechService);
+    auto *grid = new QGridLayout;
+    grid->setVerticalSpacing(2);
+    grid->addWidget(new QLabel(QStringLiteral("API Key："), speech), 0, 0);
+    grid->addWidget(m_speechApiKey, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("发音人："), speech), 0, 2);
+    grid->addWidget(m_speechSpeaker, 0, 3);
+    grid->addWidget(new QLabel(QStringLiteral("Secret Key："), speech), 1, 0);
+    grid->addWidget(m_speechSecretKey, 1, 1);
+    grid->addWidget(saveSpeech, 1, 2, 1, 2);
+    static_cast<QVBoxLayout *>(speech->layout())->addLayout(grid);
     layout->addStretch();
     return page;
 }
@@ -181,6 +207,15 @@ void SystemDefaultsWindow::load()
     m_taxText->setText(settings::read(settings, settings::taxRateText()));
     m_calendar->setChecked(settings::read(settings, settings::calendarShown()) ==
                            QStringLiteral("真"));
+    const CredentialFile credentials(
+        m_hooks.credentialFile.isEmpty() ? CredentialFile::defaultPath() : m_hooks.credentialFile);
+    m_speechApiKey->setText(credentials.read(speechApiKeyName()));
+    // The stored secret is never shown; an empty field keeps it.
+    m_speechSecretKey->clear();
+    m_speechSecretKey->setPlaceholderText(credentials.read(speechSecretKeyName()).isEmpty()
+                                              ? QString()
+                                              : QStringLiteral("已保存（不显示）"));
+    m_speechSpeaker->setText(settings::read(settings, settings::speechSpeaker()));
     fillHeaderList(m_invoiceHeaders, QStringLiteral("抬头选项B"),
                    settings::read(settings, settings::invoiceHeader()));
     fillHeaderList(m_statementHeaders, QStringLiteral("抬头选项"),
@@ -256,6 +291,38 @@ void SystemDefaultsWindow::saveCalendar(bool shown)
     }
     if (m_hooks.showCalendar)
         m_hooks.showCalendar(shown);
+}
+
+void SystemDefaultsWindow::saveSpeechService()
+{
+    bool isNumber = false;
+    const int speaker = m_speechSpeaker->text().trimmed().toInt(&isNumber);
+    if (!isNumber || speaker < 0) {
+        m_prompter.message(this, QStringLiteral("发音人应为不小于0的整数"),
+                           QStringLiteral("信息："), PromptIcon::Warning);
+        return;
+    }
+    CredentialFile credentials(m_hooks.credentialFile.isEmpty() ? CredentialFile::defaultPath()
+                                                                : m_hooks.credentialFile);
+    const QString apiKey = m_speechApiKey->text().trimmed();
+    const QString secretKey = m_speechSecretKey->text().trimmed();
+    // An empty API key forgets both keys, so the offline voice speaks; an empty secret field
+    // keeps the stored secret.
+    bool saved = credentials.write(speechApiKeyName(), apiKey);
+    if (apiKey.isEmpty())
+        saved = credentials.write(speechSecretKeyName(), QString()) && saved;
+    else if (!secretKey.isEmpty())
+        saved = credentials.write(speechSecretKeyName(), secretKey) && saved;
+    if (!saved) {
+        m_prompter.message(this, QStringLiteral("密钥未能保存：%1").arg(credentials.lastError()),
+                           QStringLiteral("错误"), PromptIcon::Warning);
+        return;
+    }
+    m_speechSecretKey->clear();
+    m_speechSecretKey->setPlaceholderText(credentials.read(speechSecretKeyName()).isEmpty()
+                                              ? QString()
+                                              : QStringLiteral("已保存（不显示）"));
+    reportSaved(writeSetting(settings::speechSpeaker(), QString::number(speaker)));
 }
 
 void SystemDefaultsWindow::done(int result)

@@ -16,7 +16,8 @@ struct Session;
 struct SettingKey;
 
 // "系统默认设置": the print headers to use, the debt keyword, the tax rate and the calendar on the
-// main window, each saved to the settings file as the user confirms it.
+// main window, each saved to the settings file as the user confirms it; and the online speech
+// service's keys, saved to the user's credential store, never to the shared settings file.
 class SystemDefaultsWindow : public QDialog {
     Q_OBJECT
 
@@ -25,6 +26,8 @@ public:
         std::function<void(bool)> showCalendar; // shows or hides the main window's calendar
         // Opens a web address in the browser; false when no browser could be started.
         std::function<bool(const QUrl &)> openAddress;
+        // The user's credential store for the speech service's keys; empty: the default file.
+        QString credentialFile;
     };
 
     SystemDefaultsWindow(Session &session, DataComponents &data, Prompter &prompter, Hooks hooks,
@@ -43,6 +46,7 @@ private:
     void saveDebtKeyword();
     void saveTaxRate();
     void saveCalendar(bool shown);
+    void saveSpeechService();
     bool writeSetting(const SettingKey &key, const QString &value);
     void reportSaved(bool saved);
 
@@ -57,6 +61,9 @@ private:
     QLineEdit *m_taxFactor = nullptr;
     QLineEdit *m_taxRate = nullptr;
     QCheckBox *m_calendar = nullptr;
+    QLineEdit *m_speechApiKey = nullptr;
+    QLineEdit *m_speechSecretKey = nullptr;
+    QLineEdit *m_speechSpeaker = nullptr;
 };
 
 } // namespace cxycg
