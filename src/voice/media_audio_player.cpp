@@ -1,7 +1,10 @@
 #include "voice/media_audio_player.h"
 
+#include <QAudioDevice>
 #include <QAudioOutput>
+#include <QMediaDevices>
 #include <QMediaPlayer>
+#include <QTimer>
 #include <QUrl>
 
 namespace cxycg {
@@ -29,6 +32,12 @@ void MediaAudioPlayer::play(const QString &path, std::function<void()> finished)
     m_player->stop();
     finishCurrent();
     m_finished = std::move(finished);
+    // Without an output device nothing can be heard, and Qt 6.4's FFmpeg backend would crash
+    // writing to the missing device: the file counts as played at once.
+    if (QMediaDevices::defaultAudioOutput().isNull()) {
+        QTimer::singleShot(0, this, [this] { finishCurrent(); });
+        return;
+    }
     m_player->setSource(QUrl::fromLocalFile(path));
     m_player->play();
 }

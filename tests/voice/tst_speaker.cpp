@@ -3,6 +3,7 @@
 // newest text winning. A stand-in player records what would have been played.
 
 #include "loopback_server.h"
+#include "voice/media_audio_player.h"
 #include "voice/offline_voice.h"
 #include "voice/speaker.h"
 #include "voice/speech_client.h"
@@ -317,6 +318,26 @@ private slots:
         QCOMPARE(file.readAll(), QByteArray("two"));
         QCOMPARE(file.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther),
                  QFile::Permissions());
+    }
+
+    void mediaPlayerReportsEachFileOnce()
+    {
+        // With or without a sound device, each file's playback ends, fails or is cut short, and
+        // the player says so once: that is when the speaker removes the file.
+        const QString first = writeTemporaryAudio(wavOf(synthesizeOffline(QStringLiteral("一"))),
+                                                  QStringLiteral("t_"), QStringLiteral(".wav"));
+        const QString second = writeTemporaryAudio(wavOf(synthesizeOffline(QStringLiteral("二"))),
+                                                   QStringLiteral("t_"), QStringLiteral(".wav"));
+        QVERIFY(!first.isEmpty() && !second.isEmpty());
+        MediaAudioPlayer player;
+        QStringList finished;
+        player.play(first, [&] { finished << first; });
+        player.play(second, [&] { finished << second; });
+        QCOMPARE(finished, QStringList{first});
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 20000);
+        QCOMPARE(finished.last(), second);
+        QTest::qWait(100);
+        QCOMPARE(finished.size(), 2);
     }
 
     void accessToken_data()
