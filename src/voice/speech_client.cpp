@@ -3,6 +3,7 @@
 #include "data/credential_file.h"
 #include "data/percent_encoding.h"
 #include "data/settings_catalogue.h"
+#include "data/settings_file.h"
 #include "voice/http_request.h"
 
 #include <QRandomGenerator>
@@ -55,6 +56,11 @@ SpeechService speechServiceFrom(const SettingsFile &settings, const CredentialFi
     service.apiKey = credentials.read(speechApiKeyName());
     service.secretKey = credentials.read(speechSecretKeyName());
     return service;
+}
+
+SpeechService speechServiceOf(const QString &runDirectory)
+{
+    return speechServiceFrom(SettingsFile::inRunDirectory(runDirectory), CredentialFile());
 }
 
 QString tokenUrl(const SpeechService &service)

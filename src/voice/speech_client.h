@@ -28,6 +28,9 @@ QString speechSecretKeyName();
 
 // The service as this workstation's settings and this user's credentials describe it.
 SpeechService speechServiceFrom(const SettingsFile &settings, const CredentialFile &credentials);
+// The same for the program: the run directory's settings file and the user's own credential file.
+// Read at every announcement (give it to VoiceSpeaker as a function), so a change applies at once.
+SpeechService speechServiceOf(const QString &runDirectory);
 
 // The token request's address: the key and secret are percent-encoded, so no character of theirs
 // can add a parameter of its own.

@@ -67,6 +67,24 @@ private slots:
         QVERIFY(!service.hasCredentials());
     }
 
+    void programReadsTheUsersOwnCredentialFile()
+    {
+        RunDirectoryFixture run;
+        const QByteArray config = QFile::encodeName(run.path(QStringLiteral("user-config")));
+        qputenv("XDG_CONFIG_HOME", config);
+        SettingsFile settings = run.settings();
+        QVERIFY(settings::write(settings, settings::speechAudioHost(), QStringLiteral("tts.lan")));
+        CredentialFile user;
+        QVERIFY(user.write(speechApiKeyName(), QStringLiteral("key")));
+        QVERIFY(user.write(speechSecretKeyName(), QStringLiteral("secret")));
+        const SpeechService service = speechServiceOf(run.session.runDirectory);
+        qunsetenv("XDG_CONFIG_HOME");
+        QVERIFY(QFile::exists(run.path(QStringLiteral("user-config/cxycg/credentials"))));
+        QCOMPARE(service.apiKey, QStringLiteral("key"));
+        QCOMPARE(service.secretKey, QStringLiteral("secret"));
+        QCOMPARE(service.audioBase, QStringLiteral("https://tts.lan:443"));
+    }
+
     void windowStoresTheKeysForThisUserOnly()
     {
         RunDirectoryFixture run;
