@@ -271,9 +271,9 @@ HttpReply performRequest(HttpRequest &request)
                 rawList = longer;
         };
         for (const HeaderLine &line : std::as_const(headerLines)) {
-            const bool private_ = line.name.compare("Cookie", Qt::CaseInsensitive) == 0 ||
-                                  line.name.compare("Authorization", Qt::CaseInsensitive) == 0;
-            if (private_ && !firstOrigin)
+            const bool hostBound = line.name.compare("Cookie", Qt::CaseInsensitive) == 0 ||
+                                   line.name.compare("Authorization", Qt::CaseInsensitive) == 0;
+            if (hostBound && !firstOrigin)
                 continue;
             // "Name;" is how the library sends a header with an empty value.
             add(line.value.isEmpty() ? line.name + ';' : line.name + ": " + line.value);
