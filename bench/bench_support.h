@@ -11,6 +11,7 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -18,6 +19,7 @@
 #include <QStringList>
 #include <QTextStream>
 #include <functional>
+#include <sys/resource.h>
 
 namespace cxycg::bench {
 
@@ -63,6 +65,35 @@ inline QString grouped(qint64 number)
 inline QString milliseconds(double value)
 {
     return QString::number(value, 'f', 1);
+}
+
+// The process's resident memory now, in MB, as the kernel counts it (0 where it does not say).
+inline double residentMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+    }
+    return 0;
+}
+
+// The most resident memory the process has had, in MB.
+inline double peakMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
+// Both, as the reports print them.
+inline QString memoryText()
+{
+    return QStringLiteral("memory %1 MB, peak %2 MB")
+        .arg(qRound(residentMegabytes()))
+        .arg(qRound(peakMegabytes()));
 }
 
 inline double elapsedMs(const QElapsedTimer &timer)

@@ -30,22 +30,6 @@ using namespace cxycg;
 using namespace cxycg::bench;
 using namespace Qt::StringLiterals;
 
-// The resident memory now and at its peak, in MB.
-QString memory()
-{
-    QFile status(u"/proc/self/status"_s);
-    qint64 resident = 0;
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : status.readAll().split('\n')) {
-            if (line.startsWith("VmRSS:"))
-                resident = line.mid(6).trimmed().split(' ').first().toLongLong() / 1024;
-        }
-    }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return u"memory %1 MB, peak %2 MB"_s.arg(resident).arg(usage.ru_maxrss / 1024);
-}
-
 // The five queries one batch costs when each is asked on its own, as prepared statements.
 class PerBatchQueries {
 public:
@@ -99,7 +83,7 @@ int main(int argc, char *argv[])
                 data.shared.lastError());
         QSqlQuery count = select(data.shared, u"SELECT COUNT(*) FROM \"采购出入库的副本\""_s);
         count.next();
-        out << grouped(count.value(0).toLongLong()) << " approved lines; " << memory() << "\n";
+        out << grouped(count.value(0).toLongLong()) << " approved lines; " << memoryText() << "\n";
 
         // The one grouping query, three times: the first reads the file, the others the cache.
         QList<CollectionBatch> batches;
@@ -113,7 +97,7 @@ int main(int argc, char *argv[])
         }
         out << "one query: " << grouped(batches.size()) << " batches in "
             << milliseconds(times.at(0)) << " ms (then " << milliseconds(times.at(1)) << ", "
-            << milliseconds(times.at(2)) << " ms); " << memory() << "\n";
+            << milliseconds(times.at(2)) << " ms); " << memoryText() << "\n";
         const double grouping = *std::min_element(times.cbegin(), times.cend());
 
         // The same figures a batch at a time, on batches spread over the whole list.
@@ -142,7 +126,7 @@ int main(int argc, char *argv[])
         window.repaint();
         QApplication::processEvents();
         out << "window, 查看数据 to first screen: " << milliseconds(elapsedMs(timer)) << " ms, "
-            << grouped(window.model().rowCount()) << " rows; " << memory() << "\n";
+            << grouped(window.model().rowCount()) << " rows; " << memoryText() << "\n";
         int paidBack = 0;
         for (int row = 0; row < window.model().rowCount(); ++row)
             paidBack += window.model().isTicked(row) ? 1 : 0;

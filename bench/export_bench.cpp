@@ -56,13 +56,6 @@ private:
     int m_rows;
 };
 
-double peakMegabytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
-}
-
 // Reading the rows alone, the floor any export stands on.
 void measureReading(QTextStream &out, int rows)
 {

@@ -64,13 +64,6 @@ private:
     QList<QStringList> m_rows;
 };
 
-double peakMegabytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
-}
-
 QImage firstPage(const ReportDocument &document)
 {
     constexpr double dotsPerMillimetre = 6;

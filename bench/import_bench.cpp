@@ -59,23 +59,6 @@ private:
     int m_rows;
 };
 
-// The resident and the peak memory of the process, in MB.
-QString memory()
-{
-    QFile status(u"/proc/self/status"_s);
-    QString resident = u"?"_s;
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : status.readAll().split('\n')) {
-            if (line.startsWith("VmRSS:"))
-                resident =
-                    QString::number(line.mid(6).trimmed().split(' ').first().toLongLong() / 1024);
-        }
-    }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return u"memory %1 MB, peak %2 MB"_s.arg(resident).arg(usage.ru_maxrss / 1024);
-}
-
 QString rate(qint64 rows, double ms)
 {
     return u"%1 rows in %2 ms = %3 rows/s"_s.arg(grouped(rows), milliseconds(ms),
@@ -96,7 +79,7 @@ SheetContent parse(QTextStream &out, const QString &file, int rows)
             u"%1 rows read, %2 written"_s.arg(sheet.rows.size() - 1).arg(rows));
     out << "parse ." << QFileInfo(file).suffix() << " ("
         << QString::number(QFileInfo(file).size() / 1048576.0, 'f', 1) << " MB): " << rate(rows, ms)
-        << "; " << memory() << '\n';
+        << "; " << memoryText() << '\n';
     out.flush();
     return sheet;
 }
@@ -115,7 +98,7 @@ int main(int argc, char *argv[])
     return runBench(out, [&] {
         const int rows = positiveNumber(parser, rowsOption, 100000);
         QTemporaryDir directory;
-        out << "start: " << memory() << '\n';
+        out << "start: " << memoryText() << '\n';
         parse(out, directory.filePath(u"history.xls"_s), qMin(rows, 65535));
         const SheetContent sheet = parse(out, directory.filePath(u"history.xlsx"_s), rows);
         const ImportPreview preview = previewRows(sheet, 2);
@@ -131,6 +114,7 @@ int main(int argc, char *argv[])
         require(report.complete() && report.stored == rows, u"save"_s,
                 report.storeError.isEmpty() ? u"%1 stored"_s.arg(report.stored)
                                             : report.storeError);
-        out << "save in one transaction (SQLite): " << rate(rows, ms) << "; " << memory() << '\n';
+        out << "save in one transaction (SQLite): " << rate(rows, ms) << "; " << memoryText()
+            << '\n';
     });
 }

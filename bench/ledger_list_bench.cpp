@@ -22,13 +22,6 @@ using namespace cxycg;
 using namespace cxycg::bench;
 using namespace Qt::StringLiterals;
 
-double peakMegabytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
-}
-
 // The first screen: the rows a view of about 30 lines shows.
 void readScreen(const LedgerListModel &model, int firstRow)
 {

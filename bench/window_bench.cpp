@@ -53,19 +53,6 @@ public:
     void play(SoundCue) override {}
 };
 
-// A kernel figure of this process in MB: VmRSS now, VmHWM its peak.
-double memoryMb(const QByteArray &field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field + ':'))
-            return line.mid(field.size() + 1).trimmed().split(' ').first().toDouble() / 1024;
-    }
-    return 0;
-}
-
 struct StepFigures {
     double firstScreenMs = -1;
     double settledMs = -1;
@@ -244,7 +231,7 @@ int main(int argc, char *argv[])
                 << milliseconds(figures.settledMs).rightJustified(12)
                 << (floorMs < 0 ? u"-"_qs : milliseconds(floorMs)).rightJustified(11)
                 << QString::number(rows).rightJustified(8)
-                << QString::number(memoryMb("VmRSS"), 'f', 0).rightJustified(9) << '\n';
+                << QString::number(residentMegabytes(), 'f', 0).rightJustified(9) << '\n';
             out.flush();
         };
         const auto always = [] {
@@ -296,8 +283,8 @@ int main(int argc, char *argv[])
                           searchDone);
         report("entry: advanced search", figures, -1, foundRows());
         const int uncompressed = foundRows();
-        figures = runStep([&] { advanced->click(); },
-                          [&] { return foundRows() != uncompressed; }, paintFound, searchDone);
+        figures = runStep([&] { advanced->click(); }, [&] { return foundRows() != uncompressed; },
+                          paintFound, searchDone);
         report("entry: compress", figures, -1, foundRows());
         entry.reset();
 
@@ -345,6 +332,6 @@ int main(int argc, char *argv[])
             always, paintApproval, always);
         report("approval: switch to approved lines", figures, linesFloor(store, approved),
                upperRows());
-        out << "peak RSS " << QString::number(memoryMb("VmHWM"), 'f', 0) << " MB\n";
+        out << "peak RSS " << QString::number(peakMegabytes(), 'f', 0) << " MB\n";
     });
 }

@@ -75,40 +75,49 @@ int pagesFor(int rows, int perPage)
     return rows / perPage + (rows % perPage != 0 ? 1 : 0);
 }
 
-} // namespace
-
-bool findStatementHeader(Database &database, const QString &name,
-                         std::optional<DeliveryHeader> *found)
+// The fields of the header row of the kind with the name; none when no row has it.
+bool findHeaderFields(Database &database, HeaderKind kind, const QString &name,
+                      std::optional<QStringList> *fields)
 {
-    found->reset();
+    fields->reset();
     QList<PrintHeader> headers;
-    if (!listPrintHeaders(database, HeaderKind::Statement, &headers))
+    if (!listPrintHeaders(database, kind, &headers))
         return false;
     for (const PrintHeader &row : std::as_const(headers)) {
         if (row.name == name) {
-            // The fields in the order of headerFieldColumns(): 收货单位, 送货单位, 联系人, 电话.
-            *found = DeliveryHeader{row.fields.value(0), row.fields.value(1), row.fields.value(2),
-                                    row.fields.value(3)};
+            *fields = row.fields;
             break;
         }
     }
     return true;
 }
 
+} // namespace
+
+bool findStatementHeader(Database &database, const QString &name,
+                         std::optional<DeliveryHeader> *found)
+{
+    found->reset();
+    std::optional<QStringList> fields;
+    if (!findHeaderFields(database, HeaderKind::Statement, name, &fields))
+        return false;
+    // The fields in the order of headerFieldColumns(): 收货单位, 送货单位, 联系人, 电话.
+    if (fields)
+        *found =
+            DeliveryHeader{fields->value(0), fields->value(1), fields->value(2), fields->value(3)};
+    return true;
+}
+
 bool findInvoiceHeader(Database &database, const QString &name, std::optional<InvoiceHeader> *found)
 {
     found->reset();
-    QList<PrintHeader> headers;
-    if (!listPrintHeaders(database, HeaderKind::Invoice, &headers))
+    std::optional<QStringList> fields;
+    if (!findHeaderFields(database, HeaderKind::Invoice, name, &fields))
         return false;
-    for (const PrintHeader &row : std::as_const(headers)) {
-        if (row.name == name) {
-            // 购买方名称, 销售方名称, 发票代码, 税备注 (then 号码, which the form does not print).
-            *found = InvoiceHeader{row.fields.value(0), row.fields.value(1), row.fields.value(2),
-                                   row.fields.value(3)};
-            break;
-        }
-    }
+    // 购买方名称, 销售方名称, 发票代码, 税备注 (then 号码, which the form does not print).
+    if (fields)
+        *found =
+            InvoiceHeader{fields->value(0), fields->value(1), fields->value(2), fields->value(3)};
     return true;
 }
 
