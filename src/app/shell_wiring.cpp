@@ -168,16 +168,15 @@ void wireShellWindows(MainWindow &window, Session &session, DataComponents &data
     // One history import window, owned by the main window; the bare view leaves it open, for it
     // may hold rows read but not yet saved.
     auto importWindow = std::make_shared<QPointer<HistoryImportWindow>>();
-    window.setCommand(ShellCommand::SpreadsheetImport,
-                      [&window, &session, &data, &prompter, salesTable, importWindow] {
-                          if (!*importWindow) {
-                              *importWindow = new HistoryImportWindow(session, data, prompter,
-                                                                      *salesTable, &window);
-                              (*importWindow)->setAttribute(Qt::WA_DeleteOnClose);
-                              window.trackOwnedWindow(*importWindow, false);
-                          }
-                          showOwnedWindow(window, *importWindow);
-                      });
+    window.setCommand(ShellCommand::SpreadsheetImport, [&window, &session, &data, &prompter,
+                                                        salesTable, importWindow] {
+        if (!*importWindow) {
+            *importWindow = new HistoryImportWindow(session, data, prompter, *salesTable, &window);
+            (*importWindow)->setAttribute(Qt::WA_DeleteOnClose);
+            window.trackOwnedWindow(*importWindow, false);
+        }
+        showOwnedWindow(window, *importWindow);
+    });
     window.setEmbeddedFactory(
         EmbeddedWindow::SalesTable,
         [&window, &session, &data, &prompter, sound, salesTable, showEntryWindow](QWidget *parent) {
