@@ -67,9 +67,9 @@ QList<int> rowsKeptByCompression(const QStringList &specifications)
 {
     QString seen;
     QList<int> kept;
-    // A specification met before goes without a look at the joined text: it was kept, so it
+    // A 规格 text met before goes without a look at the joined text: it was kept, so it
     // occurs there, or it went because it occurred there already, and the text only grows. Tens
-    // of thousands of rows bring a few hundred distinct specifications, and only those are
+    // of thousands of rows bring a few hundred distinct 规格 texts, and only those are
     // looked for.
     QSet<QString> met;
     for (int row = 0; row < specifications.size(); ++row) {

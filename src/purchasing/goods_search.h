@@ -16,7 +16,7 @@ class Database;
 // that typing never waits for it: each turn of the event loop reads the found IDs for a few
 // milliseconds and hands them over, then lets the window go on. A new search drops the one
 // still running, whose rows are never reported. Only IDs are read; the list model reads the
-// lines the view shows. The same search can instead find the first line of each specification,
+// lines the view shows. The same search can instead find the first line of each 商品规格 text,
 // which is what the compression of the list needs.
 class GoodsSearch : public QObject {
     Q_OBJECT
@@ -29,7 +29,7 @@ public:
 
     enum class Finding {
         Lines,                   // every line, in the order shown
-        FirstOfEachSpecification // of each table, each specification's first line
+        FirstOfEachSpecification // of each table, each 规格 text's first line
     };
 
     // Starts looking for the text; an empty text finds nothing and finishes at once.
@@ -43,21 +43,21 @@ public:
 
 signals:
     // Rows found, in the order shown: call by call, the pending lines, then the approved ones.
-    // The specifications are the rows' when first lines of each are looked for, else empty.
+    // The rows' 规格 texts when first lines of each are looked for, else empty.
     void found(const cxycg::LedgerRows &rows, const QStringList &specifications);
     void finished(bool succeeded, const QString &error);
 
 private:
     void readSlice(qint64 budgetNs);
     bool startTable(QString *error);
-    // The first line of each specification met in the table, in the order of their IDs.
+    // The first line of each 规格 text met in the table, in the order of their IDs.
     void takeFirstLines(LedgerRows *rows, QStringList *specifications);
     void stop(bool succeeded, const QString &error);
 
     Database &m_database;
     QString m_goodsName;
     Finding m_finding = Finding::Lines;
-    QHash<QString, qint64> m_firstLines; // of the table being read: specification → first ID
+    QHash<QString, qint64> m_firstLines; // of the table being read: 规格 text → first ID
     qint64 m_rowsRead = 0;
     QSqlQuery m_query;
     QTimer m_nextSlice;

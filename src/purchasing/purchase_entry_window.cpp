@@ -376,7 +376,7 @@ void PurchaseEntryWindow::toggleAdvancedSearch()
 
 void PurchaseEntryWindow::compressSearchGrid()
 {
-    // Only the first line of each specification can stay, so those are all the rule is given;
+    // Only the first line of each 规格 text can stay, so those are all the rule is given;
     // the store finds them, a table per turn of the event loop, and the list then shows the
     // lines kept.
     m_compressing = true;

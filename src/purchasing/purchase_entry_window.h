@@ -98,8 +98,8 @@ private:
     double m_openingPurchaseAmount = 0;
     double m_currentPurchaseAmount = 0;
     QTimer m_searchTimer;
-    // While the list is being compressed: the first line of each specification found so far and
-    // the specifications, the caption's first.
+    // While the list is being compressed: the first line of each 规格 text found so far, and
+    // those texts after the caption's.
     bool m_compressing = false;
     QList<std::pair<LedgerTable, qint64>> m_firstLines;
     QStringList m_firstLinesSpecifications;
