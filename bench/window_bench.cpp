@@ -130,8 +130,8 @@ double searchFloor(Database &database, const QString &goodsName, qsizetype *foun
     return timed([&] {
         *found = 0;
         for (LedgerTable table : goodsSearchTables) {
-            QSqlQuery ids = select(database, goodsSearchStatement(database, table, u"\"ID\""_qs),
-                                   {goodsName.toLower()});
+            QSqlQuery ids =
+                select(database, goodsSearchStatement(database, table), {goodsName.toLower()});
             while (ids.next())
                 ++*found;
         }

@@ -160,18 +160,6 @@ bool readLinesById(Database &database, LedgerTable table, const QList<qint64> &i
     return true;
 }
 
-bool readLineValues(Database &database, LedgerTable table, LineColumn column, const QString &site,
-                    QStringList *values, QString *error)
-{
-    QList<ColumnText> equals;
-    if (!site.isNull())
-        equals << ColumnText(lineColumnName(LineColumn::Site), site);
-    if (distinctValues(database, table, lineColumnName(column), equals, values))
-        return true;
-    *error = database.lastError();
-    return false;
-}
-
 bool readLineValueLists(Database &database, LedgerTable table, const QString &site,
                         const QList<LineColumn> &columns, QList<QStringList> *lists, QString *error)
 {

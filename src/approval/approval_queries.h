@@ -59,9 +59,4 @@ bool readLineValueLists(Database &database, LedgerTable table, const QString &si
 // table's (site, ID) index one site at a time, so the cost follows the sites, not the lines.
 bool readSitesWithLines(Database &database, LedgerTable table, QStringList *sites, QString *error);
 
-// The distinct non-empty values of a line column, in table order of first appearance: of the
-// site's lines, or of all lines when the site is null. False when the store failed.
-bool readLineValues(Database &database, LedgerTable table, LineColumn column, const QString &site,
-                    QStringList *values, QString *error);
-
 } // namespace cxycg

@@ -58,10 +58,9 @@ bool GoodsSearch::startTable(QString *error)
     // Not forward-only: some drivers read such a result row by row from the server and drop its
     // rest when another statement runs on the connection, as the list's page reads do between
     // two slices.
-    const QString statement =
-        m_finding == Finding::Lines
-            ? goodsSearchStatement(m_database, table, QStringLiteral("\"ID\""))
-            : goodsSpecificationsStatement(m_database, table);
+    const QString statement = m_finding == Finding::Lines
+                                  ? goodsSearchStatement(m_database, table)
+                                  : goodsSpecificationsStatement(m_database, table);
     if (!run(m_query, statement, {m_goodsName.toLower()})) {
         *error = errorText(m_query.lastError());
         return false;

@@ -90,9 +90,10 @@ QString goodsStatement(const Database &database, LedgerTable table, const QStrin
 
 } // namespace
 
-QString goodsSearchStatement(const Database &database, LedgerTable table, const QString &selected)
+QString goodsSearchStatement(const Database &database, LedgerTable table)
 {
-    return goodsStatement(database, table, selected, QStringLiteral("ORDER BY \"ID\""));
+    return goodsStatement(database, table, QStringLiteral("\"ID\""),
+                          QStringLiteral("ORDER BY \"ID\""));
 }
 
 QString goodsSpecificationsStatement(const Database &database, LedgerTable table)
@@ -101,32 +102,6 @@ QString goodsSpecificationsStatement(const Database &database, LedgerTable table
                           QStringLiteral("\"ID\", ") +
                               SqlDialect::quoted(lineColumnName(LineColumn::Specification)),
                           QString());
-}
-
-bool searchGoods(Database &database, const QString &goodsName, QList<FoundLine> *lines,
-                 QString *error)
-{
-    lines->clear();
-    if (goodsName.isEmpty())
-        return true;
-    const LineColumns found = {LineColumn::GoodsName,      LineColumn::Specification,
-                               LineColumn::Unit,           LineColumn::Quantity,
-                               LineColumn::PurchasePrice,  LineColumn::SalePrice,
-                               LineColumn::DeliveryNumber, LineColumn::Site};
-    for (LedgerTable table : goodsSearchTables) {
-        QList<QStringList> rows;
-        if (!selectTexts(database, goodsSearchStatement(database, table, lineColumnList(found)),
-                         {goodsName.toLower()}, &rows)) {
-            *error = database.lastError();
-            return false;
-        }
-        lines->reserve(lines->size() + rows.size());
-        for (const QStringList &row : std::as_const(rows)) {
-            lines->append({row.at(0), row.at(1), row.at(2), row.at(3), row.at(4), row.at(5),
-                           row.at(6), row.at(7)});
-        }
-    }
-    return true;
 }
 
 bool readUnits(Database &database, QStringList *units, QString *error)

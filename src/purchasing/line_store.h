@@ -7,9 +7,9 @@
 #include <QString>
 #include <QStringList>
 
-// The purchase lines as the entry window reads and stores them: the search of earlier lines by
-// goods name, the units offered, loading a line for correction, storing a new pending line and
-// overwriting a line. Nothing here touches a widget.
+// The purchase lines as the entry window reads and stores them: the statements of the search of
+// earlier lines by goods name, the units offered, loading a line for correction, storing a new
+// pending line and overwriting a line. Nothing here touches a widget.
 namespace cxycg {
 
 class Database;
@@ -41,35 +41,17 @@ CorrectionOutcome correctLine(Database &database, LedgerTable table, qint64 id,
 LineLookup readLine(Database &database, LedgerTable table, qint64 id, PurchaseLine *line,
                     QString *error);
 
-// One line the goods search found, as the search grid shows it.
-struct FoundLine {
-    QString goodsName;
-    QString specification;
-    QString unit;
-    QString quantity;
-    QString purchasePrice;
-    QString salePrice;
-    QString deliveryNumber;
-    QString site;
-};
-
 // The goods search looks at the pending lines first, then at the approved ones.
 inline constexpr LedgerTable goodsSearchTables[] = {LedgerTable::PendingLines,
                                                     LedgerTable::ApprovedLines};
 
-// The statement selecting the given column list of the lines of one table whose goods name
-// contains a text, regardless of case, in table order. Its one value is the text, lowered.
-QString goodsSearchStatement(const Database &database, LedgerTable table, const QString &selected);
-// The same lines' IDs and specifications in no set order: as the goods-name index gives them,
+// The statement selecting the IDs of the lines of one table whose goods name contains a text,
+// regardless of case, in table order. Its one value is the text, lowered; it is bound, never
+// part of the SQL, so pattern characters and quotes match themselves.
+QString goodsSearchStatement(const Database &database, LedgerTable table);
+// The same lines' IDs and 规格 texts in no set order: as the goods-name index gives them,
 // so the first row comes without a sort of all of them and the rows can be read a few at a time.
 QString goodsSpecificationsStatement(const Database &database, LedgerTable table);
-
-// The lines whose goods name contains the text, regardless of case: the pending lines in table
-// order, then the approved ones. The text is bound, never part of the SQL. An empty text finds
-// nothing. False when the store failed (*error holds its words); *lines keeps what was found
-// before.
-bool searchGoods(Database &database, const QString &goodsName, QList<FoundLine> *lines,
-                 QString *error);
 
 // The distinct units of the approved lines, in order of first appearance.
 bool readUnits(Database &database, QStringList *units, QString *error);

@@ -137,22 +137,36 @@ private slots:
     {
         QFETCH(Backend, backend);
         PurchasingFixture ledger(backend);
-        ledger.insertLine(LedgerTable::ApprovedLines, {u"商品名称=PVC管"_s, u"仓库名称=A"_s});
-        ledger.insertLine(LedgerTable::PendingLines, {u"商品名称=pvc线管"_s, u"仓库名称=B"_s});
-        ledger.insertLine(LedgerTable::PendingLines, {u"商品名称=镀锌管"_s, u"仓库名称=C"_s});
-        ledger.insertLine(LedgerTable::PendingLines, {u"商品名称=Pvc管"_s, u"仓库名称=D"_s});
-        ledger.insertLine(LedgerTable::ApprovedLines, {u"商品名称=100%胶'A"_s, u"仓库名称=E"_s});
-        ledger.insertLine(LedgerTable::ApprovedLines, {u"商品名称=100x胶"_s, u"仓库名称=F"_s});
+        // The site names each found line: its table and ID say which.
+        QMap<QPair<LedgerTable, qint64>, QString> siteOf;
+        const auto insert = [&](LedgerTable table, const QString &goods, const QString &site) {
+            const qint64 id =
+                ledger.insertLine(table, {u"商品名称="_s + goods, u"仓库名称="_s + site});
+            siteOf.insert({table, id}, site);
+        };
+        insert(LedgerTable::ApprovedLines, u"PVC管"_s, u"A"_s);
+        insert(LedgerTable::PendingLines, u"pvc线管"_s, u"B"_s);
+        insert(LedgerTable::PendingLines, u"镀锌管"_s, u"C"_s);
+        insert(LedgerTable::PendingLines, u"Pvc管"_s, u"D"_s);
+        insert(LedgerTable::ApprovedLines, u"100%胶'A"_s, u"E"_s);
+        insert(LedgerTable::ApprovedLines, u"100x胶"_s, u"F"_s);
 
-        const auto sites = [&ledger](const QString &name) {
-            QList<FoundLine> lines;
-            QString error;
-            if (!searchGoods(ledger.data.shared, name, &lines, &error))
-                return QStringList{error};
-            QStringList found;
-            for (const FoundLine &line : std::as_const(lines))
-                found << line.site;
-            return found;
+        GoodsSearch search(ledger.data.shared);
+        QStringList found;
+        QString failure;
+        connect(&search, &GoodsSearch::found, this, [&](const LedgerRows &rows) {
+            for (qint64 id : rows.ids)
+                found << siteOf.value({rows.table, id}, u"?"_s);
+        });
+        connect(&search, &GoodsSearch::finished, this, [&](bool succeeded, const QString &error) {
+            if (!succeeded)
+                failure = error;
+        });
+        const auto sites = [&](const QString &name) {
+            found.clear();
+            search.start(name);
+            search.finish();
+            return failure.isEmpty() ? found : QStringList{failure};
         };
         QCOMPARE(sites(u"PVC"_s), (QStringList{u"B"_s, u"D"_s, u"A"_s}));
         QCOMPARE(sites(u"管"_s), (QStringList{u"B"_s, u"C"_s, u"D"_s, u"A"_s}));
