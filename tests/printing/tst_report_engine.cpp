@@ -22,7 +22,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // A sales list of the test's own: 序号, then columns 1 to 10, of which 3 to 8 are the goods
-// name, specification, unit, quantity, price and amount; row r has the amount r + 1.
+// name, 规格, unit, quantity, price and amount; row r has the amount r + 1.
 class SalesRows : public RowSource {
 public:
     explicit SalesRows(int rows) : m_rows(rows) {}
