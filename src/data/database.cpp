@@ -122,6 +122,26 @@ QStringList indexStatements()
                       .arg(SqlDialect::quoted(approved + QStringLiteral("_商品单位")),
                            SqlDialect::quoted(approved),
                            lineColumnList({LineColumn::Unit, LineColumn::Id}));
+    // The cash-flow window adds up every line's purchase (and, approved, sales) amount per site
+    // and the amounts of lines bought on credit (by their remark). Covered by these indexes, each
+    // sum reads an index a sixth of the table's size in the site order it groups by: 0.15 s
+    // instead of 0.8–1.0 s on a million lines, for about 17% more file.
+    const struct {
+        LedgerTable table;
+        LineColumns columns;
+    } sumIndexes[] = {
+        {LedgerTable::PendingLines,
+         {LineColumn::Site, LineColumn::Approval, LineColumn::PurchaseAmount, LineColumn::Remark}},
+        {LedgerTable::ApprovedLines,
+         {LineColumn::Site, LineColumn::Approval, LineColumn::PurchaseAmount,
+          LineColumn::SaleAmount, LineColumn::Remark}},
+    };
+    for (const auto &sums : sumIndexes) {
+        const QString name = tableName(sums.table);
+        statements << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                          .arg(SqlDialect::quoted(name + QStringLiteral("_金额合计")),
+                               SqlDialect::quoted(name), lineColumnList(sums.columns));
+    }
     // An approval moves the lines just approved out of the pending table, a reversal the lines
     // just reversed out of the approved one: a few rows among hundreds of thousands in the other
     // state. These partial indexes hold only such rows, so the move finds them without reading
