@@ -2,6 +2,8 @@
 
 #include "admin/admin_commands.h"
 #include "data/database.h"
+#include "data/purchase_change.h"
+#include "data/session.h"
 #include "exchange/history_import.h"
 #include "exchange/workbook_reader.h"
 
@@ -76,8 +78,13 @@ int importCommand(const QStringList &arguments, AdminIo &io)
         io.err << u"写入数据失败，原因为：%1\n未导入任何行。\n"_s.arg(report.storeError);
         return ExitFailed;
     }
-    if (report.stored > 0 && !raiseChangeCounter(runDirectory))
-        io.err << u"无法写入设置文件中的变更计数\n"_s;
+    if (report.stored > 0) {
+        Session session;
+        session.runDirectory = runDirectory;
+        QString error;
+        if (!announcePurchaseChange(session, database, &error))
+            io.err << u"无法写入设置文件中的变更计数：%1\n"_s.arg(error);
+    }
     io.out << u"已导入 %1 行到未审批明细（入库日期 %2），未导入 %3 行\n"_s.arg(report.stored)
                   .arg(date.toString(Qt::ISODate))
                   .arg(report.refused.size());

@@ -3,8 +3,6 @@
 #include "data/bulk_insert.h"
 #include "data/database.h"
 #include "data/purchase_line.h"
-#include "data/settings_catalogue.h"
-#include "data/settings_file.h"
 #include "data/text_forms.h"
 #include "masterdata/site_list.h"
 
@@ -148,13 +146,6 @@ bool unknownSites(Database &database, const QList<ImportRow> &rows, QSet<QString
             unknown->insert(site);
     }
     return true;
-}
-
-bool raiseChangeCounter(const QString &runDirectory)
-{
-    SettingsFile file = SettingsFile::inRunDirectory(runDirectory);
-    const qint64 counter = settings::read(file, settings::changeCounter()).toLongLong();
-    return settings::write(file, settings::changeCounter(), QString::number(counter + 1));
 }
 
 } // namespace cxycg

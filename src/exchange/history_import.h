@@ -91,9 +91,4 @@ QString refusalText(const ImportRow &row, const QString &reason);
 // False when the store failed (its words in lastError()).
 bool unknownSites(Database &database, const QList<ImportRow> &rows, QSet<QString> *unknown);
 
-// Raises the change counter in the run directory's settings file by one, for a program that
-// keeps no counter of its own (cxycg-admin): the cash-flow windows see a value they have not
-// handled and recompute.
-bool raiseChangeCounter(const QString &runDirectory);
-
 } // namespace cxycg

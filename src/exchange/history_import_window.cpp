@@ -1,6 +1,7 @@
 #include "exchange/history_import_window.h"
 
 #include "data/data_components.h"
+#include "data/purchase_change.h"
 #include "data/session.h"
 #include "exchange/data_import_dialog.h"
 #include "exchange/history_import.h"
@@ -130,8 +131,9 @@ void HistoryImportWindow::save()
     m_issueNumber->clear();
     if (report.stored > 0) {
         ++m_session.changeCounter;
-        if (!writeChangeCounter(m_session))
-            m_prompter.balloon(this, u"无法写入设置文件中的变更计数"_s);
+        QString error;
+        if (!announcePurchaseChange(m_session, m_data.shared, &error))
+            m_prompter.balloon(this, u"无法写入设置文件中的变更计数："_s + error);
         m_salesTable.refreshAfterStore(lastSite);
     }
     if (report.complete()) {

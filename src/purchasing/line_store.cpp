@@ -1,9 +1,6 @@
 #include "purchasing/line_store.h"
 
 #include "data/database.h"
-#include "data/session.h"
-#include "data/settings_catalogue.h"
-#include "data/settings_file.h"
 #include "data/sql_dialect.h"
 #include "data/table_access.h"
 #include "data/text_forms.h"
@@ -114,12 +111,6 @@ bool readUnits(Database &database, QStringList *units, QString *error)
     }
     *error = database.lastError();
     return false;
-}
-
-bool writeChangeCounter(const Session &session)
-{
-    SettingsFile file = SettingsFile::inRunDirectory(session.runDirectory);
-    return settings::write(file, settings::changeCounter(), QString::number(session.changeCounter));
 }
 
 } // namespace cxycg

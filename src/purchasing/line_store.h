@@ -13,7 +13,6 @@
 namespace cxycg {
 
 class Database;
-struct Session;
 
 // The entry window hands over a line holding its boxes' texts as typed (the site, delivery number,
 // goods name, goods specification, unit, quantity, prices, amounts and remark) with the stock-in
@@ -55,9 +54,5 @@ QString goodsSpecificationsStatement(const Database &database, LedgerTable table
 
 // The distinct units of the approved lines, in order of first appearance.
 bool readUnits(Database &database, QStringList *units, QString *error);
-
-// Writes the session's change counter into the settings file of its run directory, where the
-// cash-flow windows of every workstation look for it.
-bool writeChangeCounter(const Session &session);
 
 } // namespace cxycg

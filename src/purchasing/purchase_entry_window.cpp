@@ -1,6 +1,7 @@
 #include "purchasing/purchase_entry_window.h"
 
 #include "data/data_components.h"
+#include "data/purchase_change.h"
 #include "data/session.h"
 #include "data/settings_file.h"
 #include "data/text_forms.h"
@@ -542,11 +543,9 @@ void PurchaseEntryWindow::enterCorrection(LedgerTable table, qint64 key)
 
 void PurchaseEntryWindow::storeChangeCounter()
 {
-    if (!writeChangeCounter(m_session)) {
-        showStoreError(m_prompter, this,
-                       QStringLiteral("写入设置文件失败，原因为：无法写入") +
-                           SettingsFile::inRunDirectory(m_session.runDirectory).path());
-    }
+    QString error;
+    if (!announcePurchaseChange(m_session, m_data.shared, &error))
+        showStoreError(m_prompter, this, QStringLiteral("写入设置文件失败，原因为：") + error);
 }
 
 PurchaseLine PurchaseEntryWindow::typedLine() const
