@@ -1,7 +1,10 @@
 #include "collection/grid_report.h"
 
+#include "printing/report_preview.h"
 #include "printing/template_report.h"
+#include "widgets/advanced_grid.h"
 
+#include <QTimer>
 #include <algorithm>
 
 namespace cxycg {
@@ -113,6 +116,38 @@ ReportTable GridReport::page(int index) const
     block.setAlignment(number, 0, 1, columns, MiddleCentre);
     block.pageSetup.rowsPerPage = block.rowCount();
     return block;
+}
+
+GridPrintout gridPrintout(const AdvancedGrid &grid, const QString &title, const QString &closingRow)
+{
+    GridPrintout printout;
+    printout.title = title;
+    printout.closingRow = closingRow;
+    const int columns = grid.columnCount();
+    for (int column = 0; column < columns; ++column) {
+        printout.captions << grid.text(0, column);
+        printout.widths << grid.columnWidth(column);
+    }
+    for (int row = 1; row < grid.rowCount(); ++row) {
+        QStringList texts;
+        for (int column = 0; column < columns; ++column)
+            texts << grid.text(row, column);
+        printout.rows << texts;
+    }
+    return printout;
+}
+
+ReportPreview *showGridPreview(GridPrintout printout, Prompter &prompter, QWidget *parent)
+{
+    auto *preview =
+        new ReportPreview(std::make_shared<GridReport>(std::move(printout)), prompter, parent);
+    preview->show();
+    preview->raise();
+    preview->activateWindow();
+    // The preview fits the page to its view as it is made, before the view has its size; once
+    // the window is laid out the whole page is fitted again, so it opens readable.
+    QTimer::singleShot(0, preview, [preview] { preview->setZoom(ReportPreview::Zoom::FitPage); });
+    return preview;
 }
 
 } // namespace cxycg

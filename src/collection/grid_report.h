@@ -6,7 +6,13 @@
 #include <QString>
 #include <QStringList>
 
+class QWidget;
+
 namespace cxycg {
+
+class AdvancedGrid;
+class Prompter;
+class ReportPreview;
 
 // What a grid printout shows: a title, the columns' captions and screen widths (0 for a hidden
 // column, which is not printed), the data rows' texts, and an optional closing row across every
@@ -42,5 +48,13 @@ private:
     PageSetup m_setup;
     int m_rowsPerPage = 1;
 };
+
+// The grid's texts as a printout: its header row (row 0) as the captions with the columns'
+// widths, and every row below it.
+GridPrintout gridPrintout(const AdvancedGrid &grid, const QString &title,
+                          const QString &closingRow);
+
+// Opens the printout in a preview window over the parent, in front, the whole page in sight.
+ReportPreview *showGridPreview(GridPrintout printout, Prompter &prompter, QWidget *parent);
 
 } // namespace cxycg

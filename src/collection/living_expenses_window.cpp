@@ -22,7 +22,6 @@
 #include <QShortcut>
 #include <QStyle>
 #include <QTableView>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace cxycg {
@@ -419,28 +418,9 @@ void LivingExpensesWindow::scrollPage(bool down)
 
 void LivingExpensesWindow::printList()
 {
-    GridPrintout printout;
-    printout.title = QStringLiteral("其他费用明细");
-    for (int column = 0; column < ColumnCount; ++column) {
-        printout.captions << m_grid->text(0, column);
-        printout.widths << m_grid->columnWidth(column);
-    }
-    for (int row = 1; row < m_grid->rowCount(); ++row) {
-        QStringList texts;
-        for (int column = 0; column < ColumnCount; ++column)
-            texts << m_grid->text(row, column);
-        printout.rows << texts;
-    }
-    printout.closingRow = m_listBox->title();
-    auto *preview =
-        new ReportPreview(std::make_shared<GridReport>(std::move(printout)), m_prompter, this);
-    m_preview = preview;
-    preview->show();
-    preview->raise();
-    preview->activateWindow();
-    // The preview fits the page to its view as it is made, before the view has its size; once
-    // the window is laid out the whole page is fitted again, so it opens readable.
-    QTimer::singleShot(0, preview, [preview] { preview->setZoom(ReportPreview::Zoom::FitPage); });
+    m_preview =
+        showGridPreview(gridPrintout(*m_grid, QStringLiteral("其他费用明细"), m_listBox->title()),
+                        m_prompter, this);
 }
 
 } // namespace cxycg

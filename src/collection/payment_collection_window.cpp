@@ -6,7 +6,6 @@
 #include "data/data_components.h"
 #include "data/session.h"
 #include "data/text_forms.h"
-#include "printing/report_preview.h"
 #include "widgets/named_controls.h"
 #include "widgets/picture_window.h"
 #include "widgets/prompter.h"
@@ -24,7 +23,6 @@
 #include <QProgressBar>
 #include <QShortcut>
 #include <QTableView>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -189,15 +187,7 @@ void PaymentCollectionWindow::printRows()
         showReadFailure(m_prompter, this, error);
         return;
     }
-    auto document = std::make_shared<GridReport>(m_model->printout(title));
-    auto *preview = new ReportPreview(document, m_prompter, this);
-    m_preview = preview;
-    preview->show();
-    preview->raise();
-    preview->activateWindow();
-    // The preview fits the page to its view as it is made, before the view has its size; once
-    // the window is laid out the whole page is fitted again, so it opens readable.
-    QTimer::singleShot(0, preview, [preview] { preview->setZoom(ReportPreview::Zoom::FitPage); });
+    m_preview = showGridPreview(m_model->printout(title), m_prompter, this);
 }
 
 } // namespace cxycg
