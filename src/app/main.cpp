@@ -25,6 +25,10 @@ using namespace cxycg;
 int main(int argc, char *argv[])
 {
     settleLocalTimeZone();
+    // The spoken totals play MP3 and WAV files; Qt's FFmpeg backend plays both with no further
+    // packages, where the GStreamer one needs plugins a workstation may lack.
+    if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("cxycg"));
     applyApplicationStyle(application);

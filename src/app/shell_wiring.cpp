@@ -9,6 +9,7 @@
 #include "app/system_defaults_window.h"
 #include "approval/approval_window.h"
 #include "approval/split_store.h"
+#include "cashflow/cash_flow_window.h"
 #include "collection/cash_flow_link.h"
 #include "collection/living_expenses_window.h"
 #include "collection/payment_collection_window.h"
@@ -27,6 +28,9 @@
 #include "purchasing/sales_table_refresh.h"
 #include "sales/sales_table_window.h"
 #include "today/todays_purchases_window.h"
+#include "voice/media_audio_player.h"
+#include "voice/speaker.h"
+#include "voice/speech_client.h"
 #include "widgets/prompter.h"
 #include "widgets/screen_fit.h"
 #include "widgets/sound.h"
@@ -244,9 +248,30 @@ void wireShellWindows(MainWindow &window, Session &session, DataComponents &data
         collection.exec();
     });
     auto cashFlow = std::make_shared<CashFlowLink>();
-    window.setCommand(ShellCommand::LivingExpenses, [&window, &data, &prompter, cashFlow] {
+    const auto openLivingExpenses = [&window, &data, &prompter, cashFlow] {
         LivingExpensesWindow expenses(data, prompter, *cashFlow, &window);
         expenses.exec();
+    };
+    window.setCommand(ShellCommand::LivingExpenses, openLivingExpenses);
+    // One cash-flow window, closed by the bare view like the other working windows. Its voice
+    // is made when it first opens and serves the rest of the run.
+    auto cashFlowWindow = std::make_shared<QPointer<CashFlowWindow>>();
+    auto voice = std::make_shared<std::unique_ptr<VoiceSpeaker>>();
+    window.setCommand(ShellCommand::CashFlow, [&window, &session, &data, &prompter, cashFlow,
+                                               cashFlowWindow, voice, openLivingExpenses] {
+        if (!*cashFlowWindow) {
+            if (!*voice) {
+                auto *player = new MediaAudioPlayer(&window);
+                const QString runDirectory = session.runDirectory;
+                *voice = std::make_unique<VoiceSpeaker>(
+                    [runDirectory] { return speechServiceOf(runDirectory); }, *player);
+            }
+            *cashFlowWindow = new CashFlowWindow(session, data, prompter, **voice, *cashFlow,
+                                                 openLivingExpenses, &window);
+            (*cashFlowWindow)->setAttribute(Qt::WA_DeleteOnClose);
+            window.trackOwnedWindow(*cashFlowWindow, true);
+        }
+        showOwnedWindow(window, *cashFlowWindow);
     });
     // One restore window at a time; the bare view leaves it open.
     auto restoreWindow = std::make_shared<QPointer<RestoreWindow>>();

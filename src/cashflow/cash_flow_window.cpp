@@ -1,0 +1,435 @@
+#include "cashflow/cash_flow_window.h"
+
+#include "collection/grid_report.h"
+#include "data/data_components.h"
+#include "data/purchase_change.h"
+#include "data/session.h"
+#include "data/text_forms.h"
+#include "voice/speaker.h"
+#include "widgets/advanced_grid.h"
+#include "widgets/named_controls.h"
+#include "widgets/prompter.h"
+#include "widgets/store_messages.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace cxycg {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+struct ColumnLook {
+    QString caption;
+    int width;
+};
+
+// A figure the store could not give: shown instead of a 0 that would look real.
+const QString unknownFigure = u"—"_s;
+
+constexpr int patrolMilliseconds = 3000;
+constexpr int salesColumnCount = 6;
+
+SumKind kindOf(int tab)
+{
+    switch (tab) {
+    case CashFlowWindow::PendingTab:
+        return SumKind::PendingPurchases;
+    case CashFlowWindow::ApprovedTab:
+        return SumKind::ApprovedPurchases;
+    case CashFlowWindow::RemittanceTab:
+        return SumKind::Remittances;
+    default:
+        return SumKind::ApprovedSales;
+    }
+}
+
+QList<ColumnLook> amountColumns(const QString &nameCaption)
+{
+    return {{u"序号"_s, 40}, {nameCaption, 200}, {u"金额/资金"_s, 200}, {u"人民币大写"_s, 500}};
+}
+
+QList<ColumnLook> namedTabColumns(int tab)
+{
+    QList<ColumnLook> looks =
+        amountColumns(tab == CashFlowWindow::RemittanceTab ? u"姓名"_s : u"工地仓名称"_s);
+    // The sales tab keeps its profit columns out of sight while it shows the sales alone.
+    if (tab == CashFlowWindow::SalesTab)
+        looks << ColumnLook{u"毛利润"_s, 0} << ColumnLook{u"利润率"_s, 0};
+    return looks;
+}
+
+const QList<ColumnLook> &profitColumns()
+{
+    static const QList<ColumnLook> looks{{u"序号"_s, 40},      {u"工地仓名称"_s, 150},
+                                         {u"销售金额"_s, 180}, {u"成本金额"_s, 180},
+                                         {u"毛利润"_s, 180},   {u"利润率"_s, 210}};
+    return looks;
+}
+
+void setColumns(AdvancedGrid &grid, const QList<ColumnLook> &looks)
+{
+    grid.setColumnCount(static_cast<int>(looks.size()));
+    for (int column = 0; column < looks.size(); ++column) {
+        grid.setText(0, column, looks.at(column).caption);
+        grid.setColumnWidth(column, looks.at(column).width);
+    }
+}
+
+void setFigure(AdvancedGrid &grid, int row, int column, const QString &text)
+{
+    grid.setText(row, column, text);
+    grid.setAlignment(row, column, Qt::AlignRight | Qt::AlignVCenter);
+}
+
+const QString overviewRows[] = {u"总汇款【金额】"_s, u"现金材料【未审批】"_s,
+                                u"现金材料【已审批】"_s, u"赊账材料【已欠款】"_s,
+                                u"剩余现金【卡余额】"_s};
+
+} // namespace
+
+CashFlowWindow::CashFlowWindow(Session &session, DataComponents &data, Prompter &prompter,
+                               Speaker &speaker, CashFlowLink &link,
+                               std::function<void()> openLivingExpenses, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_session(session), m_data(data), m_prompter(prompter),
+      m_speaker(speaker), m_link(link), m_openLivingExpenses(std::move(openLivingExpenses))
+{
+    setObjectName(u"流动资金"_s);
+    setWindowTitle(u"流动资金"_s);
+    buildControls();
+    // What was stored before the window opened is no news.
+    m_watch = new PurchaseChangeWatch(session.runDirectory, data.shared, this);
+    m_patrol->setInterval(patrolMilliseconds);
+    m_patrol->start();
+    m_total->clear();
+    m_tabs->setCurrentIndex(PendingTab);
+    tabChosen(PendingTab);
+    m_link.attach(this, this);
+}
+
+CashFlowWindow::~CashFlowWindow()
+{
+    m_link.detach(this);
+}
+
+void CashFlowWindow::buildControls()
+{
+    m_heading = named(new QLabel(tabHeading(PendingTab), this), u"标签1"_s);
+    QFont headingFont = m_heading->font();
+    headingFont.setBold(true);
+    headingFont.setPointSizeF(headingFont.pointSizeF() * 1.3);
+    m_heading->setFont(headingFont);
+    m_heading->setStyleSheet(u"color: #2f6fb0;"_s);
+    QPushButton *print = namedButton(u"按钮1"_s, u"打印预览"_s, this);
+    QPushButton *speak = namedButton(u"按钮2"_s, u"语音提示"_s, this);
+    QPushButton *expenses = namedButton(u"按钮_开支增加"_s, u"生活开支"_s, this);
+    auto *top = new QHBoxLayout;
+    top->addWidget(m_heading, 1);
+    for (QPushButton *button : {print, speak, expenses})
+        top->addWidget(button);
+
+    m_tabs = named(new QTabWidget(this), u"高级选择夹1"_s);
+    const QString tabTexts[TabCount] = {u"物料（未）对账"_s, u"物料（已）对账"_s, u"汇款明细"_s,
+                                        u"出款毛利润明细"_s, u"总浏览数据表"_s};
+    for (int tab = 0; tab < TabCount; ++tab) {
+        auto *page = new QWidget(m_tabs);
+        auto *pageLayout = new QVBoxLayout(page);
+        pageLayout->setContentsMargins(4, 4, 4, 4);
+        auto *grid = named(new AdvancedGrid(page), u"高级表格"_s + QString::number(tab + 1));
+        grid->setEditable(false);
+        grid->setRowCount(1);
+        setColumns(*grid, tab == SalesTab ? namedTabColumns(tab) : amountColumns(QString()));
+        m_grids.at(static_cast<size_t>(tab)) = grid;
+        pageLayout->addWidget(grid, 1);
+        if (tab == SalesTab) {
+            auto *views = new QGroupBox(page);
+            m_salesView = named(new QRadioButton(u"销售金额"_s, views), u"单选框1"_s);
+            m_profitView = named(new QRadioButton(u"采购金额与销售款"_s, views), u"单选框2"_s);
+            m_salesView->setChecked(true);
+            auto *viewRow = new QHBoxLayout(views);
+            viewRow->addWidget(m_salesView);
+            viewRow->addWidget(m_profitView);
+            viewRow->addStretch(1);
+            pageLayout->addWidget(views);
+        } else if (tab == OverviewTab) {
+            auto *living = new QGroupBox(u"公司开支项目明细"_s, page);
+            m_livingLabel = named(new QLabel(u"开支金额"_s, living), u"标签_私人开支金额"_s);
+            auto *livingRow = new QHBoxLayout(living);
+            livingRow->addWidget(m_livingLabel);
+            pageLayout->addWidget(living);
+        }
+        m_tabs->addTab(page, tabTexts[tab]);
+    }
+
+    auto *totalCaption = new QLabel(u"合计金额"_s, this);
+    m_total = named(new QLabel(this), u"透明标签_数据金额显示"_s);
+    m_total->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont totalFont = m_total->font();
+    totalFont.setBold(true);
+    totalFont.setPointSizeF(totalFont.pointSizeF() * 1.3);
+    m_total->setFont(totalFont);
+    totalCaption->setFont(totalFont);
+    m_total->setStyleSheet(u"color: #b02020;"_s);
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(totalCaption);
+    bottom->addWidget(m_total, 1);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(m_tabs, 1);
+    layout->addLayout(bottom);
+
+    // Out of sight, only to hold the keyboard focus once the overview is shown, so no grid cell
+    // looks chosen there.
+    m_focusSink = named(new QLineEdit(this), u"编辑框3"_s);
+    m_focusSink->setGeometry(-200, -200, 20, 20);
+    m_patrol = named(new QTimer(this), u"时钟_巡查事件"_s);
+
+    connect(m_tabs, &QTabWidget::currentChanged, this, &CashFlowWindow::tabChosen);
+    connect(m_patrol, &QTimer::timeout, this, &CashFlowWindow::patrol);
+    connect(print, &QPushButton::clicked, this, &CashFlowWindow::printPreview);
+    connect(speak, &QPushButton::clicked, this, &CashFlowWindow::speakTotal);
+    connect(expenses, &QPushButton::clicked, this, [this] {
+        if (m_openLivingExpenses)
+            m_openLivingExpenses();
+    });
+    connect(m_salesView, &QRadioButton::toggled, this, [this](bool chosen) {
+        if (chosen)
+            showSalesView(false);
+    });
+    connect(m_profitView, &QRadioButton::toggled, this, [this](bool chosen) {
+        if (chosen)
+            showSalesView(true);
+    });
+    resize(1000, 620);
+}
+
+void CashFlowWindow::tabChosen(int tab)
+{
+    m_heading->setText(tabHeading(tab));
+    if (tab == OverviewTab)
+        computeLivingExpenses();
+    refill();
+}
+
+void CashFlowWindow::refill()
+{
+    const int tab = m_tabs->currentIndex();
+    if (tab == OverviewTab)
+        fillOverview();
+    else
+        fillNamedTab(tab);
+}
+
+void CashFlowWindow::patrol()
+{
+    if (!m_watch->takeChange())
+        return;
+    refill();
+    speakTotal();
+}
+
+void CashFlowWindow::fillNamedTab(int tab)
+{
+    AdvancedGrid &grid = *m_grids.at(static_cast<size_t>(tab));
+    QStringList names;
+    QString error;
+    const bool listed = readListedNames(m_data.shared, kindOf(tab), &names, &error);
+    listNames(tab, names);
+    if (!listed) {
+        showTotal(unknownFigure);
+        readFailed(error);
+        return;
+    }
+    if (tab == SalesTab) {
+        showSalesView(profitViewChosen());
+        return;
+    }
+    QHash<QString, NameSums> sums;
+    if (readNameSums(m_data.shared, kindOf(tab), &sums, &error)) {
+        showNamedSums(tab, &sums);
+    } else {
+        showNamedSums(tab, nullptr);
+        readFailed(error);
+    }
+    grid.view()->setFocus();
+}
+
+void CashFlowWindow::listNames(int tab, const QStringList &names)
+{
+    AdvancedGrid &grid = *m_grids.at(static_cast<size_t>(tab));
+    grid.setRowCount(1);
+    setColumns(grid, namedTabColumns(tab));
+    QList<QList<GridCell>> rows;
+    rows.reserve(names.size());
+    const int columns = grid.columnCount();
+    for (int i = 0; i < names.size(); ++i) {
+        QList<GridCell> row(columns);
+        row[NumberColumn].text = QString::number(i + 1);
+        row[NameColumn].text = names.at(i);
+        rows.append(row);
+    }
+    grid.appendRows(std::move(rows));
+}
+
+void CashFlowWindow::showNamedSums(int tab, const QHash<QString, NameSums> *sums)
+{
+    AdvancedGrid &grid = *m_grids.at(static_cast<size_t>(tab));
+    double total = 0;
+    for (int row = 1; row < grid.rowCount(); ++row) {
+        if (!sums) {
+            setFigure(grid, row, AmountColumn, unknownFigure);
+            grid.setText(row, CapitalsColumn, unknownFigure);
+            continue;
+        }
+        const double amount = sums->value(grid.text(row, NameColumn)).amount;
+        total += amount;
+        setFigure(grid, row, AmountColumn, cashAmountText(amount));
+        grid.setText(row, CapitalsColumn, chineseCapitalText(amount));
+    }
+    m_grandTotal = total;
+    showTotal(sums ? cashAmountText(total) : unknownFigure);
+}
+
+bool CashFlowWindow::profitViewChosen() const
+{
+    return m_profitView->isChecked();
+}
+
+void CashFlowWindow::showSalesView(bool profit)
+{
+    AdvancedGrid &grid = *m_grids.at(SalesTab);
+    setColumns(grid, profit ? profitColumns() : namedTabColumns(SalesTab));
+    QHash<QString, NameSums> sums;
+    QString error;
+    const bool read = readNameSums(m_data.shared, SumKind::ApprovedSales, &sums, &error);
+    if (!profit) {
+        showNamedSums(SalesTab, read ? &sums : nullptr);
+    } else if (!read) {
+        for (int row = 1; row < grid.rowCount(); ++row) {
+            for (int column = AmountColumn; column < salesColumnCount; ++column)
+                setFigure(grid, row, column, unknownFigure);
+        }
+        showTotal(unknownFigure);
+    } else {
+        double sales = 0;
+        double cost = 0;
+        for (int row = 1; row < grid.rowCount(); ++row) {
+            const NameSums site = sums.value(grid.text(row, NameColumn));
+            sales += site.amount;
+            cost += site.cost;
+            setFigure(grid, row, 2, cashAmountText(site.amount));
+            setFigure(grid, row, 3, cashAmountText(site.cost));
+            setFigure(grid, row, 4, cashAmountText(site.amount - site.cost));
+            setFigure(grid, row, 5, marginText(site.amount, site.cost).value_or(unknownFigure));
+        }
+        m_grandTotal = sales - cost;
+        showTotal(u"销售金额："_s + twoDecimalText(sales) + u"元  成本金额："_s +
+                  twoDecimalText(cost) + u"元  毛利润："_s + twoDecimalText(sales - cost) +
+                  u"元"_s);
+    }
+    if (!read)
+        readFailed(error);
+    grid.view()->setFocus();
+}
+
+void CashFlowWindow::computeLivingExpenses()
+{
+    double total = 0;
+    QString error;
+    if (!readLivingExpenseTotal(m_data.shared, &total, &error)) {
+        m_livingLabel->setText(u"开支金额："_s + unknownFigure);
+        readFailed(error);
+        return;
+    }
+    const QString shown = plainNumberText(total);
+    m_livingLabel->setText(u"开支金额："_s + shown + u"元"_s);
+    // The remaining cash subtracts the total as shown.
+    m_livingExpenses = numberFromText(shown);
+}
+
+void CashFlowWindow::fillOverview()
+{
+    AdvancedGrid &grid = *m_grids.at(OverviewTab);
+    grid.setRowCount(1);
+    setColumns(grid, amountColumns(u"姓名"_s));
+    FundsFigures figures;
+    QString error;
+    const bool read = readFundsFigures(
+        m_data.shared, m_session.printTexts.debtKeywords[0].trimmed(), &figures, &error);
+    const double remaining = remainingCash(figures, m_livingExpenses);
+    const double values[] = {figures.remitted, figures.pendingPurchases, figures.approvedPurchases,
+                             figures.creditPurchases, remaining};
+    QList<QList<GridCell>> rows;
+    for (int i = 0; i < 5; ++i) {
+        QList<GridCell> row(grid.columnCount());
+        row[NumberColumn].text = QString::number(i + 1);
+        row[NameColumn].text = overviewRows[i];
+        row[AmountColumn].text = read ? cashAmountText(values[i]) : unknownFigure;
+        row[AmountColumn].alignment = Qt::AlignRight | Qt::AlignVCenter;
+        row[CapitalsColumn].text = read ? chineseCapitalText(values[i]) : unknownFigure;
+        rows.append(row);
+    }
+    grid.appendRows(std::move(rows));
+    // Recomputed for the living expenses while another tab is shown, the overview leaves that
+    // tab's total and focus alone.
+    if (m_tabs->currentIndex() == OverviewTab) {
+        showTotal(read ? cashAmountText(remaining) : unknownFigure);
+        m_focusSink->setFocus();
+    }
+    if (!read)
+        readFailed(error);
+}
+
+void CashFlowWindow::recomputeAfterExpenses()
+{
+    computeLivingExpenses();
+    fillOverview();
+}
+
+void CashFlowWindow::showTotal(const QString &text)
+{
+    m_total->setText(text);
+}
+
+void CashFlowWindow::readFailed(const QString &error)
+{
+    showReadFailure(m_prompter, this, error);
+}
+
+void CashFlowWindow::speakTotal()
+{
+    m_speaker.say(spokenTotal(m_tabs->currentIndex(), m_total->text()));
+}
+
+void CashFlowWindow::printPreview()
+{
+    const int tab = m_tabs->currentIndex();
+    const AdvancedGrid &grid = *m_grids.at(static_cast<size_t>(tab));
+    QString closing;
+    if (tab == OverviewTab) {
+        closing = u"  合计银行卡金额："_s + m_total->text() + u"  （大写："_s +
+                  (grid.rowCount() > 5 ? grid.text(5, CapitalsColumn) : QString()) + u") @："_s +
+                  m_livingLabel->text();
+    } else {
+        closing = u"  合计金额："_s + m_total->text() + u"       （大写："_s +
+                  chineseCapitalText(m_grandTotal) + u")"_s;
+    }
+    m_preview = showGridPreview(gridPrintout(grid, m_heading->text(), closing), m_prompter, this);
+}
+
+void CashFlowWindow::closeEvent(QCloseEvent *event)
+{
+    m_patrol->stop();
+    event->accept();
+}
+
+} // namespace cxycg
