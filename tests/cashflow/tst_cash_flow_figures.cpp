@@ -1,4 +1,5 @@
 #include "cashflow/cash_flow_figures.h"
+#include "data/purchase_change.h"
 #include "data/text_forms.h"
 #include "purchasing_fixture.h"
 
@@ -122,6 +123,34 @@ private slots:
         const double cash = remainingCash({remitted, 120, 180, credit}, living);
         QCOMPARE(cashAmountText(cash), amount);
         QCOMPARE(chineseCapitalText(cash), capitals);
+    }
+
+    void announcedCounter_data()
+    {
+        QTest::addColumn<QString>("inFile");
+        QTest::addColumn<qint64>("own");
+        QTest::addColumn<qint64>("written");
+        QTest::newRow("another workstation counted further") << u"7"_s << qint64(3) << qint64(8);
+        QTest::newRow("this one counted further") << u"7"_s << qint64(10) << qint64(10);
+        QTest::newRow("a reset file") << u"0"_s << qint64(0) << qint64(1);
+        QTest::newRow("no counter yet") << QString() << qint64(0) << qint64(1);
+    }
+    // Two workstations that count on their own never write the value the file holds.
+    void announcedCounter()
+    {
+        QFETCH(QString, inFile);
+        QFETCH(qint64, own);
+        QFETCH(qint64, written);
+        PurchasingFixture fixture(Backend::Sqlite);
+        SettingsFile settings = SettingsFile::inRunDirectory(fixture.session.runDirectory);
+        if (!inFile.isNull())
+            QVERIFY(settings.write(u"自动巡查"_s, u"位置"_s, inFile));
+        fixture.session.changeCounter = own;
+        QString error;
+        QVERIFY2(announcePurchaseChange(fixture.session, fixture.data.shared, &error),
+                 qPrintable(error));
+        QCOMPARE(fixture.changeCounterInFile(), QString::number(written));
+        QCOMPARE(fixture.session.changeCounter, written);
     }
 
     void margin()
