@@ -12,7 +12,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
+#include <charconv>
 #include <sqlite3.h>
+#include <system_error>
 
 namespace cxycg {
 namespace {
@@ -21,6 +23,24 @@ QString nextConnectionName()
 {
     static QAtomicInt counter;
     return QStringLiteral("cxycg-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+// Nearly every stored amount is a plain decimal such as "123.45": read straight from SQLite's
+// bytes it costs a fifth of the general reading, which sums over a million lines notice. Both
+// readings round correctly, so they give the same double; anything else (spaces, full-width
+// digits, exponents, trailing words) takes the general reading.
+bool plainDecimal(const char *text, int bytes, double *value)
+{
+    if (bytes <= 0 || bytes > 40)
+        return false;
+    for (int i = 0; i < bytes; ++i) {
+        const char c = text[i];
+        if (!((c >= '0' && c <= '9') || c == '.' || (c == '-' && i == 0)))
+            return false;
+    }
+    const std::from_chars_result read =
+        std::from_chars(text, text + bytes, *value, std::chars_format::fixed);
+    return read.ec == std::errc() && read.ptr == text + bytes;
 }
 
 // num(text): the ledger's amounts are texts, and sums over them must read each text exactly as
@@ -39,7 +59,10 @@ void sqliteNum(sqlite3_context *context, int, sqlite3_value **arguments)
     default: {
         const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argument));
         const int bytes = sqlite3_value_bytes(argument);
-        sqlite3_result_double(context, numberFromText(QString::fromUtf8(text, bytes)));
+        double value = 0;
+        if (!plainDecimal(text, bytes, &value))
+            value = numberFromText(QString::fromUtf8(text, bytes));
+        sqlite3_result_double(context, value);
     }
     }
 }

@@ -60,6 +60,12 @@ inline constexpr NumberFromTextCase numberFromTextCases[] = {
     {"-1e400", -std::numeric_limits<double>::infinity()},
     {"1e-400", 0},
     {"123456789012345678901234567890", 123456789012345678901234567890.0},
+    // Plain decimals as the ledger stores its amounts, the store's quick reading among them.
+    {"0.1", 0.1},
+    {"1234567.89", 1234567.89},
+    {"-0.005", -0.005},
+    {"12345678901234567890.123456789", 12345678901234567890.123456789},
+    {"-.", 0},
     // Full-width characters read as their half-width counterparts.
     {"５", 5},
     {"１２.５元", 12.5},
