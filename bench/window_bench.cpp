@@ -297,6 +297,10 @@ int main(int argc, char *argv[])
         const auto paintApproval = [&] {
             approval->repaint();
         };
+        // The grid's IDs and totals and the drop-down lists are read between events.
+        const auto approvalRead = [&] {
+            return !approval->isReading();
+        };
         figures = runStep(
             [&] {
                 approval = std::make_unique<ApprovalWindow>(session, data, prompter, splits, sound,
@@ -313,11 +317,12 @@ int main(int argc, char *argv[])
         LineQuery approved(LedgerTable::ApprovedLines, site);
         approved.state = ApprovalState::Approved;
         figures = runStep([&] { choose(approval.get(), u"组合框_项目查找"_qs, site); }, always,
-                          paintApproval, always);
+                          paintApproval, approvalRead);
         report("approval: choose the biggest site", figures, linesFloor(store, pending),
                upperRows());
         auto *deliveryBox = approval->findChild<QLineEdit *>(u"编辑框1"_qs);
-        figures = runStep([&] { deliveryBox->setText(delivery); }, always, paintApproval, always);
+        figures =
+            runStep([&] { deliveryBox->setText(delivery); }, always, paintApproval, approvalRead);
         report("approval: type a delivery number", figures, linesFloor(store, delivered),
                upperRows());
         figures = runStep(
@@ -325,11 +330,11 @@ int main(int argc, char *argv[])
                 deliveryBox->clear();
                 approval->runQuery();
             },
-            always, paintApproval, always);
+            always, paintApproval, approvalRead);
         report("approval: clear it", figures, linesFloor(store, pending), upperRows());
         figures = runStep(
             [&] { choose(approval.get(), u"组合框_过滤"_qs, ApprovalWindow::approvedFilter()); },
-            always, paintApproval, always);
+            always, paintApproval, approvalRead);
         report("approval: switch to approved lines", figures, linesFloor(store, approved),
                upperRows());
         out << "peak RSS " << QString::number(peakMegabytes(), 'f', 0) << " MB\n";

@@ -1,11 +1,13 @@
 #include "approval/approval_grid.h"
 
 #include "approval/approval_queries.h"
+#include "approval/sliced_line_read.h"
 #include "data/text_forms.h"
 #include "widgets/advanced_grid.h"
 
 #include <QGuiApplication>
 #include <QScopeGuard>
+#include <QSqlQuery>
 #include <QTableView>
 
 namespace cxycg {
@@ -101,6 +103,8 @@ ApprovalGrid::ApprovalGrid(AdvancedGrid *grid, Role role) : m_grid(grid)
     }
 }
 
+ApprovalGrid::~ApprovalGrid() = default;
+
 int ApprovalGrid::lineCount() const
 {
     return m_grid->rowCount() - 1;
@@ -108,6 +112,8 @@ int ApprovalGrid::lineCount() const
 
 void ApprovalGrid::clear()
 {
+    if (m_read)
+        m_read->cancel();
     m_grid->setRowCount(1);
     m_supplied = false;
     m_storedTotals = {};
@@ -161,22 +167,31 @@ void ApprovalGrid::show(const QList<PurchaseLine> &lines, bool editable)
     finishShowing(editable);
 }
 
-bool ApprovalGrid::show(Database &database, const LineQuery &query, bool editable, QString *error)
+void ApprovalGrid::show(Database &database, const LineQuery &query, bool editable)
 {
     clear();
-    QList<qint64> ids;
-    LineTotals totals;
-    if (!readLineIds(database, query, &ids, &totals, error))
-        return false;
-    m_storedTotals = {totals.quantity, totals.purchaseAmount, totals.saleAmount};
+    if (!m_read) {
+        m_read = std::make_unique<SlicedLineRead>(database);
+        QObject::connect(m_read.get(), &SlicedLineRead::rowsRead, m_read.get(),
+                         [this] { addReadRows(); });
+        QObject::connect(m_read.get(), &SlicedLineRead::failed, m_read.get(),
+                         [this](const QString &error) {
+                             clear();
+                             if (m_readFailed)
+                                 m_readFailed(error);
+                         });
+    }
     m_supplied = true;
+    // The IDs grow as the read goes on; the rows are asked for by them.
+    const auto ids = std::make_shared<QList<qint64>>();
+    m_ids = ids;
     const LedgerTable table = query.table;
     const QList<GridCell> look = rowLook(editable);
-    m_grid->supplyRows(int(ids.size()), [&database, table, ids, look](int firstRow, int count) {
+    m_grid->supplyRows(0, [&database, table, ids, look](int firstRow, int count) {
         QList<PurchaseLine> lines;
         QString readError;
         // A page that cannot be read shows empty rows; the store's words are in its log.
-        if (!readLinesById(database, table, ids.mid(firstRow - 1, count), &lines, &readError))
+        if (!readLinesById(database, table, ids->mid(firstRow - 1, count), &lines, &readError))
             qWarning("approval grid: %s", qPrintable(readError));
         QList<QList<GridCell>> rows;
         rows.reserve(lines.size());
@@ -185,7 +200,36 @@ bool ApprovalGrid::show(Database &database, const LineQuery &query, bool editabl
         return rows;
     });
     finishShowing(editable);
-    return true;
+    QVariantList values;
+    const QString selection = lineIdsSelection(database, query, &values);
+    m_read->start(selection, values, [this](const QSqlQuery &row) {
+        m_ids->append(row.value(0).toLongLong());
+        addLineNumbers(row, &m_storedTotals);
+    });
+}
+
+void ApprovalGrid::addReadRows()
+{
+    m_grid->supplyMoreRows(int(m_ids->size()) - lineCount());
+    if (m_rowsAdded)
+        m_rowsAdded();
+}
+
+void ApprovalGrid::watchReading(std::function<void()> rowsAdded,
+                                std::function<void(const QString &)> failed)
+{
+    m_rowsAdded = std::move(rowsAdded);
+    m_readFailed = std::move(failed);
+}
+
+bool ApprovalGrid::isReading() const
+{
+    return m_read && m_read->isRunning();
+}
+
+bool ApprovalGrid::finishReading()
+{
+    return !isReading() || m_read->finish();
 }
 
 QString ApprovalGrid::cell(int row, int column) const

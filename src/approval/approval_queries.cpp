@@ -1,7 +1,6 @@
 #include "approval/approval_queries.h"
 
 #include "data/database.h"
-#include "data/record_set.h"
 #include "data/sql_dialect.h"
 #include "data/table_access.h"
 #include "data/text_forms.h"
@@ -90,42 +89,20 @@ bool readLines(Database &database, const LineQuery &query, QList<PurchaseLine> *
     return readRows(database, query.table, sql, values, lines, error);
 }
 
-bool readLineIds(Database &database, const LineQuery &query, QList<qint64> *ids, LineTotals *totals,
-                 QString *error)
+QString lineIdsSelection(const Database &database, const LineQuery &query, QVariantList *values)
 {
-    ids->clear();
-    *totals = {};
-    QVariantList values;
-    const QString where = QStringLiteral(" WHERE ") + lineCondition(database, query, &values);
-    const QString table = SqlDialect::quoted(tableName(query.table));
-    // The numbers come with the IDs and are added up here, by the program's own reading of a
-    // number, in the one pass over the lines: a second statement summing them in the store
-    // would read every line of the site again.
-    QSqlQuery found(database.connection());
-    found.setForwardOnly(true);
-    if (!run(found,
-             QStringLiteral("SELECT \"ID\", %1, %2, %3 FROM ")
-                     .arg(quotedColumn(LineColumn::Quantity),
-                          quotedColumn(LineColumn::PurchaseAmount),
-                          quotedColumn(LineColumn::SaleAmount)) +
-                 table + where + QStringLiteral(" ORDER BY \"ID\""),
-             values)) {
-        *error = errorText(found.lastError());
-        return false;
-    }
-    while (found.next()) {
-        ids->append(found.value(0).toLongLong());
-        totals->quantity += numberFromText(found.value(1).toString());
-        totals->purchaseAmount += numberFromText(found.value(2).toString());
-        totals->saleAmount += numberFromText(found.value(3).toString());
-    }
-    if (found.lastError().isValid()) {
-        *error = errorText(found.lastError());
-        ids->clear();
-        *totals = {};
-        return false;
-    }
-    return true;
+    return QStringLiteral("SELECT \"ID\", %1, %2, %3 FROM %4 WHERE ")
+               .arg(quotedColumn(LineColumn::Quantity), quotedColumn(LineColumn::PurchaseAmount),
+                    quotedColumn(LineColumn::SaleAmount),
+                    SqlDialect::quoted(tableName(query.table))) +
+           lineCondition(database, query, values);
+}
+
+void addLineNumbers(const QSqlQuery &row, LineTotals *totals)
+{
+    totals->quantity += numberFromText(row.value(1).toString());
+    totals->purchaseAmount += numberFromText(row.value(2).toString());
+    totals->saleAmount += numberFromText(row.value(3).toString());
 }
 
 bool readLinesById(Database &database, LedgerTable table, const QList<qint64> &ids,
@@ -160,38 +137,14 @@ bool readLinesById(Database &database, LedgerTable table, const QList<qint64> &i
     return true;
 }
 
-bool readLineValueLists(Database &database, LedgerTable table, const QString &site,
-                        const QList<LineColumn> &columns, QList<QStringList> *lists, QString *error)
+QString lineValuesSelection(LedgerTable table, const QList<LineColumn> &columns)
 {
-    lists->clear();
-    QStringList selected;
+    QStringList selected = {QStringLiteral("\"ID\"")};
     for (LineColumn column : columns)
         selected << quotedColumn(column);
-    QSqlQuery rows(database.connection());
-    rows.setForwardOnly(true);
-    if (!run(rows,
-             QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY \"ID\"")
-                 .arg(selected.join(u", "), SqlDialect::quoted(tableName(table)),
-                      quotedColumn(LineColumn::Site)),
-             {site})) {
-        *error = errorText(rows.lastError());
-        return false;
-    }
-    QList<DistinctFilter> filters(columns.size());
-    QList<QStringList> found(columns.size());
-    while (rows.next()) {
-        for (int i = 0; i < columns.size(); ++i) {
-            const QString passed = filters[i].pass(rows.value(i).toString());
-            if (!passed.isEmpty())
-                found[i] << passed;
-        }
-    }
-    if (rows.lastError().isValid()) {
-        *error = errorText(rows.lastError());
-        return false;
-    }
-    *lists = found;
-    return true;
+    return QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+        .arg(selected.join(u", "), SqlDialect::quoted(tableName(table)),
+             quotedColumn(LineColumn::Site));
 }
 
 bool readSitesWithLines(Database &database, LedgerTable table, QStringList *sites, QString *error)

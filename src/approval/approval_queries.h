@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <optional>
 
+class QSqlQuery;
+
 // The look-ups of the approval window: the lines its grids list and the values its drop-down
 // lists offer. Every value is bound; nothing here touches a widget.
 namespace cxycg {
@@ -40,20 +42,19 @@ struct LineTotals {
     double saleAmount = 0;
 };
 
-// The IDs of the query's lines in table order and their totals, read in one statement without
-// reading the lines' other columns.
-bool readLineIds(Database &database, const LineQuery &query, QList<qint64> *ids, LineTotals *totals,
-                 QString *error);
+// The statement that reads the query's lines for SlicedLineRead: each line's ID and the numbers
+// its totals add up, without the lines' other columns.
+QString lineIdsSelection(const Database &database, const LineQuery &query, QVariantList *values);
+// Adds the numbers of a row of that statement to the totals, by the program's own reading of a
+// number.
+void addLineNumbers(const QSqlQuery &row, LineTotals *totals);
 
 // The lines with the IDs, with the columns the grids show, in the order of the IDs.
 bool readLinesById(Database &database, LedgerTable table, const QList<qint64> &ids,
                    QList<PurchaseLine> *lines, QString *error);
 
-// The distinct non-empty values of several line columns of one site's lines, each list in table
-// order of first appearance, read in one pass over the lines.
-bool readLineValueLists(Database &database, LedgerTable table, const QString &site,
-                        const QList<LineColumn> &columns, QList<QStringList> *lists,
-                        QString *error);
+// The statement that reads the columns of one site's lines for SlicedLineRead, after the ID.
+QString lineValuesSelection(LedgerTable table, const QList<LineColumn> &columns);
 
 // The sites that have lines in the table, in table order of their first line. Read by the
 // table's (site, ID) index one site at a time, so the cost follows the sites, not the lines.

@@ -1,6 +1,7 @@
 #include "approval/approval_window.h"
 
 #include "approval/approval_grid.h"
+#include "approval/line_value_lists.h"
 #include "approval/split_store.h"
 #include "data/data_components.h"
 #include "data/running_number.h"
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <algorithm>
 
 namespace cxycg {
 namespace {
@@ -60,6 +62,27 @@ ApprovalWindow::ApprovalWindow(Session &session, DataComponents &data, Prompter 
     // The window covers the wallpaper, so the gaps between its parts read as one surface.
     setAutoFillBackground(true);
     buildControls();
+    m_upper->watchReading([this] { updateTotals(); },
+                          [this](const QString &error) {
+                              updateTotals();
+                              showReadFailure(m_prompter, this, error);
+                          });
+    for (ListFill &fill : m_listFills) {
+        fill.read = std::make_unique<LineValueLists>(m_data.shared);
+        connect(fill.read.get(), &LineValueLists::valuesFound, this,
+                [&fill](const QList<QStringList> &values) {
+                    for (qsizetype i = 0; i < values.size(); ++i) {
+                        QComboBox *list = fill.lists.at(i);
+                        const int current = list->currentIndex();
+                        list->addItems(values.at(i));
+                        list->setCurrentIndex(current);
+                    }
+                });
+        connect(fill.read.get(), &LineValueLists::failed, this, [this](const QString &error) {
+            cancelListReads();
+            showReadFailure(m_prompter, this, error);
+        });
+    }
     fillProjectList();
     updateTotals();
     m_issueNumber =
@@ -82,6 +105,13 @@ QString ApprovalWindow::approvedFilter()
 AdvancedGrid *ApprovalWindow::upperGrid() const
 {
     return m_upper->widget();
+}
+
+bool ApprovalWindow::isReading() const
+{
+    return m_upper->isReading() ||
+           std::any_of(m_listFills.cbegin(), m_listFills.cend(),
+                       [](const ListFill &fill) { return fill.read->isRunning(); });
 }
 
 AdvancedGrid *ApprovalWindow::lowerGrid() const
@@ -114,6 +144,7 @@ void ApprovalWindow::chooseFilter()
         m_project->setCurrentIndex(m_project->findText(m_rememberedProject));
     if (m_project->currentText().isEmpty()) {
         m_upper->clear();
+        cancelListReads();
         m_deliveryNumbers->clear();
         m_goodsNames->clear();
         m_paymentRemarks->clear();
@@ -149,6 +180,7 @@ void ApprovalWindow::fillProjectList()
 
 void ApprovalWindow::fillProjectLists()
 {
+    cancelListReads();
     m_deliveryNumbers->clear();
     m_goodsNames->clear();
     m_paymentRemarks->clear();
@@ -157,40 +189,26 @@ void ApprovalWindow::fillProjectLists()
         return;
     // The payment remarks are always the approved lines'; the other two lists follow the filter.
     // Lists of the same table are read in one pass over the site's lines.
-    const LedgerTable table = filteredTable();
-    const struct {
-        LedgerTable table;
-        QList<LineColumn> columns;
-        QList<QComboBox *> lists;
-    } reads[] = {
-        {table,
-         table == LedgerTable::ApprovedLines
-             ? QList<LineColumn>{LineColumn::PaymentRemark, LineColumn::DeliveryNumber,
-                                 LineColumn::GoodsName}
-             : QList<LineColumn>{LineColumn::DeliveryNumber, LineColumn::GoodsName},
-         table == LedgerTable::ApprovedLines
-             ? QList<QComboBox *>{m_paymentRemarks, m_deliveryNumbers, m_goodsNames}
-             : QList<QComboBox *>{m_deliveryNumbers, m_goodsNames}},
-        {LedgerTable::ApprovedLines,
-         table == LedgerTable::ApprovedLines ? QList<LineColumn>{}
-                                             : QList<LineColumn>{LineColumn::PaymentRemark},
-         {m_paymentRemarks}},
-    };
-    for (const auto &read : reads) {
-        if (read.columns.isEmpty())
-            continue;
-        QList<QStringList> values;
-        QString error;
-        if (!readLineValueLists(m_data.shared, read.table, project, read.columns, &values,
-                                &error)) {
-            showReadFailure(m_prompter, this, error);
-            return;
-        }
-        for (int i = 0; i < read.columns.size(); ++i) {
-            read.lists.at(i)->addItems(values.at(i));
-            read.lists.at(i)->setCurrentIndex(-1);
-        }
+    ListFill &filtered = m_listFills[0];
+    if (filteredTable() == LedgerTable::ApprovedLines) {
+        filtered.lists = {m_paymentRemarks, m_deliveryNumbers, m_goodsNames};
+        filtered.read->start(
+            LedgerTable::ApprovedLines, project,
+            {LineColumn::PaymentRemark, LineColumn::DeliveryNumber, LineColumn::GoodsName});
+        return;
     }
+    filtered.lists = {m_deliveryNumbers, m_goodsNames};
+    filtered.read->start(LedgerTable::PendingLines, project,
+                         {LineColumn::DeliveryNumber, LineColumn::GoodsName});
+    ListFill &remarks = m_listFills[1];
+    remarks.lists = {m_paymentRemarks};
+    remarks.read->start(LedgerTable::ApprovedLines, project, {LineColumn::PaymentRemark});
+}
+
+void ApprovalWindow::cancelListReads()
+{
+    for (ListFill &fill : m_listFills)
+        fill.read->cancel();
 }
 
 void ApprovalWindow::setMenuStates()
@@ -243,10 +261,9 @@ void ApprovalWindow::showLines(ApprovalGrid &grid, const LineQuery &query)
     // to editing.
     if (&grid == m_upper.get()) {
         // A site's whole history can run to tens of thousands of lines: the upper grid reads
-        // only the lines it shows.
+        // only the lines it shows, and their IDs and totals between the window's events.
         m_selectedRow = -1;
-        if (!grid.show(m_data.shared, query, isPendingFilter(), &error))
-            showReadFailure(m_prompter, this, error);
+        grid.show(m_data.shared, query, isPendingFilter());
         return;
     }
     QList<PurchaseLine> lines;
@@ -370,6 +387,9 @@ void ApprovalWindow::approve()
     if (batch && !confirmBatchRun()) {
         return stop();
     }
+    // A batch runs on every line of the grid, those still being read included.
+    if (batch && !m_upper->finishReading())
+        return stop();
     const QString deliveryNumber =
         batch ? m_deliveryNumber->text() : m_upper->deliveryNumber(m_selectedRow);
     const RunResult result =
@@ -391,7 +411,7 @@ void ApprovalWindow::reverse()
         return;
     }
     const bool batch = m_batchMode->isChecked();
-    if (batch && !confirmBatchRun()) {
+    if (batch && (!confirmBatchRun() || !m_upper->finishReading())) {
         return;
     }
     m_recomputation = false;

@@ -4,6 +4,7 @@
 #include "approval/approval_run.h"
 
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,6 +22,7 @@ namespace cxycg {
 class AdvancedGrid;
 class ApprovalGrid;
 class DateBox;
+class LineValueLists;
 struct DataComponents;
 class Prompter;
 struct Session;
@@ -45,6 +47,8 @@ public:
     static QString approvedFilter();
 
     AdvancedGrid *upperGrid() const;
+    // Whether the upper grid or the drop-down lists are still being read.
+    bool isReading() const;
     AdvancedGrid *lowerGrid() const;
     // The issue number the next approval takes.
     QString issueNumber() const { return m_issueNumber; }
@@ -67,6 +71,7 @@ private:
     void chooseProject();
     void fillProjectList();
     void fillProjectLists();
+    void cancelListReads();
     void setMenuStates();
     void query(bool projectOnly);
     void showLines(ApprovalGrid &grid, const LineQuery &query);
@@ -133,6 +138,14 @@ private:
     AdvancedGrid *m_lowerGrid = nullptr;
     std::unique_ptr<ApprovalGrid> m_upper;
     std::unique_ptr<ApprovalGrid> m_lower;
+    // The reads that fill the drop-down lists, each with the lists it fills in its columns'
+    // order: the filtered table's, and the approved lines' payment remarks when the filter is
+    // pending.
+    struct ListFill {
+        std::unique_ptr<LineValueLists> read;
+        QList<QComboBox *> lists;
+    };
+    std::array<ListFill, 2> m_listFills;
 };
 
 } // namespace cxycg

@@ -82,6 +82,11 @@ void AdvancedGrid::supplyRows(int rows, RowSupplier supplier)
     m_model->supplyRows(rows, std::move(supplier));
 }
 
+void AdvancedGrid::supplyMoreRows(int rows)
+{
+    m_model->supplyMoreRows(rows);
+}
+
 bool AdvancedGrid::suppliesRows() const
 {
     return m_model->suppliesRows();

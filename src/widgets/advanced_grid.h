@@ -42,6 +42,10 @@ public:
     // all supplied rows first.
     using RowSupplier = std::function<QList<QList<GridCell>>(int firstRow, int count)>;
     void supplyRows(int rows, RowSupplier supplier);
+    // More rows from the same supplier after those supplied, for a supplier that learns of its
+    // rows as it reads them; read at once when every row was read before (a printout), none
+    // once rows were added, removed or emptied otherwise.
+    void supplyMoreRows(int rows);
     // Whether rows are still supplied: adding or removing rows or printing ends it.
     bool suppliesRows() const;
     // The supplied rows a cell was set or edited in since, and such a row as supplied.

@@ -9,11 +9,37 @@ void GridModel::supplyRows(int rows, RowSupplier supplier)
 {
     Q_ASSERT(m_cells.size() >= 1);
     setGridRowCount(1);
-    if (rows <= 0)
-        return;
-    beginInsertRows(QModelIndex(), 0, rows - 1);
-    m_suppliedRows = rows;
     m_supplier = std::move(supplier);
+    supplyMoreRows(rows);
+}
+
+void GridModel::supplyMoreRows(int rows)
+{
+    if (rows <= 0 || !m_supplier)
+        return;
+    const int first = gridRowCount();
+    if (m_suppliedRows == 0 && m_cells.size() > 1) {
+        // Every supplied row was read into the grid's own rows: the new ones join them.
+        beginInsertRows(QModelIndex(), viewRow(first), viewRow(first + rows - 1));
+        for (int row = first; row < first + rows; row += suppliedPageSize) {
+            const int count = std::min(suppliedPageSize, first + rows - row);
+            QList<QList<GridCell>> page = m_supplier(row, count);
+            page.resize(count);
+            for (QList<GridCell> &cells : page) {
+                cells.resize(m_columns);
+                m_cells.append(std::move(cells));
+            }
+        }
+        endInsertRows();
+        return;
+    }
+    // The last page, read while it was short, is read again with the rows that follow.
+    if (const int page = m_suppliedRows / suppliedPageSize; m_suppliedRows % suppliedPageSize) {
+        m_suppliedPages.remove(page);
+        m_pageOrder.removeOne(page);
+    }
+    beginInsertRows(QModelIndex(), viewRow(first), viewRow(first + rows - 1));
+    m_suppliedRows += rows;
     endInsertRows();
 }
 
@@ -90,13 +116,14 @@ void GridModel::setGridRowCount(int rows)
 {
     rows = std::max(rows, 0);
     const int old = gridRowCount();
+    // Rows are numbered anew: a supplier that learns of more rows has none to add here.
+    m_supplier = nullptr;
     if (rows == old)
         return;
     if (m_suppliedRows > 0 && rows <= int(m_cells.size())) {
         // Emptied down to the grid's own rows: nothing supplied needs reading.
         beginRemoveRows(QModelIndex(), viewRow(int(m_cells.size())), viewRow(old - 1));
         m_suppliedRows = 0;
-        m_supplier = nullptr;
         m_suppliedPages.clear();
         m_pageOrder.clear();
         m_changedRows.clear();
@@ -154,6 +181,7 @@ void GridModel::insertGridRow(int row)
 {
     Q_ASSERT(row >= 0 && row <= gridRowCount());
     takeSuppliedRows();
+    m_supplier = nullptr;
     // A row put before the header row makes the old header row the first data row.
     const bool viewRowAdded = row > 0 || gridRowCount() > 0;
     if (viewRowAdded)
@@ -175,6 +203,7 @@ void GridModel::appendGridRows(QList<QList<GridCell>> rows)
     if (rows.isEmpty())
         return;
     takeSuppliedRows();
+    m_supplier = nullptr;
     // Without a header row the first row given becomes it, as appending one row at a time would.
     const int firstViewRow = viewRow(std::max(gridRowCount(), 1));
     const int lastViewRow = viewRow(gridRowCount() + int(rows.size()) - 1);
@@ -195,6 +224,7 @@ void GridModel::removeGridRow(int row)
 {
     Q_ASSERT(row >= 0 && row < gridRowCount());
     takeSuppliedRows();
+    m_supplier = nullptr;
     // Removing the header row makes the first data row the header row.
     const bool viewRowRemoved = row > 0 || gridRowCount() > 1;
     if (viewRowRemoved)

@@ -42,6 +42,11 @@ public:
     static constexpr int suppliedPageSize = 200;
     static constexpr int suppliedPagesKept = 16;
     void supplyRows(int rows, RowSupplier supplier);
+    // More rows from the same supplier after the supplied ones, for a supplier that learns of
+    // its rows as it reads them. Once supplying has ended because every row was read (a
+    // printout), the new rows are read at once, as the grid's own; once rows were added or
+    // removed otherwise, or the grid emptied, the supplier is gone and nothing is added.
+    void supplyMoreRows(int rows);
     bool suppliesRows() const { return m_suppliedRows > 0; }
     // The supplied rows changed since they were supplied, by grid row.
     QList<int> changedSuppliedRows() const { return m_changedRows.keys(); }

@@ -46,6 +46,7 @@ private slots:
     void totalsFollowAFilterWithoutLines();
     void refusedApprovalKeepsTheReductionWaiting();
     void reopenedWindowCountsNoReductionTwice();
+    void bigSiteIsReadBetweenEvents();
 };
 
 namespace {
@@ -760,6 +761,50 @@ void ApprovalWindowTest::reopenedWindowCountsNoReductionTwice()
     QCOMPARE(driver.rows(LedgerTable::ApprovedLines, {u"商品数量"_s}), QStringList{u"10"_s});
     QCOMPARE(driver.rows(LedgerTable::PendingLines, {u"商品数量"_s}), QStringList{});
     QVERIFY(!driver.splits.isReinsertionDue());
+}
+
+// A site's lines are read between the window's events: a big site's grid, totals and lists fill
+// as the read goes on, and a site chosen while another is still being read shows its own lines,
+// totals and lists alone.
+void ApprovalWindowTest::bigSiteIsReadBetweenEvents()
+{
+    ApprovalDriver driver;
+    constexpr int bigLines = 100000;
+    QVERIFY2(
+        driver.data.shared.execute(
+            u"INSERT INTO \"采购出入库\" (\"仓库名称\", \"CD单号\", \"商品名称\", "
+            u"\"商品数量\", \"采购金额\", \"审批签名\") "
+            u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+            u"SELECT '一号库', 'CD' || (i % 500), '货' || (i % 70), '2', '3', '未审批' FROM n"_s
+                .arg(bigLines)),
+        qPrintable(driver.data.shared.lastError()));
+    driver.insertLine(LedgerTable::PendingLines,
+                      pendingLine(u"二号库"_s, deliveryNumber, u"螺丝"_s, u"3"_s)
+                          << u"销售金额=30"_s);
+    driver.open();
+    AdvancedGrid *grid = driver.window->upperGrid();
+    auto *totals = driver.find<QLabel>(u"标签_显示金额"_s);
+
+    driver.chooseProject(u"一号库"_s);
+    QVERIFY(grid->rowCount() > 1);
+    QVERIFY(grid->rowCount() < bigLines + 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!driver.window->isReading(), 30000);
+    QCOMPARE(grid->rowCount(), bigLines + 1);
+    QCOMPARE(grid->text(bigLines, 0), QString::number(bigLines));
+    QVERIFY2(totals->text().contains(u"【数量：200000.00个；成本金额：300000.00元；"_s),
+             qPrintable(totals->text()));
+    QCOMPARE(driver.listEntries(u"组合框_cd单号"_s).size(), 500);
+    QCOMPARE(driver.listEntries(u"组合框_材料名称"_s).size(), 70);
+
+    driver.chooseProject(u"一号库"_s);
+    QVERIFY(driver.window->isReading());
+    driver.chooseProject(u"二号库"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(!driver.window->isReading(), 30000);
+    QCOMPARE(driver.column(grid, 4), QStringList{u"螺丝"_s});
+    QVERIFY2(totals->text().contains(u"【数量：10.00个；成本金额：20.00元；销售金额：30.00元】"_s),
+             qPrintable(totals->text()));
+    QCOMPARE(driver.listEntries(u"组合框_cd单号"_s), QStringList{deliveryNumber});
+    QCOMPARE(driver.listEntries(u"组合框_材料名称"_s), QStringList{u"螺丝"_s});
 }
 
 QTEST_MAIN(ApprovalWindowTest)

@@ -69,6 +69,8 @@ private slots:
     void cutTextShowsWholeInATip();
     void printsIntoPdf();
     void suppliedRowsAreReadAsShownAndKeepTheirChanges();
+    void suppliedRowsGrowAsTheSupplierLearnsOfThem_data();
+    void suppliedRowsGrowAsTheSupplierLearnsOfThem();
     void pagesBreakOutsideMerges_data();
     void pagesBreakOutsideMerges();
 };
@@ -361,6 +363,57 @@ void TestAdvancedGrid::suppliedRowsAreReadAsShownAndKeepTheirChanges()
     QCOMPARE(grid.text(0, 1), u"名称"_s);
     grid.setRowCount(1);
     QCOMPARE(grid.rowCount(), 1);
+}
+
+// A supplier that reads its rows a slice at a time adds them as it learns of them: a page read
+// while it was the short last one shows its later rows too, and rows that come after a printout
+// read every row are read at once; once the grid was emptied or a row inserted, the supplier's
+// row numbers mean nothing and it adds none.
+void TestAdvancedGrid::suppliedRowsGrowAsTheSupplierLearnsOfThem_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("rowsAfter");
+    QTest::addColumn<bool>("supplying");
+
+    QTest::newRow("last page read while short") << u"read"_s << 251 << true;
+    QTest::newRow("every row read for a printout") << u"print"_s << 251 << false;
+    QTest::newRow("emptied") << u"empty"_s << 1 << false;
+    QTest::newRow("a row inserted") << u"insert"_s << 152 << false;
+}
+
+void TestAdvancedGrid::suppliedRowsGrowAsTheSupplierLearnsOfThem()
+{
+    QFETCH(QString, before);
+    QFETCH(int, rowsAfter);
+    QFETCH(bool, supplying);
+
+    AdvancedGrid grid;
+    grid.setColumnCount(2);
+    grid.setRowCount(1);
+    grid.supplyRows(150, [](int firstRow, int count) {
+        QList<QList<GridCell>> page;
+        for (int row = firstRow; row < firstRow + count; ++row) {
+            QList<GridCell> cells(2);
+            cells[1].text = u"货%1"_s.arg(row);
+            page.append(cells);
+        }
+        return page;
+    });
+    QCOMPARE(grid.text(150, 1), u"货150"_s);
+    if (before == u"print"_s)
+        grid.tableForPrinting();
+    else if (before == u"empty"_s)
+        grid.setRowCount(1);
+    else if (before == u"insert"_s)
+        grid.insertRow(1);
+    grid.supplyMoreRows(100);
+
+    QCOMPARE(grid.rowCount(), rowsAfter);
+    QCOMPARE(grid.view()->model()->rowCount(), rowsAfter - 1);
+    QCOMPARE(grid.suppliesRows(), supplying);
+    const int shift = before == u"insert"_s ? 1 : 0;
+    for (int row = 1 + shift; row < rowsAfter; ++row)
+        QCOMPARE(grid.text(row, 1), u"货%1"_s.arg(row - shift));
 }
 
 #include "tst_advanced_grid.moc"
