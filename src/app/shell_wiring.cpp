@@ -248,11 +248,12 @@ void wireShellWindows(MainWindow &window, Session &session, DataComponents &data
         collection.exec();
     });
     auto cashFlow = std::make_shared<CashFlowLink>();
-    const auto openLivingExpenses = [&window, &data, &prompter, cashFlow] {
-        LivingExpensesWindow expenses(data, prompter, *cashFlow, &window);
+    const auto openLivingExpenses = [&data, &prompter, cashFlow](QWidget *over) {
+        LivingExpensesWindow expenses(data, prompter, *cashFlow, over);
         expenses.exec();
     };
-    window.setCommand(ShellCommand::LivingExpenses, openLivingExpenses);
+    window.setCommand(ShellCommand::LivingExpenses,
+                      [&window, openLivingExpenses] { openLivingExpenses(&window); });
     // One cash-flow window, closed by the bare view like the other working windows. Its voice
     // is made when it first opens and serves the rest of the run.
     auto cashFlowWindow = std::make_shared<QPointer<CashFlowWindow>>();

@@ -98,7 +98,7 @@ const QString overviewRows[] = {u"总汇款【金额】"_s, u"现金材料【未
 
 CashFlowWindow::CashFlowWindow(Session &session, DataComponents &data, Prompter &prompter,
                                Speaker &speaker, CashFlowLink &link,
-                               std::function<void()> openLivingExpenses, QWidget *parent)
+                               std::function<void(QWidget *)> openLivingExpenses, QWidget *parent)
     : QWidget(parent, Qt::Window), m_session(session), m_data(data), m_prompter(prompter),
       m_speaker(speaker), m_link(link), m_openLivingExpenses(std::move(openLivingExpenses))
 {
@@ -199,7 +199,7 @@ void CashFlowWindow::buildControls()
     connect(speak, &QPushButton::clicked, this, &CashFlowWindow::speakTotal);
     connect(expenses, &QPushButton::clicked, this, [this] {
         if (m_openLivingExpenses)
-            m_openLivingExpenses();
+            m_openLivingExpenses(this);
     });
     connect(m_salesView, &QRadioButton::toggled, this, [this](bool chosen) {
         if (chosen)

@@ -39,9 +39,10 @@ public:
     enum Tab { PendingTab, ApprovedTab, RemittanceTab, SalesTab, OverviewTab, TabCount };
     enum Column { NumberColumn, NameColumn, AmountColumn, CapitalsColumn };
 
-    // Attaches to the link while it is open, so the living expenses reach it.
+    // Attaches to the link while it is open, so the living expenses reach it. The living
+    // expenses open as a dialog over the window they are given.
     CashFlowWindow(Session &session, DataComponents &data, Prompter &prompter, Speaker &speaker,
-                   CashFlowLink &link, std::function<void()> openLivingExpenses,
+                   CashFlowLink &link, std::function<void(QWidget *)> openLivingExpenses,
                    QWidget *parent = nullptr);
     ~CashFlowWindow() override;
 
@@ -82,7 +83,7 @@ private:
     Prompter &m_prompter;
     Speaker &m_speaker;
     CashFlowLink &m_link;
-    std::function<void()> m_openLivingExpenses;
+    std::function<void(QWidget *)> m_openLivingExpenses;
     PurchaseChangeWatch *m_watch = nullptr;
     double m_grandTotal = 0;
     // The living expenses' total as last shown, which the overview subtracts.
