@@ -1,7 +1,6 @@
 #include "approval/approval_run.h"
 
 #include "approval/split_store.h"
-#include "data/bulk_insert.h"
 #include "data/database.h"
 #include "data/running_number.h"
 #include "data/stored_values.h"
@@ -125,58 +124,101 @@ QVariant carriedValue(FieldType from, FieldType to, const QVariant &stored)
     return storedText(stored.toString());
 }
 
+// How a column of the moving lines is written into the other table, as an expression over the
+// source row with its bound values. A text column keeps its text, an empty one as NULL. A date
+// column goes by the text form of its stored value: each distinct value among the moving lines is
+// carried here, by the program's own reading of dates, and the store maps the rows through the
+// pairs; a run's lines share a few dates, so the pairs are few.
+bool carriedColumn(Database &database, const ColumnDefinition &from, const ColumnDefinition &to,
+                   const QString &moving, const QVariantList &movingValues, QString *expression,
+                   QVariantList *values, QString *error)
+{
+    const QString column = SqlDialect::quoted(from.name);
+    if (from.type != FieldType::Date && to.type != FieldType::Date) {
+        *expression = QStringLiteral("NULLIF(%1, '')").arg(column);
+        return true;
+    }
+    const QString text = QStringLiteral("CAST(%1 AS TEXT)").arg(column);
+    QSqlQuery distinct(database.connection());
+    distinct.setForwardOnly(true);
+    if (!run(distinct, QStringLiteral("SELECT DISTINCT ") + text + moving, movingValues)) {
+        *error = errorText(distinct.lastError());
+        return false;
+    }
+    QStringList pairs;
+    while (distinct.next()) {
+        if (distinct.value(0).isNull())
+            continue; // stays NULL
+        const QString stored = distinct.value(0).toString();
+        pairs << QStringLiteral("WHEN ? THEN ?");
+        *values << stored << carriedValue(from.type, to.type, stored);
+    }
+    if (distinct.lastError().isValid()) {
+        *error = errorText(distinct.lastError());
+        return false;
+    }
+    *expression =
+        pairs.isEmpty()
+            ? QStringLiteral("NULL")
+            : database.dialect().castTo(
+                  to.type,
+                  QStringLiteral("CASE %1 %2 END").arg(text, pairs.join(QLatin1Char(' '))));
+    return true;
+}
+
 // Moves every line of the run's source table in the run's state into the target table, in table
-// order, with new IDs. The lines are taken out with one DELETE that returns them, so exactly the
-// rows deleted are the rows written; the caller's transaction keeps the two together.
+// order, with new IDs: one INSERT ... SELECT, then one DELETE of the same lines, within the
+// caller's transaction. No other run writes the source table meanwhile (SQLite's transaction
+// holds the write lock; PostgreSQL's table lock is taken here), and the two counts must agree, so
+// exactly the lines written are the lines taken out.
 bool moveLines(Database &database, const RunKind &kind, int *moved, QString *error)
 {
     const TableDefinition &source = ledgerTable(kind.source());
     const TableDefinition &target = ledgerTable(kind.target());
+    if (const QString lock = database.dialect().lockTableStatement(source.name);
+        !lock.isEmpty() && !database.execute(lock)) {
+        *error = database.lastError();
+        return false;
+    }
+    const QString moving = QStringLiteral(" FROM %1 WHERE %2 = ?")
+                               .arg(SqlDialect::quoted(source.name),
+                                    SqlDialect::quoted(lineColumnName(LineColumn::Approval)));
+    const QVariantList movingValues = {stateText(kind.state())};
     QStringList columns;
-    QStringList quotedColumns = {QStringLiteral("\"ID\"")};
+    QStringList expressions;
+    QVariantList values;
     for (qsizetype i = 1; i < source.columns.size(); ++i) {
-        columns << source.columns.at(i).name;
-        quotedColumns << SqlDialect::quoted(source.columns.at(i).name);
-    }
-    QSqlQuery taken(database.connection());
-    taken.setForwardOnly(true);
-    const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2 = ? RETURNING %3")
-                            .arg(SqlDialect::quoted(source.name),
-                                 SqlDialect::quoted(lineColumnName(LineColumn::Approval)),
-                                 quotedColumns.join(QStringLiteral(", ")));
-    if (!run(taken, sql, {stateText(kind.state())})) {
-        *error = errorText(taken.lastError());
-        return false;
-    }
-    QList<QPair<qint64, QVariantList>> rows;
-    while (taken.next()) {
-        QVariantList values;
-        values.reserve(columns.size());
-        for (qsizetype i = 1; i < source.columns.size(); ++i) {
-            values << carriedValue(source.columns.at(i).type, target.columns.at(i).type,
-                                   taken.value(static_cast<int>(i)));
-        }
-        rows.append({taken.value(0).toLongLong(), values});
-    }
-    if (taken.lastError().isValid()) {
-        *error = errorText(taken.lastError());
-        return false;
-    }
-    // A DELETE returns its rows in no promised order; the target keeps the source's order.
-    std::sort(rows.begin(), rows.end(),
-              [](const auto &a, const auto &b) { return a.first < b.first; });
-    BulkInsert insert(database, target.name, columns);
-    for (const auto &row : std::as_const(rows)) {
-        if (!insert.add(row.second)) {
-            *error = insert.lastError();
+        QString expression;
+        if (!carriedColumn(database, source.columns.at(i), target.columns.at(i), moving,
+                           movingValues, &expression, &values, error)) {
             return false;
         }
+        columns << SqlDialect::quoted(target.columns.at(i).name);
+        expressions << expression;
     }
-    if (!insert.flush()) {
-        *error = insert.lastError();
+    QSqlQuery insert(database.connection());
+    if (!run(insert,
+             QStringLiteral("INSERT INTO %1 (%2) SELECT %3")
+                     .arg(SqlDialect::quoted(target.name), columns.join(QStringLiteral(", ")),
+                          expressions.join(QStringLiteral(", "))) +
+                 moving + QStringLiteral(" ORDER BY \"ID\""),
+             values + movingValues)) {
+        *error = errorText(insert.lastError());
         return false;
     }
-    *moved = static_cast<int>(rows.size());
+    const int written = insert.numRowsAffected();
+    QSqlQuery remove(database.connection());
+    if (!run(remove, QStringLiteral("DELETE") + moving, movingValues)) {
+        *error = errorText(remove.lastError());
+        return false;
+    }
+    if (remove.numRowsAffected() != written) {
+        *error = QStringLiteral("移动的行数不符：写入 %1 行，删除 %2 行")
+                     .arg(written)
+                     .arg(remove.numRowsAffected());
+        return false;
+    }
+    *moved = written;
     return true;
 }
 

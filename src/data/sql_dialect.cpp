@@ -204,6 +204,13 @@ QString SqlDialect::containsCondition(const QString &quotedColumn) const
         .arg(QLatin1String(m_backend == Backend::Sqlite ? "instr" : "strpos"), quotedColumn);
 }
 
+QString SqlDialect::castTo(FieldType type, const QString &expression) const
+{
+    if (m_backend == Backend::Sqlite)
+        return expression;
+    return QStringLiteral("CAST(%1 AS %2)").arg(expression, QLatin1String(namesOf(type).postgres));
+}
+
 QString SqlDialect::returningIdClause() const
 {
     return m_backend == Backend::Sqlite ? QString() : QStringLiteral(" RETURNING \"ID\"");

@@ -40,6 +40,11 @@ public:
     // "column contains the bound value" without building a pattern from the value.
     QString containsCondition(const QString &quotedColumn) const;
 
+    // An expression of bound texts as a column of the type takes it in an INSERT ... SELECT:
+    // PostgreSQL puts no text into a timestamp column by itself, while SQLite keeps a text as it
+    // is (a cast there would turn a date text into a number).
+    QString castTo(FieldType type, const QString &expression) const;
+
     // Appended to an INSERT so the statement yields the new row's ID.
     QString returningIdClause() const;
 
