@@ -4,7 +4,12 @@
 // timer that fires every 2 ms measures how late it comes), the time until the step has settled
 // (a search may go on reading after its first screen) and the process's resident memory after
 // it. Beside each step stands its floor: the look-up the step needs, run alone without the
-// window.
+// window; for the approval steps it is the plain SQL of the lines' IDs and sums and of the
+// drop-down lists' columns, and the ratio is the settled time over it. Two writes are timed the
+// same way: the generation of the ledger (when the bench makes its own) beside writing the same
+// rows into an empty ledger with INSERT ... SELECT, and the batch approval of 1,000 pending
+// lines of the biggest site (approveLines, on a copy of the ledger) beside the same per-line
+// UPDATEs, issue-number row, INSERT ... SELECT and DELETE in plain SQL (on another copy).
 //
 //   window_bench [--run DIRECTORY] [--lines N] [--sites N]
 //
@@ -14,11 +19,15 @@
 
 #include "admin/demo_data.h"
 #include "approval/approval_queries.h"
+#include "approval/approval_run.h"
 #include "approval/approval_window.h"
 #include "approval/split_store.h"
 #include "bench_support.h"
 #include "data/data_components.h"
+#include "data/schema.h"
 #include "data/session.h"
+#include "data/sql_dialect.h"
+#include "data/text_forms.h"
 #include "purchasing/goods_search.h"
 #include "purchasing/line_store.h"
 #include "purchasing/purchase_entry_window.h"
@@ -37,10 +46,12 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlRecord>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -114,16 +125,6 @@ double timed(const std::function<void()> &step)
     return elapsedMs(timer);
 }
 
-// The lines an approval grid shows, read without the window.
-double linesFloor(Database &database, const LineQuery &query)
-{
-    return timed([&] {
-        QList<PurchaseLine> lines;
-        QString error;
-        require(readLines(database, query, &lines, &error), QStringLiteral("lines"), error);
-    });
-}
-
 // The IDs the goods search finds, read without the window.
 double searchFloor(Database &database, const QString &goodsName, qsizetype *found)
 {
@@ -157,6 +158,173 @@ QString goodsNameFinding(Database &database, qint64 lines)
     return best;
 }
 
+// Plain SQL reading every value a statement selects, as the floor of a step that needs them.
+double plainReadFloor(Database &database, const QList<std::pair<QString, QVariantList>> &reads)
+{
+    return timed([&] {
+        for (const auto &[sql, values] : reads) {
+            QSqlQuery rows = select(database, sql, values);
+            const int columns = rows.record().count();
+            while (rows.next()) {
+                for (int column = 0; column < columns; ++column)
+                    rows.value(column);
+            }
+        }
+    });
+}
+
+// What a query of the approval window reads: the lines' IDs and sums and, when a site or filter
+// is chosen, the lists' columns of the site's lines (the pending filter reads the approved lines'
+// payment remarks besides).
+QList<std::pair<QString, QVariantList>> siteReads(Database &database, const LineQuery &query,
+                                                  bool withLists)
+{
+    QVariantList values;
+    const QString ids = lineIdsSelection(database, query, &values);
+    if (!withLists)
+        return {{ids, values}};
+    const bool approved = query.table == LedgerTable::ApprovedLines;
+    QList<std::pair<QString, QVariantList>> reads = {
+        {ids, values},
+        {lineValuesSelection(
+             query.table,
+             approved ? QList<LineColumn>{LineColumn::PaymentRemark, LineColumn::DeliveryNumber,
+                                          LineColumn::GoodsName}
+                      : QList<LineColumn>{LineColumn::DeliveryNumber, LineColumn::GoodsName}),
+         {query.site}}};
+    if (!approved) {
+        reads.append({lineValuesSelection(LedgerTable::ApprovedLines, {LineColumn::PaymentRemark}),
+                      {query.site}});
+    }
+    return reads;
+}
+
+// The same rows written again by SQL alone: an empty ledger with the same tables and indexes
+// takes every row of the generated one through INSERT ... SELECT, in one transaction.
+double rewriteFloor(Database &store, const QString &directory)
+{
+    const QString path = QDir(directory).filePath(u"floor.mdb"_qs);
+    QStringList tables;
+    {
+        Database empty;
+        require(empty.open(DatabaseConfig::sqlite(path), true) && empty.createTemplate(QString()) &&
+                    empty.ensureIndexes(),
+                QStringLiteral("cannot make the empty ledger"), empty.lastError());
+    }
+    QSqlQuery names = select(store, u"SELECT name FROM sqlite_master WHERE type = 'table' AND "
+                                    "name NOT LIKE 'sqlite_%'"_qs);
+    while (names.next())
+        tables << SqlDialect::quoted(names.value(0).toString());
+    require(store.execute(u"ATTACH DATABASE ? AS floor"_qs, {path}), QStringLiteral("attach"),
+            store.lastError());
+    for (const QString &table : std::as_const(tables)) {
+        require(store.execute(u"DELETE FROM floor."_qs + table), QStringLiteral("empty"),
+                store.lastError());
+    }
+    const double ms = timed([&] {
+        require(store.execute(u"BEGIN"_qs), QStringLiteral("begin"), store.lastError());
+        for (const QString &table : std::as_const(tables)) {
+            require(store.execute(u"INSERT INTO floor.%1 SELECT * FROM main.%1"_qs.arg(table)),
+                    table, store.lastError());
+        }
+        require(store.execute(u"COMMIT"_qs), QStringLiteral("commit"), store.lastError());
+    });
+    require(store.execute(u"DETACH DATABASE floor"_qs), QStringLiteral("detach"),
+            store.lastError());
+    QFile::remove(path);
+    return ms;
+}
+
+// A copy of the ledger, for a run that writes, open on a connection of its own.
+void openCopy(const QString &runDirectory, const QString &directory, Database *copy)
+{
+    const QString path = QDir(directory).filePath(u"copy.mdb"_qs);
+    QFile::remove(path);
+    require(QFile::copy(databaseFilePath(runDirectory), path), QStringLiteral("copy"), path);
+    require(copy->open(DatabaseConfig::sqlite(path), false), path, copy->lastError());
+}
+
+// The boxes of a batch approval: the day the lines go out, paid a month later.
+ApprovalBoxes batchBoxes()
+{
+    const QDateTime issued(QDate(2026, 12, 2), QTime(9, 30));
+    return {issued, issued.addDays(30), u"第7批付款"_qs, false, issued};
+}
+
+// The batch approval as the window runs it, lines as its grid holds them.
+double approvalRun(Database &database, const QList<PurchaseLine> &lines)
+{
+    return timed([&] {
+        SplitStore splits;
+        const RunResult result = approveLines(database, splits, lines, batchBoxes());
+        require(result.outcome == RunOutcome::Done && result.linesMoved > 0,
+                QStringLiteral("approveLines"), result.error);
+    });
+}
+
+// The same writes in plain SQL: a prepared UPDATE of each line's approval columns, the
+// issue-number row, and the approved lines copied by INSERT ... SELECT and deleted.
+double approvalFloor(Database &database, const QList<PurchaseLine> &lines)
+{
+    const ApprovalBoxes boxes = batchBoxes();
+    const QString pending = SqlDialect::quoted(tableName(LedgerTable::PendingLines));
+    QStringList columns;
+    for (const ColumnDefinition &column : ledgerTable(LedgerTable::PendingLines).columns.mid(1))
+        columns << SqlDialect::quoted(column.name);
+    const QString moving = u" FROM %1 WHERE \"审批签名\" = '已审批'"_qs.arg(pending);
+    return timed([&] {
+        require(database.execute(u"BEGIN IMMEDIATE"_qs), QStringLiteral("begin"),
+                database.lastError());
+        QSqlQuery update(database.connection());
+        require(update.prepare(u"UPDATE %1 SET \"出库日期\" = ?, \"商品数量\" = ?, "
+                               "\"销售单价\" = ?, \"销售金额\" = ?, \"审批签名\" = '已审批', "
+                               "\"收款日期\" = ?, \"出款编号\" = ?, \"商品名称\" = ?, "
+                               "\"商品规格\" = ?, \"采购单价\" = ?, \"采购金额\" = ?, "
+                               "\"备注\" = ?, \"CD编号\" = 'CD999999', "
+                               "\"变更资产\" = '耗材资产', \"回款情况\" = '未收款' "
+                               "WHERE \"ID\" = ?"_qs.arg(pending)),
+                QStringLiteral("update"), errorText(update.lastError()));
+        for (const PurchaseLine &line : lines) {
+            for (const QVariant &value :
+                 QVariantList{dateText(boxes.issueDate), line.quantity, line.salePrice,
+                              line.saleAmount, dateText(boxes.paymentDate), boxes.paymentRemark,
+                              line.goodsName, line.specification, line.purchasePrice,
+                              line.purchaseAmount, line.remark, line.id}) {
+                update.addBindValue(value);
+            }
+            require(update.exec(), QStringLiteral("update"), errorText(update.lastError()));
+        }
+        const QString all = columns.join(u", "_qs);
+        require(
+            database.execute(u"INSERT INTO \"出库_记录\" (\"CD编号\") VALUES ('CD999999')"_qs) &&
+                database.execute(
+                    u"INSERT INTO %1 (%2) SELECT %2"_qs.arg(
+                        SqlDialect::quoted(tableName(LedgerTable::ApprovedLines)), all) +
+                    moving + u" ORDER BY \"ID\""_qs) &&
+                database.execute(u"DELETE"_qs + moving) && database.execute(u"COMMIT"_qs),
+            QStringLiteral("move"), database.lastError());
+    });
+}
+
+// The median of a few runs, each on a fresh copy of the ledger.
+double medianOnCopies(const QString &runDirectory, const QString &directory,
+                      const std::function<double(Database &)> &run)
+{
+    QList<double> times;
+    for (int round = 0; round < 3; ++round) {
+        Database copy;
+        openCopy(runDirectory, directory, &copy);
+        times << run(copy);
+    }
+    std::sort(times.begin(), times.end());
+    return times.at(times.size() / 2);
+}
+
+QString ratioText(double ms, double floorMs)
+{
+    return floorMs > 0 ? QString::number(ms / floorMs, 'f', 2) + u"x"_qs : u"-"_qs;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -178,6 +346,8 @@ int main(int argc, char *argv[])
         QTemporaryDir generated;
         QString runDirectory = parser.value(QStringLiteral("run"));
         DataComponents data;
+        double generatedMs = -1;
+        double generationFloorMs = -1;
         if (runDirectory.isEmpty()) {
             runDirectory = generated.path();
             QDir(runDirectory).mkpath(QStringLiteral("sjkrd"));
@@ -187,9 +357,13 @@ int main(int argc, char *argv[])
             QString error;
             require(
                 data.shared.open(DatabaseConfig::sqlite(databaseFilePath(runDirectory)), true) &&
-                    data.shared.createTemplate(QString()) &&
-                    generateDemoData(data.shared, demo, &error),
-                QStringLiteral("cannot build the ledger"), data.shared.lastError() + error);
+                    data.shared.createTemplate(QString()),
+                QStringLiteral("cannot build the ledger"), data.shared.lastError());
+            generatedMs = timed([&] {
+                require(generateDemoData(data.shared, demo, &error),
+                        QStringLiteral("cannot build the ledger"), data.shared.lastError() + error);
+            });
+            generationFloorMs = rewriteFloor(data.shared, generated.path());
         } else {
             // As the program does at start: a ledger made before an index was added gains it.
             require(
@@ -222,7 +396,7 @@ int main(int argc, char *argv[])
         out << grouped(lines) << " ledger lines (SQLite); goods \"" << goods << "\", site " << site
             << ", delivery " << delivery << "\n";
         out << "step                                   first ms   stall ms  settled ms   floor ms"
-               "    rows   RSS MB\n";
+               "   ratio    rows   RSS MB\n";
         const auto report = [&](const char *step, const StepFigures &figures, double floorMs,
                                 qsizetype rows) {
             out << QString::fromUtf8(step).leftJustified(36)
@@ -230,6 +404,7 @@ int main(int argc, char *argv[])
                 << milliseconds(figures.worstStallMs).rightJustified(11)
                 << milliseconds(figures.settledMs).rightJustified(12)
                 << (floorMs < 0 ? u"-"_qs : milliseconds(floorMs)).rightJustified(11)
+                << ratioText(figures.settledMs, floorMs).rightJustified(8)
                 << QString::number(rows).rightJustified(8)
                 << QString::number(residentMegabytes(), 'f', 0).rightJustified(9) << '\n';
             out.flush();
@@ -318,25 +493,55 @@ int main(int argc, char *argv[])
         approved.state = ApprovalState::Approved;
         figures = runStep([&] { choose(approval.get(), u"组合框_项目查找"_qs, site); }, always,
                           paintApproval, approvalRead);
-        report("approval: choose the biggest site", figures, linesFloor(store, pending),
-               upperRows());
+        report("approval: choose the biggest site", figures,
+               plainReadFloor(store, siteReads(store, pending, true)), upperRows());
         auto *deliveryBox = approval->findChild<QLineEdit *>(u"编辑框1"_qs);
         figures =
             runStep([&] { deliveryBox->setText(delivery); }, always, paintApproval, approvalRead);
-        report("approval: type a delivery number", figures, linesFloor(store, delivered),
-               upperRows());
+        report("approval: type a delivery number", figures,
+               plainReadFloor(store, siteReads(store, delivered, false)), upperRows());
         figures = runStep(
             [&] {
                 deliveryBox->clear();
                 approval->runQuery();
             },
             always, paintApproval, approvalRead);
-        report("approval: clear it", figures, linesFloor(store, pending), upperRows());
+        report("approval: clear it", figures,
+               plainReadFloor(store, siteReads(store, pending, false)), upperRows());
         figures = runStep(
             [&] { choose(approval.get(), u"组合框_过滤"_qs, ApprovalWindow::approvedFilter()); },
             always, paintApproval, approvalRead);
-        report("approval: switch to approved lines", figures, linesFloor(store, approved),
-               upperRows());
+        report("approval: switch to approved lines", figures,
+               plainReadFloor(store, siteReads(store, approved, true)), upperRows());
+        approval.reset();
+
+        // The writes, each beside the same rows written by SQL alone.
+        const auto writeLine = [&](const char *what, double ms, double floorMs) {
+            out << QString::fromUtf8(what).leftJustified(36) << milliseconds(ms).rightJustified(11)
+                << milliseconds(floorMs).rightJustified(11)
+                << ratioText(ms, floorMs).rightJustified(8) << '\n';
+            out.flush();
+        };
+        out << "write                                       ms   floor ms   ratio\n";
+        if (generatedMs >= 0)
+            writeLine("generate the ledger", generatedMs, generationFloorMs);
+        QList<qint64> batchIds;
+        QSqlQuery first = select(store,
+                                 u"SELECT \"ID\" FROM \"采购出入库\" WHERE \"仓库名称\" = ? "
+                                 "ORDER BY \"ID\" LIMIT 1000"_qs,
+                                 {site});
+        while (first.next())
+            batchIds << first.value(0).toLongLong();
+        QList<PurchaseLine> batch;
+        QString error;
+        require(readLinesById(store, LedgerTable::PendingLines, batchIds, &batch, &error),
+                QStringLiteral("batch"), error);
+        const QString copies = generated.path();
+        const double approvalMs = medianOnCopies(
+            runDirectory, copies, [&](Database &copy) { return approvalRun(copy, batch); });
+        const double approvalFloorMs = medianOnCopies(
+            runDirectory, copies, [&](Database &copy) { return approvalFloor(copy, batch); });
+        writeLine("batch approval of 1,000 lines", approvalMs, approvalFloorMs);
         out << "peak RSS " << QString::number(peakMegabytes(), 'f', 0) << " MB\n";
     });
 }
