@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 #include <limits>
 
 namespace cxycg {
@@ -33,7 +34,7 @@ void SlicedLineRead::start(const QString &selection, const QVariantList &values,
     m_lastId = std::numeric_limits<qint32>::min();
     m_failed = false;
     m_running = true;
-    readSlice(qint64(m_budgetMs) * 1000 * 1000);
+    readSlice(qint64(std::min(m_budgetMs, firstSliceMs)) * 1000 * 1000);
 }
 
 void SlicedLineRead::cancel()

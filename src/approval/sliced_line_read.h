@@ -24,8 +24,10 @@ class SlicedLineRead : public QObject {
     Q_OBJECT
 
 public:
-    // How long one turn may read before the window gets the event loop back.
-    static constexpr int sliceMs = 8;
+    // How long one turn may read before the window gets the event loop back: the first turn,
+    // which the caller waits for, reads no longer than a first screen needs.
+    static constexpr int firstSliceMs = 8;
+    static constexpr int sliceMs = 12;
     // How many lines one statement reads at most; a turn runs statements until its time is up.
     static constexpr int linesPerStatement = 1000;
 
