@@ -102,12 +102,13 @@ void perFigureOverview(Database &database, const QString &keyword)
 {
     const QString pending = SqlDialect::quoted(tableName(LedgerTable::PendingLines));
     const QString approved = SqlDialect::quoted(tableName(LedgerTable::ApprovedLines));
+    const QString credit = database.dialect().containsCondition(u"\"备注\""_s);
     const QStringList sums{
         u"SELECT SUM(num(\"现金\")) FROM \"汇款明细库\""_s,
         u"SELECT SUM(num(\"采购金额\")) FROM %1 WHERE \"审批签名\" = '未审批'"_s.arg(pending),
         u"SELECT SUM(num(\"采购金额\")) FROM %1 WHERE \"审批签名\" = '已审批'"_s.arg(approved),
-        u"SELECT SUM(num(\"采购金额\")) FROM %1 WHERE instr(\"备注\", ?) > 0"_s.arg(pending),
-        u"SELECT SUM(num(\"采购金额\")) FROM %1 WHERE instr(\"备注\", ?) > 0"_s.arg(approved),
+        u"SELECT SUM(num(\"采购金额\")) FROM %1 WHERE %2"_s.arg(pending, credit),
+        u"SELECT SUM(num(\"采购金额\")) FROM %1 WHERE %2"_s.arg(approved, credit),
         u"SELECT SUM(num(\"生活开支现金\")) FROM \"生活开支明细\""_s};
     for (const QString &sql : sums) {
         QSqlQuery query =

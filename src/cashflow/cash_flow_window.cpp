@@ -36,7 +36,9 @@ struct ColumnLook {
 const QString unknownFigure = u"—"_s;
 
 constexpr int patrolMilliseconds = 3000;
-constexpr int salesColumnCount = 6;
+
+// The sales tab's columns in its view of sales beside cost.
+enum ProfitColumn { SalesColumn = 2, CostColumn, ProfitColumn, MarginColumn, ProfitColumnEnd };
 
 SumKind kindOf(int tab)
 {
@@ -315,7 +317,7 @@ void CashFlowWindow::showSalesView(bool profit)
         showNamedSums(SalesTab, read ? &sums : nullptr);
     } else if (!read) {
         for (int row = 1; row < grid.rowCount(); ++row) {
-            for (int column = AmountColumn; column < salesColumnCount; ++column)
+            for (int column = SalesColumn; column < ProfitColumnEnd; ++column)
                 setFigure(grid, row, column, unknownFigure);
         }
         showTotal(unknownFigure);
@@ -326,10 +328,11 @@ void CashFlowWindow::showSalesView(bool profit)
             const NameSums site = sums.value(grid.text(row, NameColumn));
             sales += site.amount;
             cost += site.cost;
-            setFigure(grid, row, 2, cashAmountText(site.amount));
-            setFigure(grid, row, 3, cashAmountText(site.cost));
-            setFigure(grid, row, 4, cashAmountText(site.amount - site.cost));
-            setFigure(grid, row, 5, marginText(site.amount, site.cost).value_or(unknownFigure));
+            setFigure(grid, row, SalesColumn, cashAmountText(site.amount));
+            setFigure(grid, row, CostColumn, cashAmountText(site.cost));
+            setFigure(grid, row, ProfitColumn, cashAmountText(site.amount - site.cost));
+            setFigure(grid, row, MarginColumn,
+                      marginText(site.amount, site.cost).value_or(unknownFigure));
         }
         m_grandTotal = sales - cost;
         showTotal(u"销售金额："_s + twoDecimalText(sales) + u"元  成本金额："_s +
