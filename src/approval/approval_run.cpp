@@ -127,8 +127,9 @@ QVariant carriedValue(FieldType from, FieldType to, const QVariant &stored)
 // How a column of the moving lines is written into the other table, as an expression over the
 // source row with its bound values. A text column keeps its text, an empty one as NULL. A date
 // column goes by the text form of its stored value: each distinct value among the moving lines is
-// carried here, by the program's own reading of dates, and the store maps the rows through the
-// pairs; a run's lines share a few dates, so the pairs are few.
+// carried here, by the program's own reading of dates, and a value whose carried form differs
+// from its text is mapped to it in the store; the others (a date already in the stored form)
+// are written as their text. A run's lines share their new dates, so the pairs are few.
 bool carriedColumn(Database &database, const ColumnDefinition &from, const ColumnDefinition &to,
                    const QString &moving, const QVariantList &movingValues, QString *expression,
                    QVariantList *values, QString *error)
@@ -150,19 +151,21 @@ bool carriedColumn(Database &database, const ColumnDefinition &from, const Colum
         if (distinct.value(0).isNull())
             continue; // stays NULL
         const QString stored = distinct.value(0).toString();
+        const QVariant carried = carriedValue(from.type, to.type, stored);
+        if (!carried.isNull() && carried.toString() == stored)
+            continue;
         pairs << QStringLiteral("WHEN ? THEN ?");
-        *values << stored << carriedValue(from.type, to.type, stored);
+        *values << stored << carried;
     }
     if (distinct.lastError().isValid()) {
         *error = errorText(distinct.lastError());
         return false;
     }
-    *expression =
+    *expression = database.dialect().castTo(
+        to.type,
         pairs.isEmpty()
-            ? QStringLiteral("NULL")
-            : database.dialect().castTo(
-                  to.type,
-                  QStringLiteral("CASE %1 %2 END").arg(text, pairs.join(QLatin1Char(' '))));
+            ? text
+            : QStringLiteral("CASE %1 %2 ELSE %1 END").arg(text, pairs.join(QLatin1Char(' '))));
     return true;
 }
 

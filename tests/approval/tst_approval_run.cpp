@@ -25,6 +25,8 @@ private slots:
     void refusals();
     void leftoverLinesMoveWithTheirDates_data() { addBackendRows(); }
     void leftoverLinesMoveWithTheirDates();
+    void movedDatesTakeTheStoredForm_data();
+    void movedDatesTakeTheStoredForm();
     void splitLinesAreReinserted_data();
     void splitLinesAreReinserted();
     void failureLeavesEverythingAsItWas_data();
@@ -312,6 +314,39 @@ void ApprovalRunTest::leftoverLinesMoveWithTheirDates()
              QStringList{QStringLiteral("乙|2024年5月6日8时30分5秒|2024年5月7日")});
     QCOMPARE(fixture.rows(approved, {QStringLiteral("商品名称")}),
              QStringList{QStringLiteral("甲")});
+}
+
+// The move writes a date column's value as the store keeps dates: a value already in that form
+// as it is, any other as the program reads it (a date alone gains its time of day, a text that
+// is no date is dropped), no value as none.
+void ApprovalRunTest::movedDatesTakeTheStoredForm_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("moved");
+
+    QTest::newRow("stored form") << u"2024-05-01 08:30:05"_s << u"2024-05-01 08:30:05"_s;
+    QTest::newRow("date alone") << u"2024-05-01"_s << u"2024-05-01 00:00:00"_s;
+    QTest::newRow("no date") << u"五月初"_s << QString();
+    QTest::newRow("no value") << QString() << QString();
+}
+
+void ApprovalRunTest::movedDatesTakeTheStoredForm()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, moved);
+
+    // SQLite keeps a date column's text as written, so a line of an older version can hold any.
+    PurchasingFixture fixture(Backend::Sqlite);
+    fixture.insertLine(pending, {u"审批签名=已审批"_s, u"商品名称=甲"_s, u"入库日期="_s + stored,
+                                 u"变更日期=2024-05-02 00:00:00"_s});
+    SplitStore splits;
+    QCOMPARE(approveLines(fixture.data.shared, splits, {}, boxes()).linesMoved, 1);
+    QSqlQuery query(fixture.data.shared.connection());
+    QVERIFY(query.exec(u"SELECT \"入库日期\", \"变更日期\" FROM \"采购出入库的副本\""_s));
+    QVERIFY(query.next());
+    QCOMPARE(query.value(0).isNull(), moved.isNull());
+    QCOMPARE(query.value(0).toString(), moved);
+    QCOMPARE(query.value(1).toString(), u"2024-05-02 00:00:00"_s);
 }
 
 // Whatever happened between the quantity change and the approval, the approved quantity and
