@@ -1,7 +1,7 @@
 // How long a batch approval of one delivery takes on a large ledger: 1,000 pending lines of one
 // site under one delivery number get their sale figures and approval fields, the run's issue
 // number is recorded, and the lines move into the approved table. "ours" is approveLines(): one
-// transaction, prepared UPDATEs and one DELETE that hands the rows to a bulk insert. "row by
+// transaction, prepared UPDATEs, then one INSERT ... SELECT and one DELETE for the move. "row by
 // row" is the way a record-set program does it: open the pending table and find each line by ID,
 // write its fields one at a time and save; add the issue-number row; then find the approved rows
 // one after the other, copy each field by field into a new row of the approved table, and walk
