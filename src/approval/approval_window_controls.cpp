@@ -193,8 +193,16 @@ QWidget *ApprovalWindow::buildButtonGroup()
         m_signMenu->addAction(QStringLiteral("F 反审出库"), this, &ApprovalWindow::reverse);
     auto *printMenu =
         named(new QMenu(QStringLiteral("打印菜单"), this), QStringLiteral("打印菜单"));
-    printMenu->addAction(QStringLiteral("打印"), m_upperGrid, &AdvancedGrid::print);
-    printMenu->addAction(QStringLiteral("打印预览"), m_upperGrid, &AdvancedGrid::printPreview);
+    // A printout shows every line of the query: a big site's lines still being read are read
+    // first, so nothing is left off the paper.
+    printMenu->addAction(QStringLiteral("打印"), this, [this] {
+        if (m_upper->finishReading())
+            m_upperGrid->print();
+    });
+    printMenu->addAction(QStringLiteral("打印预览"), this, [this] {
+        if (m_upper->finishReading())
+            m_upperGrid->printPreview();
+    });
     connect(m_sign, &QPushButton::clicked, this,
             [this, group] { m_signMenu->popup(group->mapToGlobal(QPoint(0, group->height()))); });
     connect(print, &QPushButton::clicked, this, [group, printMenu] {

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <memory>
 
 Q_DECLARE_METATYPE(std::optional<QString>)
@@ -795,6 +796,18 @@ void ApprovalWindowTest::bigSiteIsReadBetweenEvents()
              qPrintable(totals->text()));
     QCOMPARE(driver.listEntries(u"组合框_cd单号"_s).size(), 500);
     QCOMPARE(driver.listEntries(u"组合框_材料名称"_s).size(), 70);
+
+    // A printout asked for while the lines are still being read has them all.
+    driver.chooseProject(u"一号库"_s);
+    QVERIFY(driver.window->isReading());
+    int printedRows = 0;
+    QTimer::singleShot(0, driver.window.get(), [&] {
+        printedRows = grid->rowCount();
+        if (QWidget *dialog = QApplication::activeModalWidget())
+            dialog->close();
+    });
+    driver.find<QMenu>(u"打印菜单"_s)->actions().constFirst()->trigger();
+    QCOMPARE(printedRows, bigLines + 1);
 
     driver.chooseProject(u"一号库"_s);
     QVERIFY(driver.window->isReading());
