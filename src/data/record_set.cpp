@@ -227,7 +227,7 @@ void RecordSet::close()
     m_state = State::BeforeFirst;
     m_current.clear();
     m_currentDeleted = false;
-    m_ahead.clear();
+    dropAhead();
     m_rows.clear();
     m_index = -1;
     m_countCache = -1;
@@ -339,12 +339,18 @@ void RecordSet::setCurrent(const Row &row)
     m_currentDeleted = false;
 }
 
+void RecordSet::dropAhead()
+{
+    m_ahead.clear();
+    m_aheadReachesEnd = false;
+}
+
 void RecordSet::setAfterLast()
 {
     m_state = State::AfterLast;
     m_current.clear();
     m_currentDeleted = false;
-    m_ahead.clear();
+    dropAhead();
 }
 
 // Moves to the first row after the given ID (the first row of all without one), fetching a page
@@ -365,6 +371,7 @@ bool RecordSet::fetchAfter(std::optional<qint64> id)
     }
     setCurrent(rows.takeFirst());
     m_ahead = rows;
+    m_aheadReachesEnd = rows.size() + 1 < limit;
     return true;
 }
 
@@ -379,7 +386,7 @@ bool RecordSet::seekOne(const QString &condition, const QVariantList &values, bo
                               .arg(offset);
     if (!runQuery(condition, values, order, &rows))
         return false;
-    m_ahead.clear();
+    dropAhead();
     if (rows.isEmpty()) {
         setAfterLast();
         return false;
@@ -390,7 +397,7 @@ bool RecordSet::seekOne(const QString &condition, const QVariantList &values, bo
 
 bool RecordSet::moveInMemory(qsizetype index)
 {
-    m_ahead.clear();
+    dropAhead();
     if (index < 0) {
         m_index = -1;
         m_state = State::BeforeFirst;
@@ -444,6 +451,13 @@ bool RecordSet::moveNext()
     if (!m_ahead.isEmpty()) {
         setCurrent(m_ahead.takeFirst());
         return true;
+    }
+    // Past a short page there is nothing to fetch: asking again would make the store walk the
+    // rest of the index for rows that are not there (all of a site's later lines, for one of
+    // its months). A row this record set saved since has dropped the page, so it is fetched.
+    if (m_aheadReachesEnd) {
+        setAfterLast();
+        return false;
     }
     return fetchAfter(currentId());
 }
@@ -737,7 +751,7 @@ bool RecordSet::save()
     if (!reread || rows.isEmpty())
         return true; // stored; only reading it back failed
     setCurrent(rows.first());
-    m_ahead.clear();
+    dropAhead();
     return true;
 }
 

@@ -145,6 +145,7 @@ private:
     bool seekOne(const QString &condition, const QVariantList &values, bool descending,
                  int offset = 0);
     void setCurrent(const Row &row);
+    void dropAhead();
     void setAfterLast();
     bool reloadSqlSource();
     bool moveInMemory(qsizetype index);
@@ -168,7 +169,9 @@ private:
     State m_state = State::BeforeFirst;
     Row m_current;
     bool m_currentDeleted = false;
-    QList<Row> m_ahead;     // rows following the current one, fetched with it
+    QList<Row> m_ahead; // rows following the current one, fetched with it
+    // The page in m_ahead came back short: the store had no rows after it when it was read.
+    bool m_aheadReachesEnd = false;
     QList<Row> m_rows;      // every row of an SQL text
     qsizetype m_index = -1; // current index into m_rows
     int m_countCache = -1;

@@ -67,7 +67,7 @@ private slots:
     void overlongTextIsRefusedAtSave();
     void outOfRangeNumberIsRefusedAtSave_data() { testing::addBackendRows(); }
     void outOfRangeNumberIsRefusedAtSave();
-    void walksEveryRowInTableOrder_data() { testing::addBackendRows(); }
+    void walksEveryRowInTableOrder_data();
     void walksEveryRowInTableOrder();
     void emptyTableIsBeforeFirstAndAfterLast_data() { testing::addBackendRows(); }
     void emptyTableIsBeforeFirstAndAfterLast();
@@ -212,14 +212,25 @@ void RecordSetTest::outOfRangeNumberIsRefusedAtSave()
     QVERIFY(records.lastError().contains(QStringLiteral("登录次数")));
 }
 
+void RecordSetTest::walksEveryRowInTableOrder_data()
+{
+    QTest::addColumn<Backend>("backend");
+    QTest::addColumn<int>("count");
+    // More rows than one page, so the walk crosses page boundaries; ending in a short page, and
+    // ending exactly where a full page does.
+    for (const auto &[name, backend] : testing::backends()) {
+        QTest::addRow("%s, short last page", name.constData()) << backend << 600;
+        QTest::addRow("%s, full last page", name.constData()) << backend << 16 + 256;
+    }
+}
+
 void RecordSetTest::walksEveryRowInTableOrder()
 {
     QFETCH(Backend, backend);
+    QFETCH(int, count);
     TestStore store(backend);
     auto database = store.connect();
     QVERIFY(database->createLedgerSchema());
-    // More rows than one page, so the walk crosses page boundaries.
-    const int count = 600;
     addLines(*database, {QStringLiteral("甲")}, count);
 
     RecordSet records(database.get());
@@ -236,14 +247,17 @@ void RecordSetTest::walksEveryRowInTableOrder()
     QVERIFY(!records.moveNext());
 
     QVERIFY(records.moveLast());
-    QCOMPARE(records.readField(QStringLiteral("商品名称")), QStringLiteral("商品599"));
+    QCOMPARE(records.readField(QStringLiteral("商品名称")),
+             QStringLiteral("商品%1").arg(count - 1));
     QCOMPARE(records.position(), count - 1);
     QVERIFY(records.movePrevious());
-    QCOMPARE(records.readField(QStringLiteral("商品名称")), QStringLiteral("商品598"));
-    QVERIFY(records.move(-300));
-    QCOMPARE(records.readField(QStringLiteral("商品名称")), QStringLiteral("商品298"));
+    QCOMPARE(records.readField(QStringLiteral("商品名称")),
+             QStringLiteral("商品%1").arg(count - 2));
+    QVERIFY(records.move(-200));
+    QCOMPARE(records.readField(QStringLiteral("商品名称")),
+             QStringLiteral("商品%1").arg(count - 202));
     QVERIFY(records.move(2));
-    QCOMPARE(records.position(), 300);
+    QCOMPARE(records.position(), count - 200);
     QVERIFY(!records.move(count));
     QVERIFY(records.isAfterLast());
     QVERIFY(records.moveFirst());

@@ -18,18 +18,6 @@
 // would.
 namespace cxycg::testing {
 
-// The backends the tests run on, labelled for the rows of a data table. When the test script
-// asks for PostgreSQL and it is missing, that is a failure, not a skip.
-inline QList<QPair<QByteArray, Backend>> backends()
-{
-    QList<QPair<QByteArray, Backend>> available{{"sqlite", Backend::Sqlite}};
-    if (postgresAvailable())
-        available.append({"postgresql", Backend::PostgreSql});
-    else if (qEnvironmentVariableIsSet("CXYCG_REQUIRE_POSTGRESQL"))
-        qFatal("PostgreSQL is required for the store tests but CXYCG_TEST_PG_HOST is not set");
-    return available;
-}
-
 // An empty ledger (every table, no rows) open on the shared connection.
 class LedgerFixture {
 public:

@@ -35,6 +35,18 @@ inline void addBackendRows()
         qFatal("PostgreSQL is required for the store tests but CXYCG_TEST_PG_HOST is not set");
 }
 
+// The backends the tests run on, labelled for the rows of a data table. When the test script
+// asks for PostgreSQL and it is missing, that is a failure, not a skip.
+inline QList<QPair<QByteArray, cxycg::Backend>> backends()
+{
+    QList<QPair<QByteArray, cxycg::Backend>> available{{"sqlite", cxycg::Backend::Sqlite}};
+    if (postgresAvailable())
+        available.append({"postgresql", cxycg::Backend::PostgreSql});
+    else if (qEnvironmentVariableIsSet("CXYCG_REQUIRE_POSTGRESQL"))
+        qFatal("PostgreSQL is required for the store tests but CXYCG_TEST_PG_HOST is not set");
+    return available;
+}
+
 inline cxycg::DatabaseConfig postgresConfig(const QString &databaseName)
 {
     cxycg::DatabaseConfig config;
