@@ -299,9 +299,12 @@ bool Database::prepareConnection()
         cache.exec(QStringLiteral("PRAGMA cache_size = -32768"));
         return true;
     }
-    // Dates are bound as texts in one fixed form and texts compared byte for byte.
+    // Dates are bound as texts in one fixed form and texts compared byte for byte. The server's
+    // notices ("already exists, skipping" for every index made sure of at each opening) tell a
+    // user nothing; warnings and errors still come through.
     return execute(QStringLiteral("SET datestyle TO ISO, YMD")) &&
-           execute(QStringLiteral("SET client_encoding TO 'UTF8'"));
+           execute(QStringLiteral("SET client_encoding TO 'UTF8'")) &&
+           execute(QStringLiteral("SET client_min_messages TO warning"));
 }
 
 sqlite3 *sqliteHandle(const QSqlDatabase &connection)
