@@ -200,7 +200,9 @@ QList<std::pair<QString, QVariantList>> siteReads(Database &database, const Line
 }
 
 // The same rows written again by SQL alone: an empty ledger with the same tables and indexes
-// takes every row of the generated one through INSERT ... SELECT, in one transaction.
+// takes every row of the generated one through INSERT ... SELECT, in one transaction. The rows
+// go in ID order, as generated: a bare "SELECT *" into an empty table of the same shape lets
+// SQLite copy the tables' and indexes' pages whole, which no program writing rows can match.
 double rewriteFloor(Database &store, const QString &directory)
 {
     const QString path = QDir(directory).filePath(u"floor.mdb"_qs);
@@ -224,7 +226,8 @@ double rewriteFloor(Database &store, const QString &directory)
     const double ms = timed([&] {
         require(store.execute(u"BEGIN"_qs), QStringLiteral("begin"), store.lastError());
         for (const QString &table : std::as_const(tables)) {
-            require(store.execute(u"INSERT INTO floor.%1 SELECT * FROM main.%1"_qs.arg(table)),
+            require(store.execute(
+                        u"INSERT INTO floor.%1 SELECT * FROM main.%1 ORDER BY rowid"_qs.arg(table)),
                     table, store.lastError());
         }
         require(store.execute(u"COMMIT"_qs), QStringLiteral("commit"), store.lastError());
