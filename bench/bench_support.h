@@ -96,6 +96,32 @@ inline QString memoryText()
         .arg(qRound(peakMegabytes()));
 }
 
+// The benches show their windows offscreen unless the caller chose a platform.
+inline void preferOffscreenPlatform()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// --run DIR: the run directory of a ledger made by cxycg-admin demo.
+inline QCommandLineOption runDirectoryOption()
+{
+    return {QStringLiteral("run"), QStringLiteral("run directory"), QStringLiteral("DIR")};
+}
+
+// Opens the store of the run directory that --run names and answers the directory; a run
+// without --run, or whose store does not open, fails.
+inline QString openRunDirectory(const QCommandLineParser &parser, const QCommandLineOption &run,
+                                Database &database)
+{
+    require(parser.isSet(run), QStringLiteral("--run"),
+            QStringLiteral("a run directory is needed"));
+    const QString directory = parser.value(run);
+    require(database.open(DatabaseConfig::forRunDirectory(directory)), QStringLiteral("open"),
+            database.lastError());
+    return directory;
+}
+
 inline double elapsedMs(const QElapsedTimer &timer)
 {
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;

@@ -121,11 +121,10 @@ void perFigureOverview(Database &database, const QString &keyword)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    preferOffscreenPlatform();
     QApplication application(argc, argv);
     QCommandLineParser parser;
-    const QCommandLineOption runOption(u"run"_s, u"run directory"_s, u"DIR"_s);
+    const QCommandLineOption runOption = runDirectoryOption();
     const QCommandLineOption keywordOption(u"debt"_s, u"debt keyword (欠)"_s, u"TEXT"_s);
     parser.addOption(runOption);
     const QCommandLineOption asIsOption(
@@ -136,14 +135,11 @@ int main(int argc, char *argv[])
     parser.process(application);
     QTextStream out(stdout);
     return runBench(out, [&] {
-        require(parser.isSet(runOption), u"--run"_s, u"a run directory is needed"_s);
         const QString keyword = parser.isSet(keywordOption) ? parser.value(keywordOption) : u"欠"_s;
         Session session;
-        session.runDirectory = parser.value(runOption);
         session.printTexts.debtKeywords[0] = keyword;
         DataComponents data;
-        require(data.shared.open(DatabaseConfig::forRunDirectory(session.runDirectory)), u"open"_s,
-                data.shared.lastError());
+        session.runDirectory = openRunDirectory(parser, runOption, data.shared);
         if (!parser.isSet(asIsOption)) {
             QElapsedTimer indexing;
             indexing.start();

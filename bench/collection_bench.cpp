@@ -62,11 +62,10 @@ private:
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    preferOffscreenPlatform();
     QApplication application(argc, argv);
     QCommandLineParser parser;
-    const QCommandLineOption runOption(u"run"_s, u"run directory"_s, u"DIR"_s);
+    const QCommandLineOption runOption = runDirectoryOption();
     const QCommandLineOption sampleOption(u"sample"_s, u"batches timed one by one (20)"_s, u"N"_s);
     parser.addOption(runOption);
     parser.addOption(sampleOption);
@@ -74,13 +73,10 @@ int main(int argc, char *argv[])
     parser.process(application);
     QTextStream out(stdout);
     return runBench(out, [&] {
-        require(parser.isSet(runOption), u"--run"_s, u"a run directory is needed"_s);
         const int sample = positiveNumber(parser, sampleOption, 20);
         Session session;
-        session.runDirectory = parser.value(runOption);
         DataComponents data;
-        require(data.shared.open(DatabaseConfig::forRunDirectory(session.runDirectory)), u"open"_s,
-                data.shared.lastError());
+        session.runDirectory = openRunDirectory(parser, runOption, data.shared);
         QSqlQuery count = select(data.shared, u"SELECT COUNT(*) FROM \"采购出入库的副本\""_s);
         count.next();
         out << grouped(count.value(0).toLongLong()) << " approved lines; " << memoryText() << "\n";

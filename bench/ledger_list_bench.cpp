@@ -37,16 +37,14 @@ int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
     QCommandLineParser parser;
-    const QCommandLineOption runOption(u"run"_s, u"run directory"_s, u"DIR"_s);
+    const QCommandLineOption runOption = runDirectoryOption();
     parser.addOption(runOption);
     parser.addHelpOption();
     parser.process(application);
     QTextStream out(stdout);
     return runBench(out, [&] {
-        require(parser.isSet(runOption), u"--run"_s, u"a run directory is needed"_s);
         Database database;
-        require(database.open(DatabaseConfig::forRunDirectory(parser.value(runOption))), u"open"_s,
-                database.lastError());
+        openRunDirectory(parser, runOption, database);
         QSqlQuery biggest = select(database, u"SELECT \"仓库名称\", COUNT(*) FROM "
                                              u"\"采购出入库的副本\" GROUP BY \"仓库名称\" "
                                              u"ORDER BY COUNT(*) DESC LIMIT 1"_s);

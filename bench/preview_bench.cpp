@@ -55,11 +55,10 @@ void readLastScreen(const LedgerListModel &model)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    preferOffscreenPlatform();
     QApplication application(argc, argv);
     QCommandLineParser parser;
-    const QCommandLineOption runOption(u"run"_s, u"run directory"_s, u"DIR"_s);
+    const QCommandLineOption runOption = runDirectoryOption();
     const QCommandLineOption signedOption(u"signed"_s, u"lines signed (100000)"_s, u"N"_s);
     parser.addOption(runOption);
     parser.addOption(signedOption);
@@ -67,13 +66,10 @@ int main(int argc, char *argv[])
     parser.process(application);
     QTextStream out(stdout);
     return runBench(out, [&] {
-        require(parser.isSet(runOption), u"--run"_s, u"a run directory is needed"_s);
         const int signedLines = positiveNumber(parser, signedOption, 100000);
         Session session;
-        session.runDirectory = parser.value(runOption);
         DataComponents data;
-        require(data.shared.open(DatabaseConfig::forRunDirectory(session.runDirectory)), u"open"_s,
-                data.shared.lastError());
+        session.runDirectory = openRunDirectory(parser, runOption, data.shared);
         QSqlQuery biggest = select(data.shared, u"SELECT \"仓库名称\", COUNT(*) FROM "
                                                 u"\"采购出入库的副本\" GROUP BY \"仓库名称\" "
                                                 u"ORDER BY COUNT(*) DESC LIMIT 1"_s);

@@ -332,8 +332,7 @@ QString ratioText(double ms, double floorMs)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    preferOffscreenPlatform();
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
