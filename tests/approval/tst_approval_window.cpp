@@ -101,11 +101,7 @@ public:
 
     void choose(const QString &listName, const QString &entry)
     {
-        auto *list = find<QComboBox>(listName);
-        const int index = list->findText(entry);
-        QVERIFY2(index >= 0, qPrintable(entry));
-        list->setCurrentIndex(index);
-        emit list->activated(index);
+        chooseEntry(find<QComboBox>(listName), entry);
     }
 
     void chooseProject(const QString &site) { choose(u"组合框_项目查找"_s, site); }

@@ -74,12 +74,7 @@ public:
         return control<Control>(window.get(), name);
     }
 
-    void chooseSite(const QString &site)
-    {
-        auto *sites = find<QComboBox>(u"组合框_项目"_s);
-        sites->setCurrentIndex(sites->findText(site));
-        emit sites->activated(sites->currentIndex());
-    }
+    void chooseSite(const QString &site) { chooseEntry(find<QComboBox>(u"组合框_项目"_s), site); }
 
     QStringList goods()
     {

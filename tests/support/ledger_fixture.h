@@ -7,6 +7,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QSqlError>
@@ -117,6 +118,15 @@ inline void clickRow(QAbstractItemView *view, int row, bool twice = false,
     QTest::mouseClick(view->viewport(), button, {}, point);
     if (twice)
         QTest::mouseDClick(view->viewport(), button, {}, point);
+}
+
+// Picks an entry of a drop-down list as a person would, which the window hears as activated.
+inline void chooseEntry(QComboBox *list, const QString &entry)
+{
+    const int index = list->findText(entry);
+    QVERIFY2(index >= 0, qPrintable(entry));
+    list->setCurrentIndex(index);
+    emit list->activated(index);
 }
 
 // The control of the window with the object name; the test cannot go on without it.
