@@ -1,5 +1,6 @@
 #include "voice/http_request.h"
 
+#include <QDeadlineTimer>
 #include <QStringList>
 #include <QUrl>
 #include <curl/curl.h>
@@ -119,7 +120,9 @@ QByteArray wireFormOf(const QString &text, const QUrl &parsed)
     return text.toLatin1();
 }
 
-void setTimeouts(CURL *curl, int timeoutSeconds)
+// The limits of one hop: its own connect and stall limits, and what is left of the whole
+// request's cap, so that a chain of slow redirects ends when the cap does, not a cap per hop.
+void setTimeouts(CURL *curl, int timeoutSeconds, const QDeadlineTimer &wholeRequest)
 {
     const long connect = timeoutSeconds == -1 ? 60 : timeoutSeconds <= 0 ? 15 : timeoutSeconds;
     const long stall = timeoutSeconds == -1 ? 30 : connect;
@@ -127,7 +130,7 @@ void setTimeouts(CURL *curl, int timeoutSeconds)
     // Less than one byte a second for the stall time counts as a dead server.
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stall);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, long(totalCapSeconds(timeoutSeconds)));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(qMax<qint64>(1, wholeRequest.remainingTime())));
 }
 
 } // namespace
@@ -232,8 +235,9 @@ HttpReply performRequest(HttpRequest &request)
     QUrl url = firstUrl;
     QString urlText = request.url;
     Transfer transfer;
+    const QDeadlineTimer wholeRequest(qint64(totalCapSeconds(request.timeoutSeconds)) * 1000);
     for (int hop = 0;; ++hop) {
-        if (hop > maxRedirects)
+        if (hop > maxRedirects || wholeRequest.hasExpired())
             return {};
         curl_easy_reset(curl.get());
         CURL *c = curl.get();
@@ -242,7 +246,7 @@ HttpReply performRequest(HttpRequest &request)
         curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-        setTimeouts(c, request.timeoutSeconds);
+        setTimeouts(c, request.timeoutSeconds, wholeRequest);
 
         // Whatever the environment says, a proxy is used only when the caller names one; the
         // request is tunnelled through it, so the proxy sees the host and its credentials, and

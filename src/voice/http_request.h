@@ -27,7 +27,8 @@ struct HttpRequest {
     QString proxyPassword;
     // -1: the defaults of an HTTP client (60 s to connect, 30 s without data); 0 or below, 15 s;
     // otherwise the seconds to connect and the seconds a transfer may stall. Every request also
-    // has a total cap (see totalCapSeconds), so nothing waits without end.
+    // has a total cap (see totalCapSeconds) for all of it, redirects included, so nothing waits
+    // without end.
     int timeoutSeconds = 15;
 };
 

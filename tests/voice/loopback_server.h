@@ -16,6 +16,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -75,6 +76,9 @@ public:
         });
     }
 
+    // Each reply is written this long after its request has arrived (a slow server).
+    void setReplyDelay(int milliseconds) { m_replyDelayMs = milliseconds; }
+
     quint16 port() const { return m_server.serverPort(); }
     QByteArray base(const QByteArray &host = "127.0.0.1") const
     {
@@ -121,8 +125,10 @@ private:
             }
             const QByteArray reply = m_handler(request);
             if (!reply.isEmpty()) {
-                socket->write(reply);
-                socket->disconnectFromHost();
+                QTimer::singleShot(m_replyDelayMs, socket, [socket, reply] {
+                    socket->write(reply);
+                    socket->disconnectFromHost();
+                });
             }
             return;
         }
@@ -133,6 +139,7 @@ private:
     QList<ReceivedRequest> m_requests;
     QHash<QTcpSocket *, QByteArray> m_buffers;
     int m_connections = 0;
+    int m_replyDelayMs = 0;
 };
 
 // Runs the blocking request on a thread of its own while this thread's event loop serves the

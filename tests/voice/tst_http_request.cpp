@@ -180,6 +180,30 @@ private slots:
         QVERIFY(elapsed >= 2500);
     }
 
+    void slowRedirectChainEndsAtTheCapOfTheWholeRequest()
+    {
+        // Each hop answers well within the stall limit, but the hops together take longer than
+        // the cap of the one request they make up.
+        LoopbackServer server([](const ReceivedRequest &got) {
+            const int hop = got.target.mid(1).toInt();
+            if (hop < 9)
+                return httpReply(302, {"Location: /" + QByteArray::number(hop + 1)}, "moved");
+            return httpReply(200, {}, "arrived");
+        });
+        server.setReplyDelay(600);
+        HttpRequest request;
+        request.url = server.url("/0");
+        request.timeoutSeconds = 1;
+        QElapsedTimer clock;
+        clock.start();
+        const HttpReply reply = performOffThread(request);
+        const qint64 elapsed = clock.elapsed();
+        QCOMPARE(reply.status, 0);
+        QVERIFY(reply.body.isEmpty());
+        QVERIFY(server.requests().size() < 10);
+        QVERIFY2(elapsed < totalCapSeconds(1) * 1000 + 1500, qPrintable(QString::number(elapsed)));
+    }
+
     void redirects_data()
     {
         QTest::addColumn<bool>("noRedirects");
