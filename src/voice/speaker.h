@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
 
 namespace cxycg {
 
@@ -28,7 +29,9 @@ public:
 // The online speech service when this user has its credentials and it answers in time; the
 // offline Mandarin voice otherwise. The requests and the synthesis run on a worker thread, so the
 // window that speaks stays live; the audio is played on the user-interface thread, from a
-// temporary file that is removed once it has been played.
+// temporary file that is removed once it has been played. One text is prepared at a time: texts
+// said meanwhile wait as one, the newest, and an older text still being prepared sends no further
+// request, so quick repeats never queue requests that the newest must wait for.
 class VoiceSpeaker : public QObject, public Speaker {
     Q_OBJECT
 
@@ -44,11 +47,14 @@ signals:
     void handedToPlayer(const QString &text, bool online);
 
 private:
+    struct Preparation;
+
     void deliver(quint64 number, const QString &text, const QString &path, bool online);
 
     std::function<SpeechService()> m_service;
     AudioPlayer &m_player;
-    quint64 m_latest = 0;
+    // Shared with the worker, which may outlive the speaker by the request it is in.
+    std::shared_ptr<Preparation> m_preparation;
 };
 
 } // namespace cxycg

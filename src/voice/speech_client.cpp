@@ -112,16 +112,20 @@ bool isAudioReply(const HttpReply &reply)
     return false;
 }
 
-QByteArray fetchSpeech(const SpeechService &service, const QString &text)
+QByteArray fetchSpeech(const SpeechService &service, const QString &text,
+                       const std::function<bool()> &stillWanted)
 {
-    if (!service.hasCredentials() || text.isEmpty())
+    const auto wanted = [&stillWanted] {
+        return !stillWanted || stillWanted();
+    };
+    if (!service.hasCredentials() || text.isEmpty() || !wanted())
         return {};
     HttpRequest tokenRequest;
     tokenRequest.url = tokenUrl(service);
     tokenRequest.timeoutSeconds = service.timeoutSeconds;
     const HttpReply tokenReply = performRequest(tokenRequest);
     const QString token = tokenReply.status == 200 ? accessTokenOf(tokenReply.body) : QString();
-    if (token.isEmpty())
+    if (token.isEmpty() || !wanted())
         return {};
     HttpRequest audioRequest;
     audioRequest.url = audioUrl(service, text, token, randomCharacters(10));

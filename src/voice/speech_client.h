@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 namespace cxycg {
 
@@ -50,7 +51,9 @@ QString randomCharacters(int count);
 bool isAudioReply(const HttpReply &reply);
 
 // Asks for the token, then for the spoken text; the MP3 bytes, or empty on any failure. Blocks for
-// up to two requests' time-outs: run it off the user-interface thread.
-QByteArray fetchSpeech(const SpeechService &service, const QString &text);
+// up to two requests' time-outs: run it off the user-interface thread. When `stillWanted` is given
+// and answers false before a request, that request is not sent and the answer is empty.
+QByteArray fetchSpeech(const SpeechService &service, const QString &text,
+                       const std::function<bool()> &stillWanted = {});
 
 } // namespace cxycg

@@ -281,6 +281,36 @@ private slots:
         QCOMPARE(temporaryFiles(), QStringList{QFileInfo(player.played.first().path).fileName()});
     }
 
+    void quickRepeatsSendOnlyTheNewestText()
+    {
+        LoopbackServer server([](const ReceivedRequest &got) {
+            if (got.target.startsWith("/oauth/2.0/token?"))
+                return httpReply(200, {"Content-Type: application/json"},
+                                 "{\"access_token\":\"t\"}");
+            return httpReply(200, {"Content-Type: audio/mp3"}, silentMp3(2));
+        });
+        // Slow enough that every click lands while the first text's token is on its way.
+        server.setReplyDelay(300);
+        RecordingPlayer player;
+        VoiceSpeaker speaker([&] { return serviceAt(server, true); }, player);
+        const QStringList texts = {QStringLiteral("一元"), QStringLiteral("二元"),
+                                   QStringLiteral("三元"), QStringLiteral("四元")};
+        for (const QString &text : texts)
+            speaker.say(text);
+        QTRY_COMPARE_WITH_TIMEOUT(player.played.size(), 1, 20000);
+        QTest::qWait(800);
+        QStringList spokenAtTheService;
+        for (const ReceivedRequest &got : server.requests()) {
+            if (got.target.startsWith("/text2audio?"))
+                spokenAtTheService.append(rawQueryItem(got, QStringLiteral("tex")));
+        }
+        // The first text's token request may already be out; no older text reaches the audio
+        // request, and the newest is asked for once.
+        QCOMPARE(spokenAtTheService, QStringList{everyByteEncoded(texts.last())});
+        QVERIFY(server.requests().size() <= 3);
+        QCOMPARE(player.played.size(), 1);
+    }
+
     void offlineVoiceSpeaksChinese()
     {
         const PcmAudio audio = synthesizeOffline(QStringLiteral("总汇款金额一百元"));
