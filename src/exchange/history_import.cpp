@@ -40,14 +40,6 @@ QStringList defaultImportTitles()
             u"采购单价"_s, u"采购金额"_s, u"备注"_s, u"CD单号"_s};
 }
 
-QString columnLetters(int column)
-{
-    QString letters;
-    for (int n = column + 1; n > 0; n = (n - 1) / 26)
-        letters.prepend(QChar(u'A' + (n - 1) % 26));
-    return letters;
-}
-
 ImportPreview previewRows(const SheetContent &sheet, int startRow)
 {
     ImportPreview preview;

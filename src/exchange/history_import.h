@@ -33,9 +33,6 @@ enum ImportColumn {
 // The column titles a list shows before any file is read.
 QStringList defaultImportTitles();
 
-// The spreadsheet's name of a column: A, B, …, Z, AA, …
-QString columnLetters(int column);
-
 // One row of the list: its row number in the sheet and its cells.
 struct ImportRow {
     int sheetRow = 0;

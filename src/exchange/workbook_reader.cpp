@@ -10,6 +10,14 @@ namespace cxycg {
 
 using namespace Qt::StringLiterals;
 
+QString columnLetters(int column)
+{
+    QString letters;
+    for (int n = column + 1; n > 0; n = (n - 1) / 26)
+        letters.prepend(QChar(u'A' + (n - 1) % 26));
+    return letters;
+}
+
 QString shortestNumberText(double value)
 {
     if (!std::isfinite(value))
@@ -62,14 +70,113 @@ QString serialDateText(double serial, bool date1904, bool timeOnly)
 
 namespace detail {
 
-void appendRow(SheetContent *content, int number, QStringList cells)
+// Whether a number format shows a date or a time: date and time letters outside quoted text,
+// escaped characters and bracketed colours or locales.
+NumberKind formatKind(const QString &code)
 {
-    while (!cells.isEmpty() && cells.constLast().isEmpty())
-        cells.removeLast();
-    if (cells.isEmpty())
-        return;
-    content->columnCount = qMax(content->columnCount, static_cast<int>(cells.size()));
-    content->rows.append({number, std::move(cells)});
+    bool date = false;
+    bool time = false;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code.at(i).toLower();
+        if (c == u'"') {
+            i = code.indexOf(u'"', i + 1);
+            if (i < 0)
+                break;
+        } else if (c == u'\\' || c == u'_' || c == u'*') {
+            ++i;
+        } else if (c == u'[') {
+            const qsizetype end = code.indexOf(u']', i);
+            const QString inside = code.mid(i + 1, end - i - 1).toLower();
+            // [h], [mm] and [ss] are elapsed time.
+            if (!inside.isEmpty() &&
+                (inside.at(0) == u'h' || inside.at(0) == u'm' || inside.at(0) == u's'))
+                time = true;
+            if (end < 0)
+                break;
+            i = end;
+        } else if (c == u'y' || c == u'd') {
+            date = true;
+        } else if (c == u'h' || c == u's') {
+            time = true;
+        }
+    }
+    // "General" holds an "e" but is no date.
+    if (code.compare(u"General"_s, Qt::CaseInsensitive) == 0)
+        return NumberKind::Number;
+    if (date)
+        return NumberKind::Date;
+    return time ? NumberKind::Time : NumberKind::Number;
+}
+
+NumberKind builtinFormatKind(int id)
+{
+    if ((id >= 14 && id <= 17) || id == 22 || (id >= 27 && id <= 36) || (id >= 50 && id <= 58))
+        return NumberKind::Date;
+    if ((id >= 18 && id <= 21) || (id >= 45 && id <= 47))
+        return NumberKind::Time;
+    return NumberKind::Number;
+}
+
+QString numberCellText(double value, NumberKind kind, bool date1904)
+{
+    if (kind != NumberKind::Number) {
+        const QString date = serialDateText(value, date1904, kind == NumberKind::Time);
+        if (!date.isEmpty())
+            return date;
+    }
+    return shortestNumberText(value);
+}
+
+SheetBuilder::SheetBuilder(SheetContent *content, const ReadLimits &limits,
+                           const ReadProgress &progress)
+    : m_content(content), m_limits(limits), m_progress(progress)
+{}
+
+bool SheetBuilder::setCell(int row, int column, const QString &text)
+{
+    if (text.isEmpty())
+        return true;
+    if (column >= m_limits.columns) {
+        m_failure = WorkbookFailure::TooLarge;
+        m_failureText =
+            u"单元格%1%2在第 %3 列，只能导入前 %4 列（A到%5列）"_s.arg(columnLetters(column))
+                .arg(row)
+                .arg(column + 1)
+                .arg(m_limits.columns)
+                .arg(columnLetters(m_limits.columns - 1));
+        return false;
+    }
+    // Cells missing from the file before this one are empty texts.
+    while (m_cells.size() <= column)
+        m_cells.append(QString());
+    m_cells[column] = text;
+    return true;
+}
+
+bool SheetBuilder::endRow(int number)
+{
+    if (number <= m_lastRow) {
+        m_failure = WorkbookFailure::NotWorkbook;
+        m_failureText = number == m_lastRow
+                            ? u"工作表中第%1行出现了两次"_s.arg(number)
+                            : u"工作表中第%1行出现在第%2行之后"_s.arg(number).arg(m_lastRow);
+        return false;
+    }
+    m_lastRow = number;
+    if (m_cells.isEmpty())
+        return true;
+    m_cellsKept += m_cells.size();
+    if (m_cellsKept > m_limits.cells) {
+        m_failure = WorkbookFailure::TooLarge;
+        m_failureText = u"到第%1行已超过 %2 个单元格"_s.arg(number).arg(m_limits.cells);
+        return false;
+    }
+    m_content->columnCount = qMax(m_content->columnCount, static_cast<int>(m_cells.size()));
+    m_content->rows.append({number, std::move(m_cells)});
+    m_cells = QStringList();
+    if (m_progress && m_content->rows.size() % 2000 == 0)
+        m_progress(static_cast<int>(m_content->rows.size()));
+    return true;
 }
 
 } // namespace detail

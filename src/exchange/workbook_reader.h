@@ -43,13 +43,18 @@ struct WorkbookReadResult {
 using ReadProgress = std::function<void(int rowsRead)>;
 
 // How far a file may expand in memory: no part of an .xlsx is expanded beyond these, whatever
-// its header claims, and an .xls sheet may not claim more cells (FreeXL keeps a slot for every
-// cell of the sheet's stated size). A ledger's history of a million lines fits well inside.
+// its header claims, and an .xls workbook stream is read whole only up to its limit. Whatever the
+// format, a sheet keeps its cells only in its first columns (a filled cell further right is
+// refused, so a file of a few kilobytes cannot make every row 16,384 cells wide) and up to a
+// number of cells in all, the empty cells between filled ones included. A ledger's history of a
+// million lines fits well inside.
 struct ReadLimits {
     qint64 sheetXmlBytes = 1024LL * 1024 * 1024;
     qint64 sharedStringsBytes = 256LL * 1024 * 1024;
     qint64 otherXmlBytes = 64LL * 1024 * 1024; // the workbook, its relationships and styles
-    qint64 xlsCells = 8000000;
+    qint64 xlsStreamBytes = 512LL * 1024 * 1024;
+    int columns = 256; // A to IV, the width of an .xls sheet
+    qint64 cells = 16000000;
 };
 
 // The first worksheet of the workbook: for .xlsx the first sheet the workbook lists, found
@@ -67,16 +72,61 @@ QString shortestNumberText(double value);
 // or "08:30:00" when timeOnly is set; empty for a serial out of range.
 QString serialDateText(double serial, bool date1904, bool timeOnly);
 
+// The spreadsheet's name of a column (from 0): A, B, …, Z, AA, …
+QString columnLetters(int column);
+
 inline constexpr int maxColumns = 16384;     // XFD, the last column either format has
 inline constexpr int maxRowNumber = 1048576; // the last row an .xlsx sheet has
 
 namespace detail {
 WorkbookReadResult readXls(const QString &fileName, SheetContent *content,
                            const ReadProgress &progress, const ReadLimits &limits);
+// The workbook stream of an .xls file, read whole out of its compound file (up to the limit).
+WorkbookReadResult readXlsWorkbookStream(const QString &fileName, qint64 limit, QByteArray *stream);
+// The first worksheet of an .xls workbook stream (BIFF8) already read out of its compound file;
+// fileName only names the file in messages.
+WorkbookReadResult readXlsStream(const QByteArray &stream, const QString &fileName,
+                                 SheetContent *content, const ReadProgress &progress,
+                                 const ReadLimits &limits);
 WorkbookReadResult readXlsx(const QString &fileName, SheetContent *content,
                             const ReadProgress &progress, const ReadLimits &limits);
-// Appends a row unless every cell is empty; trailing empty cells are dropped.
-void appendRow(SheetContent *content, int number, QStringList cells);
+
+// What a number format shows, told the same way for both formats.
+enum class NumberKind { Number, Date, Time };
+// A format code such as "yyyy\"年\"m\"月\"d\"日\"" or "0.00E+00".
+NumberKind formatKind(const QString &code);
+// A built-in format by its number.
+NumberKind builtinFormatKind(int id);
+// A cell's number as its text: a date or time for a date or time format, else its shortest text.
+QString numberCellText(double value, NumberKind kind, bool date1904);
+
+// Where both readers put the rows they read, in row order, checking the same bounds: the
+// columns kept, the cells in all and rows that come in order.
+class SheetBuilder {
+public:
+    SheetBuilder(SheetContent *content, const ReadLimits &limits, const ReadProgress &progress);
+
+    // A cell of the row being read, whose number (from 1) names it in a message; columns count
+    // from 0 and an empty text is no cell. False when a filled cell lies past the columns kept.
+    bool setCell(int row, int column, const QString &text);
+    // Ends the row being read as the sheet's row number (from 1), which must come after the
+    // row before it; a row without a filled cell is left out. False when it does not come after,
+    // or when the sheet grows past the cells kept.
+    bool endRow(int number);
+    // Why it refused, and the kind of failure.
+    WorkbookFailure failure() const { return m_failure; }
+    QString failureText() const { return m_failureText; }
+
+private:
+    SheetContent *m_content;
+    const ReadLimits &m_limits;
+    const ReadProgress &m_progress;
+    QStringList m_cells;
+    int m_lastRow = 0;
+    qint64 m_cellsKept = 0;
+    WorkbookFailure m_failure = WorkbookFailure::None;
+    QString m_failureText;
+};
 } // namespace detail
 
 } // namespace cxycg

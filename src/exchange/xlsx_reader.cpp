@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QXmlStreamReader>
-#include <algorithm>
 #include <zip.h>
 
 // The Office Open workbook: a zip of XML parts. The parts are found the way the format says,
@@ -232,55 +231,6 @@ bool typeIs(const QString &type, QStringView kind)
     return type.endsWith(u'/' + kind.toString());
 }
 
-// Whether a number format shows a date or a time: date and time letters outside quoted text,
-// escaped characters and bracketed colours or locales.
-enum class NumberKind { Number, Date, Time };
-
-NumberKind formatKind(const QString &code)
-{
-    bool date = false;
-    bool time = false;
-    for (qsizetype i = 0; i < code.size(); ++i) {
-        const QChar c = code.at(i).toLower();
-        if (c == u'"') {
-            i = code.indexOf(u'"', i + 1);
-            if (i < 0)
-                break;
-        } else if (c == u'\\' || c == u'_' || c == u'*') {
-            ++i;
-        } else if (c == u'[') {
-            const qsizetype end = code.indexOf(u']', i);
-            const QString inside = code.mid(i + 1, end - i - 1).toLower();
-            // [h], [mm] and [ss] are elapsed time.
-            if (!inside.isEmpty() &&
-                (inside.at(0) == u'h' || inside.at(0) == u'm' || inside.at(0) == u's'))
-                time = true;
-            if (end < 0)
-                break;
-            i = end;
-        } else if (c == u'y' || c == u'd') {
-            date = true;
-        } else if (c == u'h' || c == u's') {
-            time = true;
-        }
-    }
-    // "General" holds an "e" but is no date.
-    if (code.compare(u"General"_s, Qt::CaseInsensitive) == 0)
-        return NumberKind::Number;
-    if (date)
-        return NumberKind::Date;
-    return time ? NumberKind::Time : NumberKind::Number;
-}
-
-NumberKind builtinFormatKind(int id)
-{
-    if ((id >= 14 && id <= 17) || id == 22 || (id >= 27 && id <= 36) || (id >= 50 && id <= 58))
-        return NumberKind::Date;
-    if ((id >= 18 && id <= 21) || (id >= 45 && id <= 47))
-        return NumberKind::Time;
-    return NumberKind::Number;
-}
-
 // The kind of number each cell style shows, by the style's index.
 bool readStyles(zip_t *zip, const QString &partName, qint64 limit, QList<NumberKind> *kinds,
                 Failure *failure)
@@ -379,20 +329,6 @@ struct SheetContext {
     bool date1904 = false;
 };
 
-QString numberCellText(const QString &value, NumberKind kind, bool date1904)
-{
-    bool ok = false;
-    const double number = value.toDouble(&ok);
-    if (!ok)
-        return value;
-    if (kind != NumberKind::Number) {
-        const QString date = serialDateText(number, date1904, kind == NumberKind::Time);
-        if (!date.isEmpty())
-            return date;
-    }
-    return shortestNumberText(number);
-}
-
 // One <c> element, read to its end.
 QString cellText(XmlPart &part, const SheetContext &context)
 {
@@ -434,20 +370,25 @@ QString cellText(XmlPart &part, const SheetContext &context)
     }
     if (value.isEmpty())
         return QString();
-    return numberCellText(value.trimmed(), context.styles.value(style, NumberKind::Number),
+    bool ok = false;
+    const double number = value.trimmed().toDouble(&ok);
+    if (!ok)
+        return value.trimmed();
+    return numberCellText(number, context.styles.value(style, NumberKind::Number),
                           context.date1904);
 }
 
-bool readSheet(zip_t *zip, const QString &partName, qint64 limit, const SheetContext &context,
-               SheetContent *content, const ReadProgress &progress, Failure *failure)
+bool readSheet(zip_t *zip, const QString &partName, const ReadLimits &limits,
+               const SheetContext &context, SheetContent *content, const ReadProgress &progress,
+               Failure *failure)
 {
-    XmlPart part(zip, partName, limit);
+    XmlPart part(zip, partName, limits.sheetXmlBytes);
     if (!part.found()) {
         *failure = {WorkbookFailure::NoSheet, u"缺少第一个工作表“%1”"_s.arg(partName)};
         return false;
     }
+    SheetBuilder sheet(content, limits, progress);
     int lastRow = 0;
-    bool ordered = true;
     while (part.next()) {
         if (!part.isStart(u"row"))
             continue;
@@ -459,9 +400,7 @@ bool readSheet(zip_t *zip, const QString &partName, qint64 limit, const SheetCon
             *failure = {WorkbookFailure::NotWorkbook, u"工作表中的行号 %1 无效"_s.arg(number)};
             return false;
         }
-        ordered = ordered && number > lastRow;
         lastRow = number;
-        QStringList cells;
         int column = -1;
         while (part.next()) {
             if (part.isEnd(u"row"))
@@ -481,24 +420,19 @@ bool readSheet(zip_t *zip, const QString &partName, qint64 limit, const SheetCon
                 *failure = {WorkbookFailure::NotWorkbook, u"工作表的列数超过 %1"_s.arg(maxColumns)};
                 return false;
             }
-            const QString text = cellText(part, context);
-            if (text.isEmpty())
-                continue;
-            while (cells.size() <= column)
-                cells.append(QString());
-            cells[column] = text;
+            if (!sheet.setCell(number, column, cellText(part, context))) {
+                *failure = {sheet.failure(), sheet.failureText()};
+                return false;
+            }
         }
-        appendRow(content, number, std::move(cells));
-        if (progress && content->rows.size() % 2000 == 0)
-            progress(static_cast<int>(content->rows.size()));
+        if (!part.failed() && !sheet.endRow(number)) {
+            *failure = {sheet.failure(), sheet.failureText()};
+            return false;
+        }
     }
     if (part.failed()) {
         *failure = part.failure();
         return false;
-    }
-    if (!ordered) {
-        std::stable_sort(content->rows.begin(), content->rows.end(),
-                         [](const SheetRow &a, const SheetRow &b) { return a.number < b.number; });
     }
     return true;
 }
@@ -621,7 +555,7 @@ WorkbookReadResult readXlsx(const QString &fileName, SheetContent *content,
             !readStyles(zip, relationship.target, limits.otherXmlBytes, &context.styles, &failure))
             return failed(fileName, failure);
     }
-    if (!readSheet(zip, sheetPart, limits.sheetXmlBytes, context, content, progress, &failure))
+    if (!readSheet(zip, sheetPart, limits, context, content, progress, &failure))
         return failed(fileName, failure);
     return {};
 }

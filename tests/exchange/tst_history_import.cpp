@@ -8,8 +8,10 @@
 #include "ledger_fixture.h"
 #include "widgets/row_source.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 Q_DECLARE_METATYPE(cxycg::WorkbookFailure)
 
@@ -75,6 +77,118 @@ const QStringList storedColumns = {u"仓库名称"_s, u"CD单号"_s,   u"商品�
                                    u"备注"_s,     u"审批签名"_s, u"销售单价"_s, u"销售金额"_s,
                                    u"CD编号"_s};
 
+// Workbooks that spreadsheet programs saved, kept in data/: LibreOffice saved mixed.fods and
+// empty-text.fods as .xls and .xlsx (soffice --convert-to); Gnumeric saved LibreOffice's .ods of
+// the same files as .xls and .xlsx (ssconvert). LibreOffice keeps a text of Chinese and Latin
+// letters as rich text, a run for each script's font, the way Excel does.
+QString savedWorkbook(const QString &name)
+{
+    return QFINDTESTDATA(u"exchange/data/"_s + name);
+}
+
+const QStringList mixedRows = {
+    u"1: 仓库名称|商品名称|规格|单位|数量|采购单价|采购金额|备注|CD单号|核对"_s,
+    u"2: 澄溪苑A区|数量abc|M8|个|5|25|125|普通加粗Red及斜体|CD单号001|TRUE|#DIV/0!"_s,
+    u"3: 一号工地|螺丝||盒|-2.5|0.85|123456789012|退货|1"_s,
+    u"4: 澄溪苑A区|2024-03-05|数量abc|把|1000|1234567.891|0.125|0|CD003"_s,
+};
+
+// Whether a message names the reader's own code instead of saying what is wrong.
+bool hasBareCode(const QString &message)
+{
+    static const QRegularExpression code(u"[（(]-?\\d+[）)]"_s);
+    return message.contains(code);
+}
+
+// BIFF8 records for workbook streams built by hand.
+QByteArray le16(int value)
+{
+    QByteArray bytes(2, Qt::Uninitialized);
+    qToLittleEndian<quint16>(static_cast<quint16>(value), bytes.data());
+    return bytes;
+}
+
+QByteArray le32(quint32 value)
+{
+    QByteArray bytes(4, Qt::Uninitialized);
+    qToLittleEndian<quint32>(value, bytes.data());
+    return bytes;
+}
+
+QByteArray le64(double value)
+{
+    QByteArray bytes(8, Qt::Uninitialized);
+    qToLittleEndian<double>(value, bytes.data());
+    return bytes;
+}
+
+QByteArray record(int type, const QByteArray &data)
+{
+    return le16(type) + le16(static_cast<int>(data.size())) + data;
+}
+
+QByteArray wide(const QString &text)
+{
+    QByteArray bytes;
+    for (QChar c : text)
+        bytes += le16(c.unicode());
+    return bytes;
+}
+
+// A string of one-byte characters (Latin) with a 16-bit count and its flag byte.
+QByteArray narrowString(const QByteArray &latin)
+{
+    return le16(static_cast<int>(latin.size())) + '\0' + latin;
+}
+
+QByteArray cellHeader(int row, int column, int format = 0)
+{
+    return le16(row) + le16(column) + le16(format);
+}
+
+// A workbook stream: the globals (BOF, the given records, a sheet named "表", EOF) and the
+// sheet's BOF, the given cell records and EOF.
+QByteArray workbookStream(const QByteArray &globalRecords, const QByteArray &cellRecords)
+{
+    const QByteArray globalsBof = record(0x0809, le16(0x0600) + le16(0x0005) + QByteArray(12, 0));
+    const QByteArray sheetName = QByteArray("\x01\x01", 2) + wide(u"表"_s);
+    const qsizetype sheetOffset = globalsBof.size() + globalRecords.size() +
+                                  record(0x0085, QByteArray(6, 0) + sheetName).size() +
+                                  record(0x000A, {}).size();
+    return globalsBof + globalRecords +
+           record(0x0085, le32(static_cast<quint32>(sheetOffset)) + QByteArray(2, 0) + sheetName) +
+           record(0x000A, {}) + record(0x0809, le16(0x0600) + le16(0x0010) + QByteArray(12, 0)) +
+           cellRecords + record(0x000A, {});
+}
+
+// The shared strings, split where a program splits them: "abc单号" goes on from one-byte to
+// two-byte characters in a CONTINUE record that starts with the new flag; the rich, extended
+// "澄溪苑A区" has its formatting runs cut by the next CONTINUE; "CD" starts its characters in a
+// CONTINUE of its own, after its header filled the record before.
+QByteArray splitSharedStrings()
+{
+    QByteArray first = le32(4) + le32(4);
+    first += le16(5) + '\0' + "abc";
+    QByteArray second = QByteArray(1, '\x01') + wide(u"单号"_s);
+    second += le16(5) + QByteArray(1, '\x0D') + le16(2) + le32(3) + wide(u"澄溪苑A区"_s) +
+              le32(0x00010000);
+    QByteArray third = le32(0x00030001) + "ext";
+    third += le16(0) + '\0'; // an empty string
+    third += le16(2) + '\0';
+    QByteArray fourth = QByteArray(1, '\0') + "CD";
+    return record(0x00FC, first) + record(0x003C, second) + record(0x003C, third) +
+           record(0x003C, fourth);
+}
+
+QByteArray labelSst(int row, int column, quint32 index)
+{
+    return record(0x00FD, cellHeader(row, column) + le32(index));
+}
+
+QByteArray rk(quint32 bits)
+{
+    return le32(bits);
+}
 } // namespace
 
 class HistoryImportTest : public QObject {
@@ -84,6 +198,18 @@ private slots:
     void readsWhatASpreadsheetProgramWrote_data();
     void readsWhatASpreadsheetProgramWrote();
     void readsTheFirstSheetOfAWorkbookByItsRelationships();
+    void readsWhatEachProgramSavedAlikeInBothFormats_data();
+    void readsWhatEachProgramSavedAlikeInBothFormats();
+    void readsASheetOfOneEmptyTextCell_data();
+    void readsASheetOfOneEmptyTextCell();
+    void refusesACutShortXlsInWords_data();
+    void refusesACutShortXlsInWords();
+    void readsXlsRecordsAsTheFormatHasThem_data();
+    void readsXlsRecordsAsTheFormatHasThem();
+    void refusesXlsRecordsThatRunPastWhatIsThere_data();
+    void refusesXlsRecordsThatRunPastWhatIsThere();
+    void refusesSheetsThatGrowPastTheirBounds_data();
+    void refusesSheetsThatGrowPastTheirBounds();
     void previewStartsAtTheStartRow_data();
     void previewStartsAtTheStartRow();
     void refusesFilesItCannotRead_data();
@@ -154,6 +280,262 @@ void HistoryImportTest::readsTheFirstSheetOfAWorkbookByItsRelationships()
                                u"5: 2024-03-05|2024-03-05 12:00:00|06:00:00|45356"_s,
                            }));
     QCOMPARE(sheet.columnCount, 8);
+}
+
+void HistoryImportTest::readsWhatEachProgramSavedAlikeInBothFormats_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("LibreOffice xlsx") << u"libreoffice-mixed.xlsx"_s << mixedRows;
+    // LibreOffice's .xls keeps the text result of a formula as the number 0 (it writes no
+    // STRING record after it; Gnumeric reads the same 0 there): the file holds no other text.
+    QStringList libreOfficeXls = mixedRows;
+    libreOfficeXls[2].replace(u"|退货|"_s, u"|0|"_s);
+    QTest::newRow("LibreOffice xls") << u"libreoffice-mixed.xls"_s << libreOfficeXls;
+    QTest::newRow("Gnumeric xlsx") << u"gnumeric-mixed.xlsx"_s << mixedRows;
+    QTest::newRow("Gnumeric xls") << u"gnumeric-mixed.xls"_s << mixedRows;
+}
+
+void HistoryImportTest::readsWhatEachProgramSavedAlikeInBothFormats()
+{
+    // Mixed Chinese and Latin texts, a rich text of formatting runs, an empty text cell, whole,
+    // decimal, negative and large numbers, a product formula, a formula giving a text, one
+    // giving a boolean and one an error, a number shown as a boolean, a date.
+    QFETCH(QString, fileName);
+    QFETCH(QStringList, rows);
+    SheetContent sheet;
+    const WorkbookReadResult result = readFirstSheet(savedWorkbook(fileName), &sheet);
+    QVERIFY2(result.ok(), qPrintable(result.error));
+    QCOMPARE(sheet.sheetName, u"历史"_s);
+    QCOMPARE(shown(sheet), rows);
+    QCOMPARE(sheet.columnCount, 11);
+}
+
+void HistoryImportTest::readsASheetOfOneEmptyTextCell_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::newRow("LibreOffice xls") << u"libreoffice-empty-text.xls"_s;
+    QTest::newRow("LibreOffice xlsx") << u"libreoffice-empty-text.xlsx"_s;
+    QTest::newRow("Gnumeric xls") << u"gnumeric-empty-text.xls"_s;
+    QTest::newRow("Gnumeric xlsx") << u"gnumeric-empty-text.xlsx"_s;
+}
+
+void HistoryImportTest::readsASheetOfOneEmptyTextCell()
+{
+    // A sheet, though no row of it has anything to import.
+    QFETCH(QString, fileName);
+    SheetContent sheet;
+    const WorkbookReadResult result = readFirstSheet(savedWorkbook(fileName), &sheet);
+    QVERIFY2(result.ok(), qPrintable(result.error));
+    QCOMPARE(sheet.sheetName, u"空"_s);
+    QVERIFY(sheet.rows.isEmpty());
+}
+
+void HistoryImportTest::refusesACutShortXlsInWords_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<int>("percentKept");
+    for (const QString &program : {u"libreoffice"_s, u"gnumeric"_s}) {
+        for (int percent : {10, 40, 66, 90}) {
+            QTest::addRow("%s, %d%%", qPrintable(program), percent) << program << percent;
+        }
+    }
+}
+
+void HistoryImportTest::refusesACutShortXlsInWords()
+{
+    QFETCH(QString, program);
+    QFETCH(int, percentKept);
+    QFile whole(savedWorkbook(program + u"-mixed.xls"_s));
+    QVERIFY(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    QTemporaryDir directory;
+    const QString file = directory.filePath(u"截断.xls"_s);
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(bytes.left(bytes.size() * percentKept / 100));
+    out.close();
+    SheetContent sheet;
+    const WorkbookReadResult result = readFirstSheet(file, &sheet);
+    QCOMPARE(result.failure, WorkbookFailure::NotWorkbook);
+    QVERIFY2(result.error.contains(u"“截断.xls”"_s), qPrintable(result.error));
+    QVERIFY2(!hasBareCode(result.error), qPrintable(result.error));
+    QVERIFY(sheet.rows.isEmpty());
+}
+
+void HistoryImportTest::readsXlsRecordsAsTheFormatHasThem_data()
+{
+    QTest::addColumn<QByteArray>("globals");
+    QTest::addColumn<QByteArray>("cells");
+    QTest::addColumn<QStringList>("rows");
+
+    QTest::newRow("shared strings over CONTINUE records")
+        << splitSharedStrings()
+        << labelSst(0, 0, 0) + labelSst(0, 1, 1) + labelSst(0, 2, 2) + labelSst(0, 3, 3)
+        << QStringList{u"1: abc单号|澄溪苑A区||CD"_s};
+
+    // Format 1 is a custom date format; the cell formats are: 0 general, 1 the custom date,
+    // 2 the built-in date 14, 3 the built-in time 20.
+    const QByteArray formats = record(0x041E, le16(170) + narrowString("yyyy\\-mm\\-dd")) +
+                               record(0x00E0, le16(0) + le16(0) + QByteArray(16, 0)) +
+                               record(0x00E0, le16(0) + le16(170) + QByteArray(16, 0)) +
+                               record(0x00E0, le16(0) + le16(14) + QByteArray(16, 0)) +
+                               record(0x00E0, le16(0) + le16(20) + QByteArray(16, 0));
+    QTest::newRow("numbers")
+        << formats
+        << record(0x0203, cellHeader(0, 0) + le64(0.85)) +
+               record(0x027E, cellHeader(0, 1) + rk((1000u << 2) | 0x02)) + // integer
+               record(0x027E, cellHeader(0, 2) + rk((1250u << 2) | 0x03)) + // 1250 / 100
+               record(0x027E, cellHeader(0, 3) + rk(static_cast<quint32>(-10 * 4) | 0x02)) +
+               record(0x027E, cellHeader(0, 4) + rk(0x3FF80000u)) + // the top of 1.5
+               record(0x00BD, le16(1) + le16(1) + le16(0) + rk((7u << 2) | 0x02) + le16(1) +
+                                  rk((45356u << 2) | 0x02) + le16(2) + rk((45356u << 2) | 0x02) +
+                                  le16(3) + rk(0x3FD00000u) + le16(4)) +
+               record(0x0203, cellHeader(0, 5) + le64(123456789012.0))
+        << QStringList{u"1: 0.85|1000|12.5|-10|1.5|123456789012"_s,
+                       u"2: |7|2024-03-05|2024-03-05|06:00:00"_s};
+
+    const QByteArray textResult = QByteArray(1, 0) + QByteArray(5, 0) + QByteArray(2, '\xFF');
+    const QByteArray booleanResult =
+        QByteArray("\x01\x00\x01", 3) + QByteArray(3, 0) + QByteArray(2, '\xFF');
+    const QByteArray errorResult =
+        QByteArray("\x02\x00\x07", 3) + QByteArray(3, 0) + QByteArray(2, '\xFF');
+    const QByteArray emptyResult = QByteArray(1, 3) + QByteArray(5, 0) + QByteArray(2, '\xFF');
+    const QByteArray formulaTail = le16(0) + le32(0) + le16(0);
+    QTest::newRow("formulas, booleans, errors, texts")
+        << QByteArray()
+        << record(0x0006, cellHeader(1, 0) + le64(125) + formulaTail) +
+               record(0x0006, cellHeader(1, 1) + textResult + formulaTail) +
+               // A shared formula's record may stand between the formula and its text, and
+               // the text goes on in a CONTINUE record with two-byte characters.
+               record(0x04BC, QByteArray(8, 0)) + record(0x0207, le16(4) + '\0' + "ab") +
+               record(0x003C, QByteArray(1, 0x01) + wide(u"货物"_s)) +
+               record(0x0006, cellHeader(1, 2) + booleanResult + formulaTail) +
+               record(0x0006, cellHeader(1, 3) + errorResult + formulaTail) +
+               record(0x0006, cellHeader(1, 4) + emptyResult + formulaTail) +
+               record(0x0205, cellHeader(1, 5) + QByteArray(2, 0)) +
+               record(0x0205, cellHeader(1, 6) + QByteArray("\x2A\x01", 2)) +
+               record(0x0201, cellHeader(1, 7)) +
+               record(0x0204, cellHeader(1, 8) + le16(2) + QByteArray(1, 0x01) + wide(u"文字"_s)) +
+               // A cell written before the row above it.
+               record(0x0204, cellHeader(0, 0) + narrowString("first"))
+        << QStringList{u"1: first"_s, u"2: 125|ab货物|TRUE|#DIV/0!||FALSE|#N/A||文字"_s};
+
+    // A chart on the sheet keeps its data in number records of its own substream.
+    QTest::newRow("a chart's data inside the sheet")
+        << QByteArray()
+        << record(0x0203, cellHeader(0, 0) + le64(1)) +
+               record(0x0809, le16(0x0600) + le16(0x0020) + QByteArray(12, 0)) +
+               record(0x0203, cellHeader(5, 5) + le64(99)) + record(0x000A, {}) +
+               record(0x0203, cellHeader(0, 1) + le64(2))
+        << QStringList{u"1: 1|2"_s};
+}
+
+void HistoryImportTest::readsXlsRecordsAsTheFormatHasThem()
+{
+    QFETCH(QByteArray, globals);
+    QFETCH(QByteArray, cells);
+    QFETCH(QStringList, rows);
+    SheetContent sheet;
+    const WorkbookReadResult result =
+        detail::readXlsStream(workbookStream(globals, cells), u"手工.xls"_s, &sheet, {}, {});
+    QVERIFY2(result.ok(), qPrintable(result.error));
+    QCOMPARE(sheet.sheetName, u"表"_s);
+    QCOMPARE(shown(sheet), rows);
+}
+
+void HistoryImportTest::refusesXlsRecordsThatRunPastWhatIsThere_data()
+{
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<QString>("said");
+    const QByteArray strings = record(0x00FC, le32(1) + le32(1) + narrowString("abc"));
+    const QByteArray valid = workbookStream(strings, labelSst(0, 0, 0));
+
+    QTest::newRow("a record longer than the stream")
+        << workbookStream(strings,
+                          labelSst(0, 0, 0) + le16(0x0203) + le16(4000) + QByteArray(20, 0))
+        << u"超出了工作簿流的末尾"_s;
+    QTest::newRow("half a record header")
+        << valid.left(valid.size() - 4) + "\x03" << u"半个记录头"_s;
+    QTest::newRow("a shared string index past the table")
+        << workbookStream(strings, labelSst(0, 0, 1)) << u"共享字符串表只有 1 个"_s;
+    QTest::newRow("a shared string longer than its record")
+        << workbookStream(record(0x00FC, le32(1) + le32(1) + le16(50) + '\0' + "abc"), {})
+        << u"超出了它的记录"_s;
+    QTest::newRow("a text cell longer than its record")
+        << workbookStream({}, record(0x0204, cellHeader(0, 0) + le16(9) + '\0' + "ab"))
+        << u"单元格A1的文字超出了它的记录"_s;
+    QTest::newRow("a formula text longer than its record")
+        << workbookStream({}, record(0x0006, cellHeader(2, 1) + QByteArray(6, 0) +
+                                                 QByteArray(2, '\xFF') + QByteArray(8, 0)) +
+                                  record(0x0207, le16(300) + "\x01"
+                                                             "ab"))
+        << u"单元格B3的公式结果超出了它的记录"_s;
+    QTest::newRow("a number record too short")
+        << workbookStream({}, record(0x0203, cellHeader(0, 0) + "\x01")) << u"只有 7 字节"_s;
+    // The sheet's BOF and EOF records are 20 and 4 bytes.
+    QTest::newRow("a sheet that points past the stream")
+        << workbookStream(strings, {}).chopped(24) << u"没有工作表的开始记录"_s;
+    QTest::newRow("a sheet without its end") << valid.left(valid.size() - 4) << u"没有结束记录"_s;
+}
+
+void HistoryImportTest::refusesXlsRecordsThatRunPastWhatIsThere()
+{
+    QFETCH(QByteArray, stream);
+    QFETCH(QString, said);
+    SheetContent sheet;
+    const WorkbookReadResult result =
+        detail::readXlsStream(stream, u"/某处/坏.xls"_s, &sheet, {}, {});
+    QCOMPARE(result.failure, WorkbookFailure::NotWorkbook);
+    QVERIFY2(result.error.startsWith(u"“坏.xls”不是可读的Excel工作簿"_s), qPrintable(result.error));
+    QVERIFY2(result.error.contains(said), qPrintable(result.error));
+    QVERIFY(sheet.rows.isEmpty());
+}
+
+void HistoryImportTest::refusesSheetsThatGrowPastTheirBounds_data()
+{
+    QTest::addColumn<QByteArray>("rows");
+    QTest::addColumn<WorkbookFailure>("failure");
+    QTest::addColumn<QString>("said");
+    // A few kilobytes that made the reader pad every row to 16,384 cells.
+    const QByteArray farRight = "<row r=\"1\"><c r=\"XFD1\"><v>1</v></c></row>";
+    QTest::newRow("60,000 rows at XFD, all numbered 1")
+        << farRight.repeated(60000) << WorkbookFailure::TooLarge << u"单元格XFD1在第 16384 列"_s;
+    QTest::newRow("a cell one past the columns kept")
+        << QByteArray("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"IW1\"><v>2</v></c></row>")
+        << WorkbookFailure::TooLarge << u"只能导入前 256 列（A到IV列）"_s;
+    QTest::newRow("a row number twice")
+        << QByteArray("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>").repeated(2)
+        << WorkbookFailure::NotWorkbook << u"第1行出现了两次"_s;
+    QTest::newRow("rows out of order") << QByteArray("<row r=\"5\"><c r=\"A5\"><v>1</v></c></row>"
+                                                     "<row r=\"3\"><c r=\"A3\"><v>1</v></c></row>")
+                                       << WorkbookFailure::NotWorkbook << u"第3行出现在第5行之后"_s;
+    // Rows as wide as may be kept, more of them than the cells kept (made few for the test).
+    QByteArray wideRows;
+    for (int row = 1; row <= 500; ++row)
+        wideRows += "<row r=\"" + QByteArray::number(row) + "\"><c r=\"IV" +
+                    QByteArray::number(row) + "\"><v>1</v></c></row>";
+    QTest::newRow("more cells than are kept")
+        << wideRows << WorkbookFailure::TooLarge << u"到第40行已超过 10000 个单元格"_s;
+}
+
+void HistoryImportTest::refusesSheetsThatGrowPastTheirBounds()
+{
+    QFETCH(QByteArray, rows);
+    QFETCH(WorkbookFailure, failure);
+    QFETCH(QString, said);
+    QTemporaryDir directory;
+    const QString file = directory.filePath(u"宽.xlsx"_s);
+    QVERIFY(writeZip(
+        file, minimalWorkbook("<worksheet><sheetData>" + rows + "</sheetData></worksheet>")));
+    ReadLimits limits;
+    limits.cells = 10000;
+    SheetContent sheet;
+    const WorkbookReadResult result = readFirstSheet(file, &sheet, {}, limits);
+    QCOMPARE(result.failure, failure);
+    QVERIFY2(result.error.contains(u"“宽.xlsx”"_s), qPrintable(result.error));
+    QVERIFY2(result.error.contains(said), qPrintable(result.error));
+    QVERIFY(sheet.rows.isEmpty());
 }
 
 void HistoryImportTest::previewStartsAtTheStartRow_data()

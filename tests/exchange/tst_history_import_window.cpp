@@ -57,6 +57,44 @@ void whenExtracted(QWidget *owner, const QString &button,
     QTimer::singleShot(0, owner, *poll);
 }
 
+// cxycg-admin import of the file into the run directory: its exit code and what it wrote to the
+// standard output and error.
+struct AdminImport {
+    int code = 0;
+    QString out;
+    QString err;
+};
+
+AdminImport adminImport(const QString &runDirectory, const QString &file)
+{
+    AdminImport result;
+    QTextStream out(&result.out);
+    QTextStream err(&result.err);
+    AdminIo io{out, err, [](const QString &) {
+                   return QString();
+               }};
+    result.code =
+        runAdminCommand({u"import"_s, runDirectory, file, u"--date"_s, u"2024-05-06"_s}, io);
+    out.flush();
+    err.flush();
+    return result;
+}
+
+QStringList storedLines(Database &database)
+{
+    QList<QStringList> rows;
+    if (!selectTexts(database,
+                     u"SELECT \"仓库名称\", \"商品名称\", \"商品规格\", \"商品单位\", "
+                     "\"商品数量\", \"采购单价\", \"采购金额\", \"备注\", \"CD单号\" "
+                     "FROM \"采购出入库\" ORDER BY \"ID\""_s,
+                     {}, &rows))
+        return {u"(the lines cannot be read)"_s};
+    QStringList lines;
+    for (const QStringList &row : std::as_const(rows))
+        lines << row.join(u'|');
+    return lines;
+}
+
 QStringList cellsOf(const ImportRowsModel *model, int column)
 {
     QStringList texts;
@@ -74,6 +112,9 @@ private slots:
     void importsPreviewsAndSaves();
     void cancelAndUnreadableFilesLeaveTheListAsItWas();
     void adminImportStoresTheSameLines();
+    void adminImportStoresTheSameLinesFromXlsAndXlsx_data();
+    void adminImportStoresTheSameLinesFromXlsAndXlsx();
+    void adminImportOfACutShortXlsStoresNothing();
 };
 
 void HistoryImportWindowTest::importsPreviewsAndSaves()
@@ -205,6 +246,59 @@ void HistoryImportWindowTest::adminImportStoresTheSameLines()
     QCOMPARE(runAdminCommand(
                  {u"import"_s, run.session.runDirectory, file, u"--date"_s, u"5月6日"_s}, io),
              int(ExitUsage));
+}
+
+void HistoryImportWindowTest::adminImportStoresTheSameLinesFromXlsAndXlsx_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::newRow("LibreOffice") << u"libreoffice"_s;
+    QTest::newRow("Gnumeric") << u"gnumeric"_s;
+}
+
+void HistoryImportWindowTest::adminImportStoresTheSameLinesFromXlsAndXlsx()
+{
+    // The workbooks the programs saved (see tst_history_import): every line keeps its site,
+    // its mixed Chinese and Latin texts and the formula's result.
+    QFETCH(QString, program);
+    QStringList stored[2];
+    for (int i = 0; i < 2; ++i) {
+        RunDirectoryFixture run;
+        const QString file =
+            QFINDTESTDATA(u"exchange/data/%1-mixed.%2"_s.arg(program, i ? u"xlsx"_s : u"xls"_s));
+        const AdminImport import = adminImport(run.session.runDirectory, file);
+        QVERIFY2(import.code == ExitOk, qPrintable(import.err));
+        QVERIFY2(import.out.contains(u"已导入 3 行"_s), qPrintable(import.out));
+        stored[i] = storedLines(run.data.shared);
+    }
+    QStringList expected = {
+        u"澄溪苑A区|数量abc|M8|个|5|25|125|普通加粗Red及斜体|CD单号001"_s,
+        u"一号工地|螺丝||盒|-2.5|0.85|123456789012|退货|1"_s,
+        u"澄溪苑A区|2024-03-05|数量abc|把|1000|1234567.891|0.125|0|CD003"_s,
+    };
+    QCOMPARE(stored[1], expected);
+    // LibreOffice's .xls holds the number 0 as the text formula's result.
+    if (program == u"libreoffice"_s)
+        expected[1].replace(u"|退货|"_s, u"|0|"_s);
+    QCOMPARE(stored[0], expected);
+}
+
+void HistoryImportWindowTest::adminImportOfACutShortXlsStoresNothing()
+{
+    RunDirectoryFixture run;
+    QFile whole(QFINDTESTDATA(u"exchange/data/gnumeric-mixed.xls"_s));
+    QVERIFY(whole.open(QIODevice::ReadOnly));
+    QTemporaryDir directory;
+    const QString file = directory.filePath(u"历史.xls"_s);
+    QFile cut(file);
+    QVERIFY(cut.open(QIODevice::WriteOnly));
+    cut.write(whole.readAll().chopped(1000));
+    cut.close();
+    const AdminImport import = adminImport(run.session.runDirectory, file);
+    QCOMPARE(import.code, int(ExitFailed));
+    QVERIFY2(import.err.startsWith(u"“历史.xls”不是可读的Excel工作簿，或文件已损坏："_s),
+             qPrintable(import.err));
+    QVERIFY(!import.out.contains(u"已导入"_s));
+    QCOMPARE(storedLines(run.data.shared), QStringList());
 }
 
 QTEST_MAIN(HistoryImportWindowTest)
