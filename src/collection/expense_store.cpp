@@ -9,7 +9,6 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
-#include <cmath>
 
 namespace cxycg {
 namespace {
@@ -110,14 +109,23 @@ bool listExpenseItems(Database &database, QStringList *items, QString *error)
     return false;
 }
 
-bool isCompleteExpense(const Expense &expense)
+QString newExpenseRefusal(const Expense &expense)
 {
-    return !expense.item.isEmpty() || !expense.amount.isEmpty();
+    if (expense.item.isEmpty() && expense.amount.isEmpty())
+        return QStringLiteral("请完整的填入内容！！");
+    return correctedExpenseRefusal(expense);
+}
+
+QString correctedExpenseRefusal(const Expense &expense)
+{
+    return amountEntryRefusal(expense.amount);
 }
 
 ExpenseChange addExpense(Database &database, const Expense &expense, qint64 *id, QString *error)
 {
-    *error = lengthError(expense);
+    *error = newExpenseRefusal(expense);
+    if (error->isEmpty())
+        *error = lengthError(expense);
     if (!error->isEmpty())
         return ExpenseChange::Refused;
     QSqlQuery query(database.connection());
@@ -133,7 +141,9 @@ ExpenseChange addExpense(Database &database, const Expense &expense, qint64 *id,
 
 ExpenseChange correctExpense(Database &database, qint64 id, const Expense &expense, QString *error)
 {
-    *error = lengthError(expense);
+    *error = correctedExpenseRefusal(expense);
+    if (error->isEmpty())
+        *error = lengthError(expense);
     if (!error->isEmpty())
         return ExpenseChange::Refused;
     QVariantList values = boundValues(expense);
@@ -170,8 +180,7 @@ ExpenseChange readExpense(Database &database, qint64 id, Expense *expense, QStri
 
 double expenseAmountValue(const QString &amount)
 {
-    const double value = numberFromText(amount);
-    return std::isfinite(value) ? value : 0;
+    return numberFromText(amount);
 }
 
 QString expenseAmountText(const QString &amount)

@@ -39,20 +39,24 @@ bool listExpenseItems(Database &database, QStringList *items, QString *error);
 
 enum class ExpenseChange { Done, Missing, Refused, Failed };
 
-// Whether the entry may be stored: an item or an amount, at least one of them.
-bool isCompleteExpense(const Expense &expense);
+// Why a new expense cannot be stored, or an empty text when it can: it needs an item or an
+// amount, and an amount must pass the money entry rule of every entry window
+// (amountEntryRefusal). A correction is held to the amount rule alone.
+QString newExpenseRefusal(const Expense &expense);
+QString correctedExpenseRefusal(const Expense &expense);
 
-// Stores a new expense; *id receives its ID. Refused (with the reason in *error) when a text is
-// longer than the table holds; nothing is stored then.
+// Stores a new expense; *id receives its ID. Refused (with the reason in *error) when the entry
+// breaks newExpenseRefusal or a text is longer than the table holds; nothing is stored then.
 ExpenseChange addExpense(Database &database, const Expense &expense, qint64 *id, QString *error);
 // Overwrites the four columns of the expense with the given ID; Missing when there is none.
+// Refused as a new expense is, by correctedExpenseRefusal and the texts' lengths.
 ExpenseChange correctExpense(Database &database, qint64 id, const Expense &expense, QString *error);
 ExpenseChange deleteExpense(Database &database, qint64 id, QString *error);
 // The expense with the ID as stored, for the entry bar; Missing when there is none.
 ExpenseChange readExpense(Database &database, qint64 id, Expense *expense, QString *error);
 
-// The amount text read as a number; a text that reads as no finite number ("1e400") counts 0, so
-// no total shows "inf".
+// The amount text read as a number (a text that reads as no finite number, like "1e400" stored
+// by an older version, counts 0).
 double expenseAmountValue(const QString &amount);
 // "￥：" + the two-decimal text of the amount read as a number + "元".
 QString expenseAmountText(const QString &amount);

@@ -272,8 +272,9 @@ Expense entryOf(const DateBox &date, const QComboBox &item, const QLineEdit &amo
 void LivingExpensesWindow::addEntry()
 {
     const Expense expense = entryOf(*m_date, *m_item, *m_amount, *m_remark);
-    if (!isCompleteExpense(expense)) {
-        m_prompter.balloon(this, QStringLiteral("请完整的填入内容！！"));
+    const QString refusal = newExpenseRefusal(expense);
+    if (!refusal.isEmpty()) {
+        refuseEntry(refusal);
         return;
     }
     qint64 id = 0;
@@ -296,6 +297,11 @@ void LivingExpensesWindow::correctEntry()
         return;
     }
     const Expense expense = entryOf(*m_date, *m_item, *m_amount, *m_remark);
+    const QString refusal = correctedExpenseRefusal(expense);
+    if (!refusal.isEmpty()) {
+        refuseEntry(refusal);
+        return;
+    }
     QString error;
     switch (correctExpense(m_data.shared, *m_loadedId, expense, &error)) {
     case ExpenseChange::Done:
@@ -316,6 +322,13 @@ void LivingExpensesWindow::correctEntry()
     refillItems();
     clearEntry();
     m_cashFlow.expensesChanged();
+}
+
+// Nothing is stored; the amount box gets the focus with what was typed, to be put right.
+void LivingExpensesWindow::refuseEntry(const QString &refusal)
+{
+    m_prompter.balloon(this, refusal);
+    m_amount->setFocus();
 }
 
 qint64 LivingExpensesWindow::rowId(int row) const

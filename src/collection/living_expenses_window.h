@@ -43,6 +43,7 @@ private:
     void storeEntry();
     void addEntry();
     void correctEntry();
+    void refuseEntry(const QString &refusal);
     void loadRow(int row, int column);
     void deleteSelected();
     void setMode(bool correcting);

@@ -13,6 +13,7 @@
 #include <QSqlQuery>
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <sqlite3.h>
 #include <system_error>
 
@@ -44,7 +45,7 @@ bool plainDecimal(const char *text, int bytes, double *value)
 }
 
 // num(text): the ledger's amounts are texts, and sums over them must read each text exactly as
-// the program does everywhere else.
+// the program does everywhere else, an amount past the range of a double as 0.
 void sqliteNum(sqlite3_context *context, int, sqlite3_value **arguments)
 {
     sqlite3_value *argument = arguments[0];
@@ -53,9 +54,13 @@ void sqliteNum(sqlite3_context *context, int, sqlite3_value **arguments)
         sqlite3_result_double(context, 0);
         return;
     case SQLITE_INTEGER:
-    case SQLITE_FLOAT:
-        sqlite3_result_double(context, sqlite3_value_double(argument));
+    case SQLITE_FLOAT: {
+        // A value stored as a number rather than a text, infinity among them, reads as a text
+        // would: what is not finite counts 0.
+        const double value = sqlite3_value_double(argument);
+        sqlite3_result_double(context, std::isfinite(value) ? value : 0);
         return;
+    }
     default: {
         const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argument));
         const int bytes = sqlite3_value_bytes(argument);

@@ -154,10 +154,13 @@ QStringList SqlDialect::numFunctionStatements() const
     if (m_backend == Backend::Sqlite)
         return {}; // registered on the connection handle instead
     // The same reading as numberFromText: fold the full-width characters that can be part of a
-    // number, take the leading decimal number, and read 0 when there is none. Out-of-range
-    // exponents give infinity or zero, as the C library's reading does. Catching that error opens a
+    // number, take the leading decimal number, and read 0 when there is none. A number past the
+    // range of a double reads as 0, as in the program, so one amount like "1e400" cannot make a
+    // sum infinite; one too small to hold reads as 0 as well. Catching that error opens a
     // subtransaction, which a parallel query cannot, so the function keeps sums over a large
-    // table out of parallel plans.
+    // table out of parallel plans. The server's own reading of "inf" or "NaN" is never asked:
+    // both patterns want digits. The program replaces both functions each time it opens a store
+    // (Database::ensureIndexes), so a store made by an older version reads by this rule too.
     //
     // Nearly every stored amount is a plain decimal such as "123.45", which PostgreSQL's own
     // reading of a double takes exactly as the general one does (both round correctly); num()
@@ -182,11 +185,7 @@ BEGIN
     BEGIN
         RETURN (matched[1] || matched[2] || coalesce(matched[3], ''))::double precision;
     EXCEPTION WHEN numeric_value_out_of_range THEN
-        IF matched[4] LIKE '%-' THEN
-            RETURN 0;
-        END IF;
-        RETURN CASE WHEN matched[1] = '-' THEN '-Infinity'::double precision
-                    ELSE 'Infinity'::double precision END;
+        RETURN 0;
     END;
 END
 $body$)SQL"),

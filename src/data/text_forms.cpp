@@ -282,6 +282,14 @@ std::optional<DateTextNumbers> dateTextNumbers(QStringView text)
     return numbers;
 }
 
+// The leading number as the C library reads it, infinity for a number past the range of a
+// double included.
+double leadingNumber(const QString &text)
+{
+    const std::string number = LeadingNumberScanner(text).scan();
+    return number.empty() ? 0.0 : decimalNumber(number);
+}
+
 } // namespace
 
 QString foldFullWidth(const QString &text)
@@ -295,8 +303,10 @@ QString foldFullWidth(const QString &text)
 
 double numberFromText(const QString &text)
 {
-    const std::string number = LeadingNumberScanner(text).scan();
-    return number.empty() ? 0.0 : decimalNumber(number);
+    // An amount past the range of a double ("1e400") is no amount the ledger can add up: one
+    // such text would make every sum it takes part in infinite.
+    const double value = leadingNumber(text);
+    return std::isfinite(value) ? value : 0.0;
 }
 
 QString plainNumberText(double value)
@@ -321,8 +331,27 @@ bool isRecordableNumberText(const QString &text)
     // The texts the number forms give infinity and "not a number", which read back as 0.
     static const QRegularExpression notANumber(QStringLiteral("^[+-]?(inf|infinity|nan)(\\.0*)?$"),
                                                QRegularExpression::CaseInsensitiveOption);
-    return isRecordableNumber(numberFromText(text)) &&
+    return isRecordableNumber(leadingNumber(text)) &&
            !notANumber.match(foldFullWidth(text).trimmed()).hasMatch();
+}
+
+QString amountEntryRefusal(const QString &typed)
+{
+    const QString folded = foldFullWidth(typed).trimmed();
+    if (folded.isEmpty())
+        return {};
+    // The whole text must be the number: the ledger reads an amount by its leading number only,
+    // so "1,000" would count as 1 and "12元" as 12.
+    static const QRegularExpression number(
+        QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
+    if (!number.match(folded).hasMatch()) {
+        return QStringLiteral("金额“%1”不是数字：请只填写数字，如 5000 或 5000.50，"
+                              "不要加逗号、空格或“元”等文字")
+            .arg(typed.trimmed());
+    }
+    if (!isRecordableNumberText(folded))
+        return QStringLiteral("金额“%1”太大，无法记账").arg(typed.trimmed());
+    return {};
 }
 
 bool isRecordableProduct(const QString &quantity, const QString &price)

@@ -12,7 +12,8 @@ namespace cxycg {
 // half-width counterparts; every other character stays.
 QString foldFullWidth(const QString &text);
 
-// The leading decimal number of the text after full-width folding; 0 when there is none.
+// The leading decimal number of the text after full-width folding; 0 when there is none, and 0
+// for a number past the range of a double ("1e400"), which no sum may take in as infinity.
 double numberFromText(const QString &text);
 
 // "%.13g": at most 13 significant digits, no trailing zeros.
@@ -34,6 +35,12 @@ bool isRecordableNumber(double value);
 // Whether the number text reads as a recordable number and is not the text of infinity or of
 // "not a number" (which would read back as 0). An empty text is recordable.
 bool isRecordableNumberText(const QString &text);
+
+// Why a money amount typed into an entry box cannot be stored, or an empty text when it can.
+// Accepted is a text that is a number as a whole (blanks around it, full-width characters, a
+// sign, a point and an exponent allowed: "1e3" is 1000) and recordable; an empty text is left
+// to the caller, which knows whether the amount may be missing.
+QString amountEntryRefusal(const QString &typed);
 
 // Whether the quantity and the price texts and the amount they make are recordable.
 bool isRecordableProduct(const QString &quantity, const QString &price);

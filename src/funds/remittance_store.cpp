@@ -6,7 +6,6 @@
 #include "data/sql_dialect.h"
 #include "data/text_forms.h"
 
-#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -161,18 +160,10 @@ bool readRemittance(Database &database, qint64 id, Remittance *remittance, bool 
 
 QString amountRefusal(const QString &amount)
 {
-    const QString folded = foldFullWidth(amount.trimmed());
     // A remittance without an amount counts as 0: the amount was forgotten, not meant.
-    if (folded.isEmpty())
+    if (foldFullWidth(amount).trimmed().isEmpty())
         return u"请填写金额！！"_s;
-    static const QRegularExpression number(u"^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)$"_s);
-    if (!number.match(folded).hasMatch()) {
-        return u"金额“%1”不是数字：请只填写数字，如 5000 或 5000.50，"
-               "不要加逗号、空格或“元”等文字"_s.arg(amount.trimmed());
-    }
-    if (!isRecordableNumberText(folded))
-        return u"金额“%1”太大，无法记账"_s.arg(amount.trimmed());
-    return {};
+    return amountEntryRefusal(amount);
 }
 
 ChangeResult addRemittance(Database &database, const RemittanceInput &input, QString *storedNumber)

@@ -74,10 +74,8 @@ bool nextRemittanceNumberToShow(Database &database, QString *number);
 // The remittance with the ID; *found is false when there is none. False when the store failed.
 bool readRemittance(Database &database, qint64 id, Remittance *remittance, bool *found);
 
-// Why an amount cannot be stored, or an empty text when it can. The ledger reads an amount by
-// its leading number, so "1,000" would count as 1 and "12元" as 12: only a whole number text
-// (digits, at most one point, a sign in front; full-width digits too) is accepted, and an empty
-// amount, which would count as 0, is asked for.
+// Why an amount cannot be stored, or an empty text when it can: the money entry rule of every
+// entry window (amountEntryRefusal), and an empty amount, which would count as 0, is asked for.
 QString amountRefusal(const QString &amount);
 
 // A new remittance with the next remittance number, taken in the storing transaction so two

@@ -94,6 +94,45 @@ private slots:
         QCOMPARE(figures.pendingPurchases, 22.5);
     }
 
+    void amountsPastTheRangeCountNothing_data() { addBackendRows(); }
+    // One amount too large for a double ("1e400", as an older version let it be typed) counts 0
+    // in every sum: the living expenses L and the remaining cash R stay finite and R keeps L.
+    void amountsPastTheRangeCountNothing()
+    {
+        QFETCH(Backend, backend);
+        FiguresFixture fixture(backend);
+        for (const QString &amount : {u"50"_s, u"1e400"_s, u"-1e400"_s, u"１ｅ４００"_s})
+            fixture.insert(LedgerTable::LivingExpenses, {u"生活开支现金"_s}, {amount});
+        fixture.insert(LedgerTable::Remittances, {u"汇款人"_s, u"现金"_s}, {u"王五"_s, u"1e400"_s});
+        fixture.pending(u"甲"_s, u"1e400"_s, u"欠款"_s);
+        fixture.approved(u"甲"_s, u"1e400"_s, u"-1e400"_s, QString());
+
+        QString error;
+        double living = -1;
+        QVERIFY2(readLivingExpenseTotal(fixture.data.shared, &living, &error), qPrintable(error));
+        QCOMPARE(living, 50.0);
+        QCOMPARE(u"开支金额："_s + plainNumberText(living) + u"元"_s, u"开支金额：50元"_s);
+
+        FundsFigures figures;
+        QVERIFY2(readFundsFigures(fixture.data.shared, u"欠"_s, &figures, &error),
+                 qPrintable(error));
+        QCOMPARE(figures.remitted, 534.0);
+        QCOMPARE(figures.pendingPurchases, 22.5);
+        QCOMPARE(figures.approvedPurchases, 41.0);
+        QCOMPARE(figures.creditPurchases, 47.0);
+        const double remaining = remainingCash(figures, living);
+        QCOMPARE(remaining, 534.0 - 22.5 - 41.0 - 50.0 + 47.0);
+        QCOMPARE(cashAmountText(remaining), u"￥：467.50元"_s);
+        QCOMPARE(cashAmountText(figures.remitted), u"￥：534.00元"_s);
+
+        QHash<QString, NameSums> sums;
+        QVERIFY(readNameSums(fixture.data.shared, SumKind::Remittances, &sums, &error));
+        QCOMPARE(sums.value(u"王五"_s).amount, 9.0);
+        QVERIFY(readNameSums(fixture.data.shared, SumKind::ApprovedSales, &sums, &error));
+        QCOMPARE(sums.value(u"甲"_s).amount, 100.0);
+        QCOMPARE(sums.value(u"甲"_s).cost, 40.0);
+    }
+
     void remaining_data()
     {
         QTest::addColumn<double>("remitted");

@@ -171,7 +171,10 @@ void CollectionRulesTest::expensesStoredByIdAndSearched()
     };
     const qint64 lunch = add(u"2026-05-01T00:00:00"_s, u"伙食费"_s, u" 12.345"_s);
     const qint64 fuel = add(u"2026-05-31T00:00:00"_s, u"车辆加油"_s, u"300"_s);
-    add(u"2026-06-01T00:00:00"_s, u"伙食费"_s, u"abc"_s);
+    // An amount that is no number, as an older version stored any text.
+    fixture.insert(LedgerTable::LivingExpenses,
+                   {u"生活开支日期"_s, u"开支事项"_s, u"生活开支现金"_s, u"生活备注"_s},
+                   {u"2026-06-01 00:00:00"_s, u"伙食费"_s, u"abc"_s, u"备"_s});
     add(u"2026-04-30T00:00:00"_s, QString(), u"5"_s);
 
     const auto listed = [&](const std::optional<ExpenseSearch> &search) {
@@ -211,6 +214,22 @@ void CollectionRulesTest::expensesStoredByIdAndSearched()
     qint64 id = 0;
     QCOMPARE(addExpense(database, tooLong, &id, &error), ExpenseChange::Refused);
     QCOMPARE(listed(std::nullopt).size(), 4);
+
+    // An amount is held to the money entry rule of every entry window, in its words; an expense
+    // with an item and no amount is still stored.
+    for (const QString &amount : {u"abc"_s, u"1e400"_s, u"12元"_s}) {
+        Expense refused = corrected;
+        refused.amount = amount;
+        QCOMPARE(addExpense(database, refused, &id, &error), ExpenseChange::Refused);
+        QCOMPARE(error, amountEntryRefusal(amount));
+        QCOMPARE(correctExpense(database, lunch, refused, &error), ExpenseChange::Refused);
+        QCOMPARE(error, amountEntryRefusal(amount));
+    }
+    QCOMPARE(newExpenseRefusal({}), u"请完整的填入内容！！"_s);
+    QCOMPARE(correctedExpenseRefusal({}), QString());
+    QCOMPARE(listed(std::nullopt).size(), 4);
+    QCOMPARE(readExpense(database, lunch, &read, &error), ExpenseChange::Done);
+    QCOMPARE(read.amount, u" 12.345"_s);
 
     QCOMPARE(deleteExpense(database, fuel, &error), ExpenseChange::Done);
     QCOMPARE(deleteExpense(database, fuel, &error), ExpenseChange::Missing);

@@ -4,6 +4,7 @@
 #include "collection/living_expenses_window.h"
 #include "collection/payment_collection_window.h"
 #include "data/session.h"
+#include "data/text_forms.h"
 #include "purchasing_fixture.h"
 #include "widgets/advanced_grid.h"
 #include "widgets/date_box.h"
@@ -180,6 +181,8 @@ private slots:
     void correctionGoesToTheDoubleClickedRow();
     void correctionWithNothingLoadedWritesNothing();
     void addAndDeleteTellTheCashFlowWindow();
+    void amountsFollowTheMoneyEntryRule_data();
+    void amountsFollowTheMoneyEntryRule();
     void emptyItemSearchesTheWholeRange();
     void expensePrintoutHasTheTotalRow();
 };
@@ -368,6 +371,46 @@ void CollectionWindowsTest::addAndDeleteTellTheCashFlowWindow()
     QTest::mouseClick(driver.store(), Qt::LeftButton);
     QCOMPARE(driver.stored().size(), 4);
     QCOMPARE(driver.cashFlow.recomputed, 2);
+}
+
+void CollectionWindowsTest::amountsFollowTheMoneyEntryRule_data()
+{
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("listed"); // the listed amount; empty when refused
+    QTest::newRow("past the range of a double") << u"1e400"_s << QString();
+    QTest::newRow("negative past the range") << u"-1e400"_s << QString();
+    QTest::newRow("word of infinity") << u"inf"_s << QString();
+    QTest::newRow("unit after it") << u"12元"_s << QString();
+    QTest::newRow("an exponent") << u"1e3"_s << u"￥：1000.00元"_s;
+    QTest::newRow("full-width") << u"１２．５"_s << u"￥：12.50元"_s;
+}
+
+// The expenses take the amounts the funds entry takes and refuse the others in the same words.
+void CollectionWindowsTest::amountsFollowTheMoneyEntryRule()
+{
+    QFETCH(QString, amount);
+    QFETCH(QString, listed);
+    ExpenseDriver driver;
+    driver.item()->setCurrentText(u"车费"_s);
+    typeText(driver.amount(), amount);
+    QTest::mouseClick(driver.store(), Qt::LeftButton);
+    if (listed.isEmpty()) {
+        QCOMPARE(driver.balloons().last(), amountEntryRefusal(amount));
+        QCOMPARE(driver.stored().size(), 3);
+        QCOMPARE(driver.amount()->text(), amount); // kept, to be put right
+        QCOMPARE(driver.cashFlow.recomputed, 0);
+        // A correction is held to the same rule.
+        driver.clickRow(1, true);
+        driver.amount()->clear();
+        typeText(driver.amount(), amount);
+        QTest::mouseClick(driver.store(), Qt::LeftButton);
+        QCOMPARE(driver.balloons().last(), amountEntryRefusal(amount));
+        QCOMPARE(driver.stored().first(), u"伙食费|12.345|甲"_s);
+        return;
+    }
+    QCOMPARE(driver.balloons().last(), u"添加记录成功！！"_s);
+    QCOMPARE(driver.stored().last(), u"车费|"_s + amount + u'|');
+    QCOMPARE(driver.listed(3).last(), listed);
 }
 
 void CollectionWindowsTest::emptyItemSearchesTheWholeRange()

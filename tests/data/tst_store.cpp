@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
+#include <cmath>
 
 using namespace cxycg;
 using namespace Qt::StringLiterals;
@@ -157,11 +158,19 @@ void StoreTest::numReadsTextsAsTheProgramDoes()
     }
     // NULL, as an empty text column holds it, reads as 0; sums go through the same reading.
     QCOMPARE(database->scalar(QStringLiteral("SELECT num(NULL)")).toDouble(), 0.0);
+    // An amount past the range of a double counts 0 and leaves the others' sum as it is.
     QVERIFY(database->execute(QStringLiteral("INSERT INTO \"采购出入库\" (\"采购金额\") VALUES "
-                                             "('１２.５元'), (NULL), ('-2.5'), ('abc')")));
+                                             "('１２.５元'), (NULL), ('-2.5'), ('abc'), "
+                                             "('1e400'), ('-1e400')")));
     QCOMPARE(database->scalar(QStringLiteral("SELECT SUM(num(\"采购金额\")) FROM \"采购出入库\""))
                  .toDouble(),
              10.0);
+    if (backend == Backend::Sqlite) {
+        // A value SQLite holds as a number, not a text, is read by the same rule.
+        QCOMPARE(database->scalar(QStringLiteral("SELECT num(9e999)")).toDouble(), 0.0);
+        QCOMPARE(database->scalar(QStringLiteral("SELECT num(-9e999)")).toDouble(), 0.0);
+        QCOMPARE(database->scalar(QStringLiteral("SELECT num(2.5)")).toDouble(), 2.5);
+    }
     if (backend == Backend::PostgreSql) {
         // A large table gets a parallel plan; the function has to keep working in one.
         QVERIFY(database->execute(QStringLiteral("SET force_parallel_mode = on")));
@@ -171,6 +180,16 @@ void StoreTest::numReadsTextsAsTheProgramDoes()
             database->scalar(QStringLiteral("SELECT SUM(num(\"采购金额\")) FROM \"采购出入库\""));
         QVERIFY2(sum.isValid(), qPrintable(database->lastError()));
         QCOMPARE(sum.toDouble(), 10.0);
+
+        // A store made by an older version holds a reading that gave infinity; opening the store
+        // as the program does replaces it.
+        QVERIFY(database->execute(QStringLiteral(
+            "CREATE OR REPLACE FUNCTION num_general(t text) RETURNS double precision "
+            "LANGUAGE sql IMMUTABLE AS $$ SELECT 'Infinity'::double precision $$")));
+        QVERIFY(std::isinf(database->scalar(QStringLiteral("SELECT num('1e400')")).toDouble()));
+        QVERIFY2(database->ensureIndexes(), qPrintable(database->lastError()));
+        QCOMPARE(database->scalar(QStringLiteral("SELECT num('1e400')")).toDouble(), 0.0);
+        QCOMPARE(database->scalar(QStringLiteral("SELECT num('1e3')")).toDouble(), 1000.0);
     }
 }
 

@@ -64,6 +64,8 @@ private slots:
     void readsBackItsOwnDateText();
     void tellsRecordableNumbers_data();
     void tellsRecordableNumbers();
+    void refusesAmountEntries_data();
+    void refusesAmountEntries();
     void localTimeZoneIsReadOnce();
 };
 
@@ -403,6 +405,46 @@ void TextFormsTest::tellsRecordableNumbers()
     QFETCH(QString, price);
     QFETCH(bool, recordable);
     QCOMPARE(isRecordableProduct(quantity, price), recordable);
+}
+
+void TextFormsTest::refusesAmountEntries_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("refusal"); // a word of the message; empty when accepted
+    const QString notANumber = u"不是数字"_s;
+    const QString tooLarge = u"太大"_s;
+    QTest::newRow("plain") << u"5000"_s << QString();
+    QTest::newRow("cents, blanks around") << u" 5000.50 "_s << QString();
+    QTest::newRow("a refund") << u"-20"_s << QString();
+    QTest::newRow("full-width") << u"１０００．５"_s << QString();
+    QTest::newRow("exponent") << u"1e3"_s << QString();
+    QTest::newRow("full-width exponent") << u"２Ｅ－２"_s << QString();
+    QTest::newRow("too small to hold, reads 0") << u"1e-400"_s << QString();
+    QTest::newRow("empty, left to the window") << u"  "_s << QString();
+    QTest::newRow("past the range of a double") << u"1e400"_s << tooLarge;
+    QTest::newRow("negative past the range") << u"-1e400"_s << tooLarge;
+    QTest::newRow("past the cents") << u"1e13"_s << tooLarge;
+    QTest::newRow("word of infinity") << u"inf"_s << notANumber;
+    QTest::newRow("word of not a number") << u"NaN"_s << notANumber;
+    QTest::newRow("thousands separator") << u"1,000"_s << notANumber;
+    QTest::newRow("unit after it") << u"12元"_s << notANumber;
+    QTest::newRow("exponent without digits") << u"1e"_s << notANumber;
+    QTest::newRow("letters") << u"abc"_s << notANumber;
+}
+
+// What an entry window takes is what the ledger reads back as the same finite number.
+void TextFormsTest::refusesAmountEntries()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, refusal);
+    const QString message = amountEntryRefusal(typed);
+    if (refusal.isEmpty()) {
+        QVERIFY2(message.isEmpty(), qPrintable(message));
+        QVERIFY(std::isfinite(numberFromText(typed)));
+        return;
+    }
+    QVERIFY2(message.contains(refusal), qPrintable(message));
+    QVERIFY(message.contains(typed.trimmed()));
 }
 
 // The system's zone, named once, so the C library stops looking at its file on every date.

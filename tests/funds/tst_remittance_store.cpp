@@ -217,12 +217,16 @@ void TestRemittanceStore::amountRefusals_data()
         refused("unit after it", u"12元"_s);
         refused("space inside", u"1 000"_s);
         refused("letters", u"abc"_s);
-        refused("exponent", u"1e3"_s);
+        refused("word of infinity", u"inf"_s);
         refused("two points", u"1.2.3"_s);
         refused("a point alone", u"."_s);
         refused("currency sign", u"￥500"_s);
         QTest::addRow("%s: too large", l)
             << backend << u"王建国"_s << u"99999999999999"_s << QString() << u"太大"_s;
+        QTest::addRow("%s: past the range of a double", l)
+            << backend << u"王建国"_s << u"1e400"_s << QString() << u"太大"_s;
+        QTest::addRow("%s: an exponent", l)
+            << backend << u"王建国"_s << u"1e3"_s << u"王建国|1e3"_s << u"添加记录成功！！"_s;
         QTest::addRow("%s: nothing at all", l)
             << backend << QString() << u"  "_s << QString() << u"请完整的填入内容！！"_s;
         QTest::addRow("%s: plain", l)

@@ -29,6 +29,11 @@ inline constexpr NumberFromTextCase numberFromTextCases[] = {
     {"+-5", 0},
     {"inf", 0}, // no words for infinity or not-a-number
     {"nan", 0},
+    {"-inf", 0},
+    {"+Infinity", 0},
+    {"INF", 0},
+    {"NaN", 0},
+    {"-nan", 0},
     {"−5", 0}, // U+2212 MINUS SIGN is no sign
     // Signs, points and leading white space.
     {"+5", 5},
@@ -56,9 +61,23 @@ inline constexpr NumberFromTextCase numberFromTextCases[] = {
     {"1e", 1},
     {"1e+", 1},
     {"2E-", 2},
-    {"1e400", std::numeric_limits<double>::infinity()},
-    {"-1e400", -std::numeric_limits<double>::infinity()},
+    // A number past the range of a double reads as 0: one such amount must not make a sum
+    // infinite. One too small to hold reads as 0 as well.
+    {"1e400", 0},
+    {"-1e400", 0},
+    {"1e400元", 0},
+    {"１ｅ４００", 0},
+    {"1.8e308", 0},
+    {"-1.8e308", 0},
+    {"1.7976931348623157e308", std::numeric_limits<double>::max()},
+    {"-1.7976931348623157e308", -std::numeric_limits<double>::max()},
     {"1e-400", 0},
+    // 10^316 written out: a plain decimal too long for the store's quick reading.
+    {"1000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+     "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+     "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+     "00000000000000000000000000000000000000000000000000000000000000",
+     0},
     {"123456789012345678901234567890", 123456789012345678901234567890.0},
     // Plain decimals as the ledger stores its amounts, the store's quick reading among them.
     {"0.1", 0.1},
