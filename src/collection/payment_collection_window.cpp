@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <QScopedValueRollback>
 #include <QShortcut>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -115,6 +116,7 @@ void PaymentCollectionWindow::computeBatches()
     const bool read = readCollectionBatches(m_data.shared, &batches, &error);
     QApplication::restoreOverrideCursor();
     m_busy->hide();
+    m_shownColumn = -1;
     m_shownSite.clear();
     m_totals->clear();
     if (!read) {
@@ -140,42 +142,67 @@ void PaymentCollectionWindow::removeTickedRows()
 {
     if (m_model->rowCount() == 0)
         return;
-    m_model->removeTicked();
+    {
+        const QScopedValueRollback<bool> removing(m_removing, true);
+        m_model->removeTicked();
+    }
+    // The total shown was of the rows before; it is now taken again over the rows left.
+    showTotals();
 }
 
 void PaymentCollectionWindow::showTotalsOf(int row, int column)
 {
-    if (row < 0 || row >= m_model->rowCount())
+    if (m_removing || row < 0 || row >= m_model->rowCount())
         return;
-    const auto show = [this](const QString &label, double sum) {
-        m_totals->setText(label + plainNumberText(sum) + QStringLiteral("元整"));
-    };
     switch (column) {
     case CollectionModel::Site: {
         const QString site = m_model->batch(row).site;
-        if (site == m_shownSite)
+        if (m_shownColumn == column && site == m_shownSite)
             return;
         m_shownSite = site;
-        show(site + QStringLiteral("总销售金额："), m_model->siteSales(site));
-        return;
+        break;
     }
     case CollectionModel::Sales:
-        show(QStringLiteral("销售总金额："), m_model->columnSum(column));
-        break;
     case CollectionModel::Purchases:
-        show(QStringLiteral("采购总金额："), m_model->columnSum(column));
-        break;
     case CollectionModel::Consumables:
-        show(QStringLiteral("耗材资产总金额："), m_model->columnSum(column));
-        break;
     case CollectionModel::FixedAssets:
-        show(QStringLiteral("固定资产总金额："), m_model->columnSum(column));
+        // A column's total replaces the site's, so the site's shows again when it is chosen next.
+        m_shownSite.clear();
         break;
     default:
         return;
     }
-    // A column's total replaces the site's, so the site's shows again when it is chosen next.
-    m_shownSite.clear();
+    m_shownColumn = column;
+    showTotals();
+}
+
+void PaymentCollectionWindow::showTotals()
+{
+    QString label;
+    double sum = 0;
+    switch (m_shownColumn) {
+    case CollectionModel::Site:
+        label = m_shownSite + QStringLiteral("总销售金额：");
+        sum = m_model->siteSales(m_shownSite);
+        break;
+    case CollectionModel::Sales:
+        label = QStringLiteral("销售总金额：");
+        break;
+    case CollectionModel::Purchases:
+        label = QStringLiteral("采购总金额：");
+        break;
+    case CollectionModel::Consumables:
+        label = QStringLiteral("耗材资产总金额：");
+        break;
+    case CollectionModel::FixedAssets:
+        label = QStringLiteral("固定资产总金额：");
+        break;
+    default:
+        return;
+    }
+    if (m_shownColumn != CollectionModel::Site)
+        sum = m_model->columnSum(m_shownColumn);
+    m_totals->setText(label + plainNumberText(sum) + QStringLiteral("元整"));
 }
 
 void PaymentCollectionWindow::printRows()

@@ -39,6 +39,7 @@ private:
     void removeTickedRows();
     void printRows();
     void showTotalsOf(int row, int column);
+    void showTotals();
 
     Session &m_session;
     DataComponents &m_data;
@@ -48,7 +49,13 @@ private:
     QProgressBar *m_progress = nullptr;
     BusyPicture *m_busy = nullptr;
     QLineEdit *m_totals = nullptr;
+    // What `编辑框1` shows the total of: a money column, or the sales of a site (Site with the
+    // site's name); -1 for nothing.
+    int m_shownColumn = -1;
     QString m_shownSite;
+    // Set while ticked rows are being removed: the grid's current cell moves as rows go, and a
+    // total taken then would be of a grid half removed.
+    bool m_removing = false;
     QPointer<ReportPreview> m_preview;
 };
 

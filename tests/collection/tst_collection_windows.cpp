@@ -175,6 +175,8 @@ private slots:
     void deleteRemovesExactlyThePaidBackRows();
     void cellsShowTotals_data();
     void cellsShowTotals();
+    void deletingShowsTheTotalOfTheRowsLeft_data();
+    void deletingShowsTheTotalOfTheRowsLeft();
     void printingLeavesTheViewAsItWas();
     void expensesListedWithTheirTotal();
     void correctionGoesToTheDoubleClickedRow_data() { addBackendRows(); }
@@ -258,6 +260,50 @@ void CollectionWindowsTest::cellsShowTotals()
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
     }
     QCOMPARE(control<QLineEdit>(driver.window.get(), u"编辑框1"_s)->text(), shown);
+}
+
+void CollectionWindowsTest::deletingShowsTheTotalOfTheRowsLeft_data()
+{
+    QTest::addColumn<QPoint>("cell"); // (column, row) clicked before deleting
+    QTest::addColumn<QString>("label");
+    // The paid-back rows 0 and 2 go: the current cell on row 2 moves while row 0 is still there.
+    QTest::newRow("sales, on a row that goes") << QPoint(5, 2) << u"销售总金额："_s;
+    QTest::newRow("sales, on a row that stays") << QPoint(5, 1) << u"销售总金额："_s;
+    QTest::newRow("purchases") << QPoint(6, 2) << u"采购总金额："_s;
+    QTest::newRow("consumables") << QPoint(7, 0) << u"耗材资产总金额："_s;
+    QTest::newRow("a site's sales") << QPoint(1, 2) << u"乙总销售金额："_s;
+    QTest::newRow("nothing shown") << QPoint(2, 2) << QString();
+}
+
+// After "删除选中项" the total shown is the one of the grid as it is now, added up here from
+// the grid's own texts.
+void CollectionWindowsTest::deletingShowsTheTotalOfTheRowsLeft()
+{
+    QFETCH(QPoint, cell);
+    QFETCH(QString, label);
+    CollectionDriver driver;
+    click(driver.window.get(), u"按钮_刷新"_s);
+    QTableView *grid = driver.grid();
+    const QModelIndex index = driver.model().index(cell.y(), cell.x());
+    const QString site = driver.model().text(cell.y(), CollectionModel::Site);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
+    auto *totals = control<QLineEdit>(driver.window.get(), u"编辑框1"_s);
+    QVERIFY(totals->text().startsWith(label));
+
+    click(driver.window.get(), u"按钮_删除"_s);
+    QCOMPARE(driver.rows(), (QStringList{u"1|甲|二|0 天"_s, u"2|乙|二|3 天"_s}));
+    if (label.isEmpty()) {
+        QCOMPARE(totals->text(), QString());
+        return;
+    }
+    const bool ofSite = cell.x() == CollectionModel::Site;
+    const int summed = ofSite ? int(CollectionModel::Sales) : cell.x();
+    double sum = 0;
+    for (int row = 0; row < driver.model().rowCount(); ++row) {
+        if (!ofSite || driver.model().text(row, CollectionModel::Site) == site)
+            sum += driver.model().text(row, summed).toDouble();
+    }
+    QCOMPARE(totals->text(), label + QString::number(sum) + u"元整"_s);
 }
 
 void CollectionWindowsTest::printingLeavesTheViewAsItWas()
