@@ -38,13 +38,14 @@ bool logIn(DataComponents &data, const QString &account, const QString &typedPas
         return false;
     }
     OperatorTable table(data);
-    if (!table.isOpen()) {
+    const bool found = table.findAccount(account);
+    // A store that cannot read the accounts has checked no password: nothing counts.
+    if (!found && table.readFailed()) {
         result->refusal = LoginRefusal::StoreFailed;
         result->storeError = table.lastError();
         return false;
     }
-    if (!table.findAccount(account) ||
-        !storedPasswordMatches(table.storedPassword(), typedPassword)) {
+    if (!found || !storedPasswordMatches(table.storedPassword(), typedPassword)) {
         throttle.recordFailure(account, nowMs);
         return false;
     }

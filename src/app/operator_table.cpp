@@ -28,7 +28,7 @@ bool storedPasswordMatches(const QString &stored, const QString &typed)
 
 OperatorTable::OperatorTable(DataComponents &data) : m_records(&data.shared)
 {
-    m_records.openTable(LedgerTable::Operators);
+    m_readable = m_records.openTable(LedgerTable::Operators);
 }
 
 OperatorTable::~OperatorTable()
@@ -59,7 +59,15 @@ bool OperatorTable::findId(qint64 id)
 
 bool OperatorTable::findFromFirst(const QString &column, const QVariant &value)
 {
-    return isOpen() && m_records.moveFirst() && m_records.find(column, value);
+    m_readFailed = !isOpen();
+    if (m_readFailed)
+        return false;
+    if (m_records.moveFirst() && m_records.find(column, value))
+        return true;
+    // A search that found nothing ends after the last row (an empty table too); one the store
+    // broke off leaves the record set where it was.
+    m_readFailed = !m_records.isAfterLast();
+    return false;
 }
 
 QString OperatorTable::account() const

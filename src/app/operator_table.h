@@ -33,15 +33,21 @@ public:
     OperatorTable(const OperatorTable &) = delete;
     OperatorTable &operator=(const OperatorTable &) = delete;
 
-    bool isOpen() const { return m_records.isOpen(); }
+    // False also when the table's first rows could not be read (a damaged page, a table gone):
+    // such a table is not there to look in.
+    bool isOpen() const { return m_readable && m_records.isOpen(); }
 
     // Every account in table order: its ID and name.
     QList<OperatorAccount> accounts();
 
     // Moves to the first row in table order with the account name (or the ID); false when there
-    // is none. The value is bound, so any account text is safe to look for.
+    // is none, or when the store failed to read (then readFailed() is true and lastError() says
+    // why). The value is bound, so any account text is safe to look for.
     bool findAccount(const QString &account);
     bool findId(qint64 id);
+    // Whether the last find came to nothing because the store could not be read, not because the
+    // table holds no such row.
+    bool readFailed() const { return m_readFailed; }
 
     // The current row's fields.
     QString account() const;
@@ -66,6 +72,8 @@ private:
     bool findFromFirst(const QString &column, const QVariant &value);
 
     RecordSet m_records;
+    bool m_readable = false;
+    bool m_readFailed = false;
 };
 
 } // namespace cxycg

@@ -32,6 +32,8 @@ private slots:
     void countsEachLogin();
     void plainTextPasswordIsStoredHashedAfterLogin();
     void thirdFailureEndsTheProcess();
+    void unreadableAccountsCountNothing_data();
+    void unreadableAccountsCountNothing();
     void waitGrowsWithEachFailure_data();
     void waitGrowsWithEachFailure();
     void failedLoginsWaitAndOutlastTheConnection();
@@ -91,6 +93,64 @@ void TestLoginRules::failedLoginsWaitAndOutlastTheConnection()
     // A login clears the count: the next failure costs no wait.
     QVERIFY(!cxycg::logIn(fixture.data, u"clerk"_s, u"wrong"_s, &result, start + 15'000));
     QVERIFY(cxycg::logIn(fixture.data, u"clerk"_s, u"clerk-pw"_s, &result, start + 15'000));
+}
+
+void TestLoginRules::unreadableAccountsCountNothing_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("words"); // of the store's error text
+    QTest::newRow("the table renamed") << u"renamed"_s << u"no such table"_s;
+    QTest::newRow("the accounts' page damaged") << u"page"_s << u"malformed"_s;
+}
+
+// When the store cannot read `操作员`, no password was checked: the login is refused with the
+// store's words and nothing counts against the account.
+void TestLoginRules::unreadableAccountsCountNothing()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, words);
+    OperatorFixture fixture;
+    Database &store = fixture.data.shared;
+    {
+        // Enough accounts to fill several pages, so the first rows read well and clerk's do not.
+        Transaction accounts(store);
+        for (int filler = 0; filler < 200; ++filler)
+            fixture.addOperator(u"filler%1"_s.arg(filler), hashedOnce(u"filler-pw"_s));
+        fixture.addOperator(u"clerk"_s, hashedOnce(u"clerk-pw"_s));
+        QVERIFY(accounts.commit());
+    }
+    if (damage == u"renamed"_s) {
+        QVERIFY(store.execute(u"ALTER TABLE \"操作员\" RENAME TO \"操作员旧\""_s));
+    } else {
+        const QVariant page = store.scalar(u"SELECT max(pageno) FROM dbstat "
+                                           "WHERE name = '操作员' AND pagetype = 'leaf'"_s);
+        const QVariant pageSize = store.scalar(u"PRAGMA page_size"_s);
+        QVERIFY2(page.isValid() && pageSize.isValid(), qPrintable(store.lastError()));
+        QVERIFY(page.toLongLong() > 2);
+        const DatabaseConfig config = store.config();
+        fixture.data.closeAll();
+        QFile file(config.sqliteFile);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek((page.toLongLong() - 1) * pageSize.toLongLong()));
+        QCOMPARE(file.write(QByteArray(pageSize.toInt(), '\x5a')), pageSize.toLongLong());
+        file.close();
+        QVERIFY(store.open(config));
+    }
+
+    const qint64 now = 1'800'000'000'000;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        LoginResult result;
+        QVERIFY(!cxycg::logIn(fixture.data, u"clerk"_s, u"clerk-pw"_s, &result, now));
+        QCOMPARE(result.refusal, LoginRefusal::StoreFailed);
+        QVERIFY2(result.storeError.contains(words), qPrintable(result.storeError));
+    }
+    QCOMPARE(store.scalar(u"SELECT count(*) FROM \"登录失败\""_s).toInt(), 0);
+    if (damage == u"renamed"_s) {
+        // Once the table is back, the account may try at once: nothing was held against it.
+        QVERIFY(store.execute(u"ALTER TABLE \"操作员旧\" RENAME TO \"操作员\""_s));
+        LoginResult result;
+        QVERIFY(cxycg::logIn(fixture.data, u"clerk"_s, u"clerk-pw"_s, &result, now));
+    }
 }
 
 void TestLoginRules::logIn_data()
