@@ -208,18 +208,71 @@ DatabaseConfig DatabaseConfig::sqlite(const QString &file)
     return config;
 }
 
+namespace {
+
+// What read() gives for a key the file does not hold: no value has a line break.
+const QString absent = QStringLiteral("\n");
+
+QString settingOrAbsent(const SettingsFile &settings, const SettingKey &setting)
+{
+    return settings.read(setting.section, setting.key, absent);
+}
+
+// Why the settings' choice of a store cannot be followed; empty when it can. A file that names
+// another store than the embedded one, but not so that it can be reached, must not end in the
+// embedded file: that would quietly be another ledger.
+QString storeChoiceProblem(const SettingsFile &settings, const QString &type, bool postgres)
+{
+    const QString where = QStringLiteral("设置文件 %1 的 [数据库] 中").arg(settings.path());
+    const QString refusal = QStringLiteral("；为免误用本机的数据库文件，没有打开任何数据库");
+    const QString host = settingOrAbsent(settings, settings::databaseHost());
+    if (type == absent) {
+        if (host != absent && !host.trimmed().isEmpty())
+            return where +
+                   QStringLiteral("填写了“主机=%1”，却没有写明“类型”（SQLite 或 "
+                                  "PostgreSQL）")
+                       .arg(host) +
+                   refusal;
+        return {};
+    }
+    if (!postgres && type.trimmed().compare(QLatin1String("SQLite"), Qt::CaseInsensitive) != 0)
+        return where + QStringLiteral("的“类型=%1”无法识别，应为 SQLite 或 PostgreSQL").arg(type) +
+               refusal;
+    if (!postgres)
+        return {};
+    if (host == absent || host.trimmed().isEmpty())
+        return where + QStringLiteral("选用了 PostgreSQL，却没有填写“主机”") + refusal;
+    const QString name = settingOrAbsent(settings, settings::databaseName());
+    if (name != absent && name.trimmed().isEmpty())
+        return where + QStringLiteral("选用了 PostgreSQL，“库名”却是空的") + refusal;
+    const QString port = settingOrAbsent(settings, settings::databasePort());
+    bool isNumber = false;
+    const int number = port.trimmed().toInt(&isNumber);
+    if (port != absent && (!isNumber || number < 1 || number > 65535))
+        return where + QStringLiteral("的“端口=%1”不是有效的端口号").arg(port) + refusal;
+    return {};
+}
+
+} // namespace
+
 DatabaseConfig DatabaseConfig::forRunDirectory(const QString &runDirectory)
 {
     const SettingsFile settings = SettingsFile::inRunDirectory(runDirectory);
     DatabaseConfig config = sqlite(databaseFilePath(runDirectory));
     config.problem = settings.readProblem();
-    if (settings::read(settings, settings::databaseBackend()) != QLatin1String("PostgreSQL"))
+    if (!config.problem.isEmpty())
+        return config;
+    const QString type = settingOrAbsent(settings, settings::databaseBackend());
+    const bool postgres =
+        type.trimmed().compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) == 0;
+    config.problem = storeChoiceProblem(settings, type, postgres);
+    if (!postgres || !config.problem.isEmpty())
         return config;
     config.backend = Backend::PostgreSql;
-    config.host = settings::read(settings, settings::databaseHost());
-    config.port = settings::read(settings, settings::databasePort()).toInt();
-    config.databaseName = settings::read(settings, settings::databaseName());
-    config.user = settings::read(settings, settings::databaseUser());
+    config.host = settings::read(settings, settings::databaseHost()).trimmed();
+    config.port = settings::read(settings, settings::databasePort()).trimmed().toInt();
+    config.databaseName = settings::read(settings, settings::databaseName()).trimmed();
+    config.user = settings::read(settings, settings::databaseUser()).trimmed();
     config.password = CredentialFile().read(
         databasePasswordName(config.user, config.host, config.port, config.databaseName));
     return config;

@@ -48,7 +48,9 @@ struct DatabaseConfig {
 
     // The store a run directory's settings name: `sjkrd/cxycg.mdb` unless the settings file
     // chooses PostgreSQL, whose password comes from the workstation's credential file. A settings
-    // file that is there but cannot be read gives a configuration with its problem.
+    // file that is there but cannot be read, or whose [数据库] section names a store that cannot
+    // be reached as written (an unknown 类型, PostgreSQL without 主机), gives a configuration
+    // with its problem.
     static DatabaseConfig forRunDirectory(const QString &runDirectory);
 
     // What the configuration points at, for messages; never includes the password.

@@ -26,62 +26,131 @@ using namespace Qt::StringLiterals;
 constexpr qsizetype maxValueBytes = 10240;
 
 const QByteArray utf8ByteOrderMark = "\xEF\xBB\xBF"_ba;
+const QByteArray utf16LeByteOrderMark = "\xFF\xFE"_ba;
+const QByteArray utf16BeByteOrderMark = "\xFE\xFF"_ba;
 
-// The file is GBK, as the program writes it. A file someone saved from an editor in UTF-8 is
-// read and changed in UTF-8, so its Chinese section names (the database's among them) still
-// match: such a file starts with a byte-order mark, or is valid UTF-8 with characters beyond
-// ASCII. GBK Chinese text is practically never valid UTF-8: the program's own section names
-// hold "：", whose GBK bytes cannot start a UTF-8 sequence.
+bool isAscii(const QByteArray &bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
+}
+
+// Valid UTF-8 with characters beyond ASCII. GBK Chinese text is practically never that: the
+// program's own section names hold "：", whose GBK bytes cannot start a UTF-8 sequence.
+bool isUtf8BeyondAscii(const QByteArray &bytes)
+{
+    if (isAscii(bytes))
+        return false;
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = decoder(bytes);
+    return !decoder.hasError();
+}
+
+// The byte form of a text in UTF-8 or in GBK; none when the text would not read back the same
+// (a character GBK lacks, half a surrogate pair).
+std::optional<QByteArray> encoded(bool utf8, const QString &text)
+{
+    if (!utf8)
+        return hasGbkForm(text) ? std::optional<QByteArray>(toGbk(text)) : std::nullopt;
+    QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QByteArray bytes = encoder(text);
+    if (encoder.hasError())
+        return std::nullopt;
+    return bytes;
+}
+
+QString decoded(bool utf8, const QByteArray &bytes)
+{
+    if (!utf8)
+        return fromGbk(bytes);
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    return decoder(bytes);
+}
+
+// The file is GBK, as the program writes it. People add to it with other tools: a `[数据库]`
+// block typed in a UTF-8 terminal, a whole file saved by an editor in UTF-8 or in UTF-16. So
+// each line is read by its own bytes: a line that is valid UTF-8 with characters beyond ASCII
+// is UTF-8, any other line GBK. A file in UTF-16 (it starts with its byte-order mark) is read
+// through its UTF-8 form, and written back in UTF-16 of the same byte order.
+//
+// A changed line keeps the encoding it was in. A new line is in GBK, the file's form, unless the
+// whole file is another's: a file with a byte-order mark, or one whose every line beyond ASCII is
+// UTF-8, gets its new lines in UTF-8 (in UTF-16, for a file in UTF-16).
 class SettingsText {
 public:
     explicit SettingsText(const QByteArray &content)
     {
+        if (content.startsWith(utf16LeByteOrderMark) || content.startsWith(utf16BeByteOrderMark)) {
+            m_utf16 = content.startsWith(utf16LeByteOrderMark) ? QStringConverter::Utf16LE
+                                                               : QStringConverter::Utf16BE;
+            m_prefix = content.left(2);
+            const QByteArray units = content.sliced(2);
+            QStringDecoder decoder(*m_utf16, QStringConverter::Flag::Stateless |
+                                                 QStringConverter::Flag::ConvertInitialBom);
+            const QString text = decoder(units);
+            m_body = text.toUtf8();
+            // Bytes that are no UTF-16 would not be written back as they were.
+            m_writable = !decoder.hasError() && withBody(m_body) == content;
+            m_newLinesUtf8 = true;
+            return;
+        }
         if (content.startsWith(utf8ByteOrderMark)) {
-            m_utf8 = true;
             m_prefix = utf8ByteOrderMark;
+            m_newLinesUtf8 = true;
         } else {
-            m_utf8 = isUtf8BeyondAscii(content);
+            m_newLinesUtf8 = isUtf8BeyondAscii(content);
         }
         m_body = content.sliced(m_prefix.size());
     }
 
-    // The file's content after a byte-order mark, which the lines never see.
+    // The file's content after a byte-order mark, which the lines never see; in UTF-8 for a file
+    // in UTF-16.
     const QByteArray &body() const { return m_body; }
-    QByteArray withBody(const QByteArray &body) const { return m_prefix + body; }
-
-    QString decode(const QByteArray &bytes) const
+    QByteArray withBody(const QByteArray &body) const
     {
-        if (!m_utf8)
-            return fromGbk(bytes);
-        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-        return decoder(bytes);
+        if (!m_utf16)
+            return m_prefix + body;
+        QStringEncoder encoder(*m_utf16, QStringConverter::Flag::Stateless |
+                                             QStringConverter::Flag::ConvertInitialBom);
+        return m_prefix + QByteArray(encoder(QString::fromUtf8(body)));
     }
 
-    QByteArray encode(const QString &text) const
+    // Why the file cannot be changed without changing bytes it holds; empty when it can.
+    QString unwritableReason() const
     {
-        if (!m_utf8)
-            return toGbk(text);
-        QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-        return encoder(text);
+        return m_writable ? QString() : u"设置文件不是有效的 UTF-16 文本，为免损坏未作改动"_s;
     }
 
-    bool canEncode(const QString &text) const { return decode(encode(text)) == text; }
+    // A line's encoding: UTF-8 or GBK.
+    static bool isUtf8Line(const QByteArray &line) { return isUtf8BeyondAscii(line); }
 
-    // At most maxBytes, never ending inside a character.
-    QByteArray leadingBytes(const QByteArray &bytes, qsizetype maxBytes) const;
+    // The text of a line, or of a part of it, read in the line's encoding.
+    static QString decode(const QByteArray &line, const QByteArray &part)
+    {
+        return decoded(isUtf8Line(line), part);
+    }
+    static QString decode(const QByteArray &line) { return decode(line, line); }
+
+    // The bytes of a value written into an existing line: in the line's encoding; a line of
+    // ASCII alone takes the encoding of new lines.
+    std::optional<QByteArray> encodeIn(const QByteArray &line, const QString &text) const
+    {
+        return encoded(isAscii(line) ? m_newLinesUtf8 : isUtf8Line(line), text);
+    }
+    // The bytes of a new line's text.
+    std::optional<QByteArray> encodeNew(const QString &text) const
+    {
+        return encoded(m_newLinesUtf8, text);
+    }
+
+    // At most maxBytes of the line's part, never ending inside a character.
+    static QByteArray leadingBytes(const QByteArray &line, const QByteArray &bytes,
+                                   qsizetype maxBytes);
 
 private:
-    static bool isUtf8BeyondAscii(const QByteArray &bytes)
-    {
-        if (std::all_of(bytes.begin(), bytes.end(),
-                        [](char byte) { return static_cast<unsigned char>(byte) < 0x80; }))
-            return false;
-        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-        const QString text = decoder(bytes);
-        return !decoder.hasError();
-    }
-
-    bool m_utf8 = false;
+    std::optional<QStringConverter::Encoding> m_utf16;
+    bool m_writable = true;
+    bool m_newLinesUtf8 = false;
     QByteArray m_prefix;
     QByteArray m_body;
 };
@@ -148,12 +217,12 @@ bool sameName(QStringView a, QStringView b)
 }
 
 // The name of a "[name]" line.
-std::optional<QString> sectionNameOf(const SettingsText &text, const QByteArray &line)
+std::optional<QString> sectionNameOf(const QByteArray &line)
 {
     const QByteArray trimmed = line.trimmed();
     if (!trimmed.startsWith('['))
         return std::nullopt;
-    const QString decoded = text.decode(trimmed);
+    const QString decoded = SettingsText::decode(line, trimmed);
     const qsizetype close = decoded.lastIndexOf(u']');
     if (close < 0)
         return std::nullopt;
@@ -161,20 +230,19 @@ std::optional<QString> sectionNameOf(const SettingsText &text, const QByteArray 
 }
 
 // The key of a "key=value" line; none for comments and lines without "=".
-std::optional<QString> keyNameOf(const SettingsText &text, const QByteArray &line)
+std::optional<QString> keyNameOf(const QByteArray &line)
 {
     const qsizetype equals = line.indexOf('=');
     if (equals < 0 || line.trimmed().startsWith(';'))
         return std::nullopt;
-    return asciiTrimmed(text.decode(line.left(equals)));
+    return asciiTrimmed(SettingsText::decode(line, line.left(equals)));
 }
 
-Location locate(const SettingsText &text, const QList<Line> &lines, QStringView section,
-                QStringView key)
+Location locate(const QList<Line> &lines, QStringView section, QStringView key)
 {
     Location found;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (const auto name = sectionNameOf(text, lines[i].text)) {
+        if (const auto name = sectionNameOf(lines[i].text)) {
             if (found.section >= 0)
                 break; // only the first section of a name counts
             if (sameName(*name, section))
@@ -183,7 +251,7 @@ Location locate(const SettingsText &text, const QList<Line> &lines, QStringView 
         }
         if (found.section < 0)
             continue;
-        const auto name = keyNameOf(text, lines[i].text);
+        const auto name = keyNameOf(lines[i].text);
         if (!name)
             continue;
         found.insertAfter = i;
@@ -212,12 +280,13 @@ bool isUtf8Continuation(char byte)
     return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
 }
 
-QByteArray SettingsText::leadingBytes(const QByteArray &bytes, qsizetype maxBytes) const
+QByteArray SettingsText::leadingBytes(const QByteArray &line, const QByteArray &bytes,
+                                      qsizetype maxBytes)
 {
     if (bytes.size() <= maxBytes)
         return bytes;
     qsizetype end = 0;
-    if (m_utf8) {
+    if (isUtf8Line(line)) {
         end = maxBytes;
         while (end > 0 && isUtf8Continuation(bytes[end]))
             --end;
@@ -231,19 +300,18 @@ QByteArray SettingsText::leadingBytes(const QByteArray &bytes, qsizetype maxByte
     }
 }
 
-QString valueOf(const SettingsText &text, const QByteArray &line)
+QString valueOf(const QByteArray &line)
 {
     QByteArray value = line.sliced(line.indexOf('=') + 1).trimmed();
     if (isQuoted(value))
         value = value.sliced(1, value.size() - 2);
-    return text.decode(text.leadingBytes(value, maxValueBytes));
+    return SettingsText::decode(line, SettingsText::leadingBytes(line, value, maxValueBytes));
 }
 
 // A value the reader would change, having blanks around it or enclosing quotes of its own, is
 // written in double quotes, which the reader takes off again.
-QByteArray storedValue(const SettingsText &text, const QString &value)
+QByteArray storedValue(const QByteArray &bytes)
 {
-    const QByteArray bytes = text.encode(value);
     return bytes.trimmed() != bytes || isQuoted(bytes) ? '"' + bytes + '"' : bytes;
 }
 
@@ -265,25 +333,39 @@ QByteArray withValueReplaced(const QByteArray &line, const QByteArray &value)
     return line.left(valueStart) + value;
 }
 
-QByteArray withValue(const SettingsText &text, const QString &section, const QString &key,
-                     const QString &value)
+// The file with the key set to the value; none when a name or the value has no form in the
+// encoding its line would be written in.
+std::optional<QByteArray> withValue(const SettingsText &text, const QString &section,
+                                    const QString &key, const QString &value)
 {
     QByteArray content = text.body();
     const QByteArray lineBreak = lineBreakOf(content);
-    const QByteArray stored = storedValue(text, value);
-    const QByteArray keyLine = text.encode(key) + '=' + stored;
     const QList<Line> lines = splitLines(content);
-    const Location found = locate(text, lines, section, key);
+    const Location found = locate(lines, section, key);
     if (found.key >= 0) {
         const Line &line = lines[found.key];
-        content.replace(line.start, line.text.size(), withValueReplaced(line.text, stored));
-    } else if (found.section >= 0) {
+        const std::optional<QByteArray> bytes = text.encodeIn(line.text, value);
+        if (!bytes)
+            return std::nullopt;
+        content.replace(line.start, line.text.size(),
+                        withValueReplaced(line.text, storedValue(*bytes)));
+        return text.withBody(content);
+    }
+    const std::optional<QByteArray> keyBytes = text.encodeNew(key);
+    const std::optional<QByteArray> valueBytes = text.encodeNew(value);
+    if (!keyBytes || !valueBytes)
+        return std::nullopt;
+    const QByteArray keyLine = *keyBytes + '=' + storedValue(*valueBytes);
+    if (found.section >= 0) {
         const Line &line = lines[found.insertAfter];
         content.insert(line.next, line.hasLineBreak() ? keyLine + lineBreak : lineBreak + keyLine);
     } else {
+        const std::optional<QByteArray> sectionBytes = text.encodeNew(section);
+        if (!sectionBytes)
+            return std::nullopt;
         if (!content.isEmpty() && !content.endsWith('\n'))
             content += lineBreak;
-        content += '[' + text.encode(section) + ']' + lineBreak + keyLine + lineBreak;
+        content += '[' + *sectionBytes + ']' + lineBreak + keyLine + lineBreak;
     }
     return text.withBody(content);
 }
@@ -293,17 +375,16 @@ bool containsLineBreak(const QString &text)
     return text.contains(u'\n') || text.contains(u'\r');
 }
 
-// Whether the entry can be written so that reading it gives it back. The names are trimmed.
-bool isWritable(const SettingsText &text, const QString &section, const QString &key,
-                const QString &value)
+// Whether the entry has the form of one the file can hold: names that are not empty, no line
+// breaks, no key that reads as something else. Whether its characters fit the encoding it would
+// be written in is told by withValue. The names are trimmed.
+bool isWellFormed(const QString &section, const QString &key, const QString &value)
 {
     if (section.isEmpty() || key.isEmpty())
         return false;
     if (containsLineBreak(section) || containsLineBreak(key) || containsLineBreak(value))
         return false;
-    if (key.contains(u'=') || key.startsWith(u';') || key.startsWith(u'['))
-        return false;
-    return text.canEncode(section) && text.canEncode(key) && text.canEncode(value);
+    return !key.contains(u'=') && !key.startsWith(u';') && !key.startsWith(u'[');
 }
 
 // A file the program creates is readable and writable by everybody the umask lets, like any
@@ -327,8 +408,8 @@ QString SettingsFile::read(const QString &section, const QString &key,
         return defaultValue;
     const SettingsText text(file.readAll());
     const QList<Line> lines = splitLines(text.body());
-    const Location found = locate(text, lines, asciiTrimmed(section), asciiTrimmed(key));
-    return found.key >= 0 ? valueOf(text, lines[found.key].text) : defaultValue;
+    const Location found = locate(lines, asciiTrimmed(section), asciiTrimmed(key));
+    return found.key >= 0 ? valueOf(lines[found.key].text) : defaultValue;
 }
 
 QString SettingsFile::readProblem() const
@@ -345,26 +426,33 @@ bool SettingsFile::write(const QString &section, const QString &key, const QStri
 {
     const QString sectionName = asciiTrimmed(section);
     const QString keyName = asciiTrimmed(key);
-    const auto refused = [&](const SettingsText &text) {
-        if (isWritable(text, sectionName, keyName, value))
-            return false;
+    const auto refuse = [&] {
         m_lastError = u"设置项“%1/%2”的值无法写入设置文件"_s.arg(sectionName, keyName);
-        return true;
+        return false;
     };
+    if (!isWellFormed(sectionName, keyName, value))
+        return refuse();
     // What the file cannot hold is refused before the lock, which would create the file.
     QFile current(m_path);
-    if (refused(SettingsText(current.open(QIODevice::ReadOnly) ? current.readAll() : QByteArray())))
-        return false;
+    if (!withValue(
+            SettingsText(current.open(QIODevice::ReadOnly) ? current.readAll() : QByteArray()),
+            sectionName, keyName, value)) {
+        return refuse();
+    }
     FileChangeLock lock;
     if (!lock.acquire(m_path, newFileMode)) {
         m_lastError = lock.error();
         return false;
     }
     const SettingsText text(lock.content());
-    if (refused(text))
+    if (const QString reason = text.unwritableReason(); !reason.isEmpty()) {
+        m_lastError = reason;
         return false;
-    const QByteArray updated = withValue(text, sectionName, keyName, value);
-    if (updated == lock.content() || lock.replaceContent(updated))
+    }
+    const std::optional<QByteArray> updated = withValue(text, sectionName, keyName, value);
+    if (!updated)
+        return refuse();
+    if (*updated == lock.content() || lock.replaceContent(*updated))
         return true;
     m_lastError = lock.error();
     return false;
@@ -381,9 +469,13 @@ bool SettingsFile::remove(const QString &section, const QString &key)
     }
     const SettingsText text(lock.content());
     const QList<Line> lines = splitLines(text.body());
-    const Location found = locate(text, lines, asciiTrimmed(section), asciiTrimmed(key));
+    const Location found = locate(lines, asciiTrimmed(section), asciiTrimmed(key));
     if (found.key < 0)
         return true;
+    if (const QString reason = text.unwritableReason(); !reason.isEmpty()) {
+        m_lastError = reason;
+        return false;
+    }
     const Line &line = lines[found.key];
     QByteArray body = text.body();
     if (lock.replaceContent(text.withBody(body.remove(line.start, line.next - line.start))))

@@ -1,3 +1,4 @@
+#include "data/database.h"
 #include "data/settings_file.h"
 #include "small_filesystem.h"
 
@@ -17,6 +18,18 @@ QByteArray gbk(const QString &text)
 {
     QStringEncoder encoder("GBK");
     return encoder(text);
+}
+
+// The text in one of the encodings a settings file may come in; UTF-16 with its byte-order mark.
+QByteArray encoded(const QString &encoding, const QString &text)
+{
+    if (encoding == u"gbk"_s)
+        return gbk(text);
+    if (encoding == u"utf8"_s)
+        return text.toUtf8();
+    const bool little = encoding == u"utf16le"_s;
+    QStringEncoder encoder(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+    return (little ? "\xFF\xFE"_ba : "\xFE\xFF"_ba) + QByteArray(encoder(text));
 }
 
 QByteArray fileBytes(const QString &path)
@@ -65,6 +78,10 @@ private slots:
     void writersInSeveralProcessesKeepEachOthersChanges();
     void fileSavedInUtf8IsReadAndWrittenInUtf8_data();
     void fileSavedInUtf8IsReadAndWrittenInUtf8();
+    void readsEachLineInItsOwnEncoding_data();
+    void readsEachLineInItsOwnEncoding();
+    void storeChoiceIsFollowedOrRefused_data();
+    void storeChoiceIsFollowedOrRefused();
 };
 
 void TestSettingsFile::writesNewFileInGbkWithWindowsLineBreaks()
@@ -457,6 +474,132 @@ void TestSettingsFile::fileSavedInUtf8IsReadAndWrittenInUtf8()
              mark + u"[数据库]\r\n类型=PostgreSQL\r\n主机=账本服务器\r\n"
                     u"名称=账本€\r\n[日历]\r\n显示：=真\r\n"_s.toUtf8());
     QCOMPARE(settings.read(u"数据库"_s, u"名称"_s), u"账本€"_s);
+}
+
+void TestSettingsFile::readsEachLineInItsOwnEncoding_data()
+{
+    QTest::addColumn<QByteArray>("original");
+    QTest::addColumn<QString>("blockEncoding"); // of the [数据库] lines
+
+    const QString program = u"[壁纸]\r\n启动=3\r\n[明细]\r\n明细打印抬头：=澄溪苑\r\n"_s;
+    const QString block = u"[数据库]\n类型=PostgreSQL\n主机=账本服务器\n"_s;
+    QTest::newRow("GBK, a UTF-8 block appended") << gbk(program) + block.toUtf8() << u"utf8"_s;
+    QTest::newRow("a UTF-8 block, GBK after it") << block.toUtf8() + gbk(program) << u"utf8"_s;
+    QTest::newRow("GBK alone") << gbk(program + block) << u"gbk"_s;
+    QTest::newRow("UTF-8 alone") << (program + block).toUtf8() << u"utf8"_s;
+    QTest::newRow("UTF-8 byte-order mark, a GBK line in it")
+        << "\xEF\xBB\xBF"_ba + block.toUtf8() + gbk(program) << u"utf8"_s;
+    QTest::newRow("UTF-16LE") << encoded(u"utf16le"_s, program + block) << u"utf16le"_s;
+    QTest::newRow("UTF-16BE") << encoded(u"utf16be"_s, program + block) << u"utf16be"_s;
+}
+
+// Each line is read in its own encoding, and writing keys keeps every other line's bytes: the
+// UTF-8 lines of a GBK file stay UTF-8, a UTF-16 file stays UTF-16.
+void TestSettingsFile::readsEachLineInItsOwnEncoding()
+{
+    QFETCH(QByteArray, original);
+    QFETCH(QString, blockEncoding);
+    QTemporaryDir dir;
+    SettingsFile settings(dir.filePath(u"kz.ini"_s));
+    QVERIFY(writeBytes(settings.path(), original));
+    // The type, the host, the wallpaper and the statement header.
+    const auto values = [&] {
+        return QStringList{
+            settings.read(u"数据库"_s, u"类型"_s), settings.read(u"数据库"_s, u"主机"_s),
+            settings.read(u"壁纸"_s, u"启动"_s), settings.read(u"明细"_s, u"明细打印抬头："_s)};
+    };
+    const auto expected = [](const QString &host, const QString &wallpaper) {
+        return QStringList{u"PostgreSQL"_s, host, wallpaper, u"澄溪苑"_s};
+    };
+    QCOMPARE(values(), expected(u"账本服务器"_s, u"3"_s));
+
+    // A new section goes after everything else, which stays byte for byte.
+    QVERIFY2(settings.write(u"自动巡查"_s, u"位置"_s, u"5"_s), qPrintable(settings.lastError()));
+    const QByteArray appended = fileBytes(settings.path());
+    QVERIFY(appended.startsWith(original));
+    QCOMPARE(settings.read(u"自动巡查"_s, u"位置"_s), u"5"_s);
+    QCOMPARE(values(), expected(u"账本服务器"_s, u"3"_s));
+
+    // A changed line keeps its encoding, and only its value changes.
+    QVERIFY2(settings.write(u"数据库"_s, u"主机"_s, u"服务器二"_s),
+             qPrintable(settings.lastError()));
+    QByteArray replaced = appended;
+    const bool utf16 = blockEncoding.startsWith(u"utf16"_s);
+    const auto bytesOf = [&](const QString &text) {
+        return utf16 ? encoded(blockEncoding, text).sliced(2) : encoded(blockEncoding, text);
+    };
+    replaced.replace(bytesOf(u"主机=账本服务器"_s), bytesOf(u"主机=服务器二"_s));
+    QCOMPARE(fileBytes(settings.path()), replaced);
+    QCOMPARE(values(), expected(u"服务器二"_s, u"3"_s));
+    QVERIFY(settings.write(u"壁纸"_s, u"启动"_s, u"4"_s));
+    QVERIFY(settings.write(u"数据库"_s, u"端口"_s, u"6543"_s));
+    QCOMPARE(values(), expected(u"服务器二"_s, u"4"_s));
+    QCOMPARE(settings.read(u"数据库"_s, u"端口"_s), u"6543"_s);
+    QCOMPARE(settings.read(u"自动巡查"_s, u"位置"_s), u"5"_s);
+    if (utf16)
+        QVERIFY(fileBytes(settings.path()).startsWith(original.left(2)));
+}
+
+void TestSettingsFile::storeChoiceIsFollowedOrRefused_data()
+{
+    QTest::addColumn<QByteArray>("settings"); // empty: no settings file
+    QTest::addColumn<QString>("host");        // of PostgreSQL; empty for the local file
+    QTest::addColumn<QString>("problem");     // a word of the message; empty when followed
+
+    const QByteArray program = gbk(u"[壁纸]\r\n启动=3\r\n"_s);
+    const auto block = [&](const QString &lines) {
+        return program + (u"[数据库]\n"_s + lines).toUtf8();
+    };
+    QTest::newRow("no settings file") << QByteArray() << QString() << QString();
+    QTest::newRow("no [数据库]") << program << QString() << QString();
+    QTest::newRow("an initial password alone")
+        << block(u"初始密码=管理员\n"_s) << QString() << QString();
+    QTest::newRow("SQLite named") << block(u"类型=SQLite\n"_s) << QString() << QString();
+    QTest::newRow("UTF-8 block in a GBK file")
+        << block(u"类型=PostgreSQL\n主机=账本服务器\n库名=账本\n"_s) << u"账本服务器"_s
+        << QString();
+    QTest::newRow("type in lower case")
+        << block(u"类型=postgresql\n主机=db\n"_s) << u"db"_s << QString();
+    QTest::newRow("UTF-16LE file")
+        << encoded(u"utf16le"_s, u"[数据库]\r\n类型=PostgreSQL\r\n主机=账本服务器\r\n"_s)
+        << u"账本服务器"_s << QString();
+    QTest::newRow("unknown type") << block(u"类型=Postgres\n主机=db\n"_s) << QString()
+                                  << u"类型=Postgres"_s;
+    QTest::newRow("no host") << block(u"类型=PostgreSQL\n库名=账本\n"_s) << QString() << u"主机"_s;
+    QTest::newRow("empty host") << block(u"类型=PostgreSQL\n主机=\n"_s) << QString() << u"主机"_s;
+    QTest::newRow("empty database name")
+        << block(u"类型=PostgreSQL\n主机=db\n库名=\n"_s) << QString() << u"库名"_s;
+    QTest::newRow("port not a number")
+        << block(u"类型=PostgreSQL\n主机=db\n端口=五四三二\n"_s) << QString() << u"端口"_s;
+    QTest::newRow("a host without a type") << block(u"主机=db\n"_s) << QString() << u"类型"_s;
+}
+
+// The settings name the store. One they name but not so that it can be reached is said, and
+// nothing is opened: the local file would be another ledger.
+void TestSettingsFile::storeChoiceIsFollowedOrRefused()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(QString, host);
+    QFETCH(QString, problem);
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+    QTemporaryDir run;
+    QVERIFY(QDir().mkpath(run.filePath(u"sjkrd"_s)));
+    if (!settings.isEmpty())
+        QVERIFY(writeBytes(run.filePath(u"sjkrd/kz.ini"_s), settings));
+
+    const DatabaseConfig config = DatabaseConfig::forRunDirectory(run.path());
+    if (!problem.isEmpty()) {
+        QVERIFY2(config.problem.contains(problem), qPrintable(config.problem));
+        Database database;
+        QVERIFY(!database.open(config, true));
+        QCOMPARE(database.lastError(), config.problem);
+        QVERIFY(!QFile::exists(run.filePath(u"sjkrd/cxycg.mdb"_s)));
+        return;
+    }
+    QVERIFY2(config.problem.isEmpty(), qPrintable(config.problem));
+    QCOMPARE(config.backend, host.isEmpty() ? Backend::Sqlite : Backend::PostgreSql);
+    QCOMPARE(config.host, host);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFile)
