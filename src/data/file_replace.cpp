@@ -1,6 +1,9 @@
 #include "data/file_replace.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -126,11 +129,48 @@ bool FileChangeLock::replaceContent(const QByteArray &content)
     return replaceFileContent(m_path, content, m_mode, &m_error);
 }
 
+QString temporaryNameTemplate(const QString &targetPath)
+{
+    const QFileInfo target(targetPath);
+    return target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+           QStringLiteral(".XXXXXX");
+}
+
+int removeStaleTemporaries(const QString &targetPath, qint64 minimumAgeSeconds)
+{
+    const QFileInfo target(targetPath);
+    const QString prefix = u'.' + target.fileName() + u'.';
+    const qsizetype suffixLength = 6; // the XXXXXX of the template
+    const auto isTemporaryName = [&](const QString &name) {
+        if (name.size() != prefix.size() + suffixLength || !name.startsWith(prefix))
+            return false;
+        for (qsizetype i = prefix.size(); i < name.size(); ++i) {
+            const char16_t c = name[i].unicode();
+            if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')))
+                return false;
+        }
+        return true;
+    };
+    const QDateTime writtenBefore = QDateTime::currentDateTime().addSecs(-minimumAgeSeconds);
+    int removed = 0;
+    QDirIterator entries(target.absolutePath(), QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    while (entries.hasNext()) {
+        entries.next();
+        const QFileInfo entry = entries.fileInfo();
+        if (!isTemporaryName(entry.fileName()))
+            continue;
+        // The last write, not the creation: a writer busy with its file keeps it fresh.
+        const QDateTime written = entry.lastModified();
+        if (written.isValid() && written < writtenBefore && QFile::remove(entry.filePath()))
+            ++removed;
+    }
+    return removed;
+}
+
 bool replaceFileContent(const QString &path, const QByteArray &content, mode_t mode, QString *error)
 {
-    const QFileInfo info(path);
-    QByteArray temporary =
-        QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName()) + ".XXXXXX";
+    removeStaleTemporaries(path);
+    QByteArray temporary = QFile::encodeName(temporaryNameTemplate(path));
     const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (descriptor < 0) {
         *error = failure(QStringLiteral("无法在其目录中写入"), path);

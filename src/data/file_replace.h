@@ -44,10 +44,28 @@ private:
     QString m_error;
 };
 
+// The name a writer gives the temporary file it fills before renaming it over the target:
+// hidden beside the target, "DIR/.NAME.XXXXXX", the Xs to be replaced by six letters or digits
+// (mkstemp, QTemporaryFile).
+QString temporaryNameTemplate(const QString &targetPath);
+
+// A writer killed before its rename leaves its temporary file behind, and nothing else would ever
+// remove it.
+constexpr qint64 staleTemporaryAgeSeconds = 3600;
+
+// Removes the temporary files of temporaryNameTemplate(targetPath) that nobody has written to for
+// minimumAgeSeconds: files of that target's name alone, never another file of the directory. On a
+// shared directory another workstation may be writing one of them right now, so only the age
+// tells a leftover; a writer busy with a file that long is told by its rename failing, never left
+// with half a file. Answers how many were removed; one that cannot be removed is left as it is,
+// for it harms nothing and the next write tries again.
+int removeStaleTemporaries(const QString &targetPath,
+                           qint64 minimumAgeSeconds = staleTemporaryAgeSeconds);
+
 // Replaces the file's content in one step: writes a temporary file beside it, checks that every
 // byte was written and flushed to the disk, and renames it over the file. On any failure (a full
 // disk, a lost share) false with the reason; the old file is then as it was and no temporary file
-// is left.
+// is left. Temporaries that killed writers left beside the file are removed first.
 bool replaceFileContent(const QString &path, const QByteArray &content, mode_t mode,
                         QString *error);
 

@@ -1,11 +1,11 @@
 #include "exchange/spreadsheet_export.h"
 
+#include "data/file_replace.h"
 #include "exchange/xls_writer.h"
 #include "widgets/row_source.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryFile>
 #include <cstdio>
 #include <xlsxwriter.h>
@@ -129,9 +129,10 @@ ExportResult exportRows(const RowSource &rows, const QString &sheetName, const Q
     }
     if (rows.columnCount() > XlsWriter::maxColumns && format == SpreadsheetFormat::Xls)
         return {ExportOutcome::Refused, u"Excel 97-2003 (.xls) 工作表最多 256 列"_s};
-    // A name beside the file, so the finished workbook takes the file's place in one step.
-    const QFileInfo target(fileName);
-    QTemporaryFile partial(target.absolutePath() + u"/."_s + target.fileName() + u".XXXXXX"_s);
+    // A name beside the file, so the finished workbook takes the file's place in one step. An
+    // export killed before its rename left its own beside the file; old ones go first.
+    removeStaleTemporaries(fileName);
+    QTemporaryFile partial(temporaryNameTemplate(fileName));
     if (!partial.open())
         return {ExportOutcome::Failed, partial.errorString()};
     partial.close();

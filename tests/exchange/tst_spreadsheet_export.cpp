@@ -1,6 +1,8 @@
+#include "data/file_replace.h"
 #include "exchange/spreadsheet_export.h"
 #include "widgets/row_source.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -145,6 +147,7 @@ private slots:
     void tooManyRowsForXlsOffersXlsx();
     void cancelAndFailureKeepTheOldFile_data();
     void cancelAndFailureKeepTheOldFile();
+    void killedExportsLeftoversGo();
 };
 
 void SpreadsheetExportTest::initTestCase()
@@ -287,6 +290,30 @@ void SpreadsheetExportTest::cancelAndFailureKeepTheOldFile()
     QCOMPARE(bytesOf(file), QByteArray("earlier workbook"));
     QCOMPARE(QDir(directory.path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{u"表."_s + extension});
+}
+
+// An export killed before its rename left its partial workbook hidden beside the file; the next
+// export to that file takes it away, but not one another workstation is writing now.
+void SpreadsheetExportTest::killedExportsLeftoversGo()
+{
+    QTemporaryDir directory;
+    const QString file = directory.filePath(u"表.xlsx"_s);
+    const auto leave = [&](const QString &name, qint64 secondsAgo) {
+        QFile partial(directory.filePath(name));
+        return partial.open(QIODevice::WriteOnly) && partial.write("PK partial") == 10 &&
+               partial.flush() &&
+               partial.setFileTime(QDateTime::currentDateTime().addSecs(-secondsAgo),
+                                   QFileDevice::FileModificationTime);
+    };
+    QVERIFY(leave(u".表.xlsx.k1LLed"_s, 2 * staleTemporaryAgeSeconds));
+    QVERIFY(leave(u".表.xlsx.bu5Y00"_s, 10));
+    QVERIFY(leave(u".表.xls.k1LLed"_s, 2 * staleTemporaryAgeSeconds)); // another file's
+
+    QCOMPARE(exportRows(TableRows({u"列"_s}, {{u"一"_s}}), u"表"_s, file).outcome,
+             ExportOutcome::Written);
+
+    QCOMPARE(QDir(directory.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+             (QStringList{u".表.xls.k1LLed"_s, u".表.xlsx.bu5Y00"_s, u"表.xlsx"_s}));
 }
 
 QTEST_GUILESS_MAIN(SpreadsheetExportTest)
