@@ -72,7 +72,8 @@ QImage firstPage(const ReportDocument &document)
                 qRound(setup.pageHeight() / 10.0 * dotsPerMillimetre), QImage::Format_RGB32);
     page.fill(Qt::white);
     QPainter painter(&page);
-    paintReportPage(painter, dotsPerMillimetre, document.page(0), setup);
+    paintReportPage(painter, dotsPerMillimetre, document.page(0), setup,
+                    reportScale(document, setup));
     return page;
 }
 

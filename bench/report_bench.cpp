@@ -120,7 +120,8 @@ int main(int argc, char *argv[])
                         QImage::Format_RGB32);
             page.fill(Qt::white);
             QPainter painter(&page);
-            paintReportPage(painter, dotsPerMillimetre, report->page(0), setup);
+            paintReportPage(painter, dotsPerMillimetre, report->page(0), setup,
+                            reportScale(*report, setup));
             painter.end();
             require(page.save(directory + u"/first_page.png"_s), u"png"_s, directory);
             preview->resize(900, 1000);

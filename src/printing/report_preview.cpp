@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace cxycg {
@@ -65,7 +66,7 @@ protected:
             return;
         painter.translate(corner);
         paintReportPage(painter, dotsPerMillimetre, m_preview.m_document->page(m_preview.m_page),
-                        m_preview.m_setup);
+                        m_preview.m_setup, m_preview.m_scale);
     }
 
 private:
@@ -81,6 +82,7 @@ ReportPreview::ReportPreview(std::shared_ptr<const ReportDocument> document, Pro
     setWindowTitle(u"打印预览"_s);
     setAttribute(Qt::WA_DeleteOnClose);
     resize(900, 760);
+    m_scale = reportScale(*m_document, m_setup);
     buildControls();
     m_page = pageCount() > 0 ? 0 : -1;
     setZoom(Zoom::FitPage);
@@ -124,6 +126,9 @@ void ReportPreview::buildControls()
     m_scroll = new QScrollArea(this);
     m_scroll->setWidget(m_view);
     m_scroll->setAlignment(Qt::AlignCenter);
+    // A fitting zoom follows the view's size. The window's own size is no guide: the layout
+    // gives the view its size after the window has its own, when the window is first shown.
+    m_scroll->viewport()->installEventFilter(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addLayout(bar);
@@ -153,25 +158,49 @@ void ReportPreview::setZoom(Zoom zoom)
 {
     m_zoom = zoom;
     m_zoomList->setCurrentIndex(static_cast<int>(zoom));
-    const QSize available = m_scroll->viewport()->size() - QSize(2 * paperMargin, 2 * paperMargin);
+    fitView();
+}
+
+void ReportPreview::fitView()
+{
+    // The room the view has without scroll bars: a fitted page needs none, and a fit measured
+    // inside bars that come and go with the page's size would swing between two sizes.
+    const QSize room = m_scroll->maximumViewportSize();
+    const QSize available = room - QSize(2 * paperMargin, 2 * paperMargin);
     const double widthFit = available.width() / (m_setup.pageWidth() / 10.0);
     const double heightFit = available.height() / (m_setup.pageHeight() / 10.0);
     const double screenDotsPerMillimetre = logicalDpiX() / millimetresPerInch;
-    switch (zoom) {
+    switch (m_zoom) {
     case Zoom::FitPage:
         m_view->dotsPerMillimetre = std::min(widthFit, heightFit);
         break;
-    case Zoom::FitWidth:
+    case Zoom::FitWidth: {
+        // A page taller than the view brings the vertical bar, which the width leaves room for.
+        const int bar = m_scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr,
+                                                       m_scroll->verticalScrollBar());
         m_view->dotsPerMillimetre = widthFit;
+        if (m_setup.pageHeight() / 10.0 * widthFit + 2 * paperMargin > room.height())
+            m_view->dotsPerMillimetre = (available.width() - bar) / (m_setup.pageWidth() / 10.0);
         break;
+    }
     default: {
         const int percents[] = {50, 75, 100, 150, 200};
         m_view->dotsPerMillimetre =
-            screenDotsPerMillimetre * percents[static_cast<int>(zoom) - 2] / 100.0;
+            screenDotsPerMillimetre * percents[static_cast<int>(m_zoom) - 2] / 100.0;
     }
     }
     m_view->dotsPerMillimetre = std::max(0.5, m_view->dotsPerMillimetre);
-    m_view->fitTo(m_scroll->viewport()->size());
+    // Resizing the page may bring or take the scroll bars, which resize the viewport: the page
+    // is laid out once more in the viewport as it then is, here rather than by a fit inside
+    // this one.
+    m_fitting = true;
+    for (int pass = 0; pass < 2; ++pass) {
+        const QSize viewport = m_scroll->viewport()->size();
+        m_view->fitTo(viewport);
+        if (m_scroll->viewport()->size() == viewport)
+            break;
+    }
+    m_fitting = false;
     updatePageLabel();
     m_view->update();
 }
@@ -179,7 +208,8 @@ void ReportPreview::setZoom(Zoom zoom)
 void ReportPreview::setPageSetup(const PageSetup &setup)
 {
     m_setup = setup;
-    setZoom(m_zoom);
+    m_scale = reportScale(*m_document, m_setup);
+    fitView();
 }
 
 QImage ReportPreview::renderedPage() const
@@ -189,13 +219,16 @@ QImage ReportPreview::renderedPage() const
     return image;
 }
 
-void ReportPreview::resizeEvent(QResizeEvent *event)
+QSize ReportPreview::paperSize() const
 {
-    QWidget::resizeEvent(event);
-    // A fitting zoom follows the window: the first fit is made before the window has its size
-    // on the screen, and would leave the page at a size nobody can read.
-    if (m_zoom == Zoom::FitPage || m_zoom == Zoom::FitWidth)
-        setZoom(m_zoom);
+    return m_view->paperPixels();
+}
+
+bool ReportPreview::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize && !m_fitting)
+        fitView();
+    return QWidget::eventFilter(watched, event);
 }
 
 void ReportPreview::keyPressEvent(QKeyEvent *event)
@@ -249,8 +282,10 @@ void ReportPreview::choosePageSetup()
 
 void ReportPreview::print()
 {
-    if (pageCount() == 0)
+    if (pageCount() == 0) {
+        m_prompter.message(this, nothingToPrintText(), u"打印"_s, PromptIcon::Warning);
         return;
+    }
     m_printer.setFullPage(true);
     m_printer.setPageOrientation(m_setup.landscape ? QPageLayout::Landscape
                                                    : QPageLayout::Portrait);
@@ -273,13 +308,18 @@ void ReportPreview::print()
     for (int page = first; page <= last; ++page) {
         if (page > first)
             m_printer.newPage();
-        paintReportPage(painter, dotsPerMillimetre, m_document->page(page), m_setup);
+        paintReportPage(painter, dotsPerMillimetre, m_document->page(page), m_setup, m_scale);
     }
     painter.end();
 }
 
 void ReportPreview::saveAsPdf()
 {
+    // Nothing to ask a file name for: a PDF holds one page at least, which would be blank.
+    if (pageCount() == 0) {
+        m_prompter.message(this, nothingToPrintText(), u"另存为PDF"_s, PromptIcon::Warning);
+        return;
+    }
     const QString fileName =
         m_prompter.saveFileName(this, u"另存为PDF"_s, QDir::homePath(), u"PDF 文件 (*.pdf)"_s);
     if (fileName.isEmpty())

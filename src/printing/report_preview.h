@@ -39,10 +39,12 @@ public:
 
     // Renders the page on show as the view draws it, for a look at it.
     QImage renderedPage() const;
+    // The size the paper is drawn at on the screen, in pixels.
+    QSize paperSize() const;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     class PageView;
@@ -52,10 +54,15 @@ private:
     void choosePageSetup();
     void print();
     void saveAsPdf();
+    // Scales the paper for the zoom to the view as it is now.
+    void fitView();
 
     std::shared_ptr<const ReportDocument> m_document;
     Prompter &m_prompter;
     PageSetup m_setup;
+    // The document's one scale of its pages on the paper of m_setup.
+    double m_scale = 1;
+    bool m_fitting = false;
     QPrinter m_printer;
     int m_page = -1;
     Zoom m_zoom = Zoom::FitPage;

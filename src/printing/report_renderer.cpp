@@ -59,12 +59,12 @@ QFont cellFont(const ReportCellStyle &style, double dotsPerTenth)
 
 } // namespace
 
-double reportScale(const ReportTable &block, const PageSetup &setup)
+double reportScale(const QSize &extent, const PageSetup &setup)
 {
     if (setup.zoom >= 0)
         return setup.zoom / 100.0;
-    const int width = block.totalWidth();
-    const int height = block.totalHeight();
+    const int width = extent.width();
+    const int height = extent.height();
     if (width <= 0 || height <= 0)
         return 1;
     const double fit =
@@ -72,11 +72,21 @@ double reportScale(const ReportTable &block, const PageSetup &setup)
     return setup.zoom == PageSetup::ShrinkToPaper ? std::min(1.0, fit) : fit;
 }
 
+double reportScale(const ReportDocument &document, const PageSetup &setup)
+{
+    return reportScale(document.fittedExtent(), setup);
+}
+
+QString nothingToPrintText()
+{
+    return u"没有可打印的内容：文档没有任何一页。"_s;
+}
+
 void paintReportPage(QPainter &painter, double dotsPerMillimetre, const ReportTable &block,
-                     const PageSetup &setup)
+                     const PageSetup &setup, double scale)
 {
     const double dotsPerTenth = dotsPerMillimetre / tenthsPerMillimetre;
-    const double unit = dotsPerTenth * reportScale(block, setup);
+    const double unit = dotsPerTenth * scale;
     const QPointF origin(setup.leftMargin * dotsPerTenth, setup.topMargin * dotsPerTenth);
     QList<double> columnLeft{0};
     for (int c = 0; c < block.columnCount(); ++c)
@@ -126,6 +136,10 @@ void paintReportPage(QPainter &painter, double dotsPerMillimetre, const ReportTa
 bool writeReportPdf(const ReportDocument &document, const PageSetup &setup, const QString &fileName,
                     QString *error)
 {
+    if (document.pageCount() == 0) {
+        *error = nothingToPrintText();
+        return false;
+    }
     QPdfWriter writer(fileName);
     constexpr int resolution = 300;
     writer.setResolution(resolution);
@@ -143,10 +157,11 @@ bool writeReportPdf(const ReportDocument &document, const PageSetup &setup, cons
         return false;
     }
     const double dotsPerMillimetre = resolution / 25.4;
+    const double scale = reportScale(document, setup);
     for (int page = 0; page < document.pageCount(); ++page) {
         if (page > 0)
             writer.newPage();
-        paintReportPage(painter, dotsPerMillimetre, document.page(page), setup);
+        paintReportPage(painter, dotsPerMillimetre, document.page(page), setup, scale);
     }
     if (!painter.end()) {
         *error = u"无法写入文件 %1"_s.arg(fileName);

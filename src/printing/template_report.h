@@ -49,6 +49,9 @@ public:
     int pageCount() const override;
     ReportTable page(int index) const override;
     PageSetup pageSetup() const override { return m_block.pageSetup; }
+    // The block with all its rows: the short last page is scaled as the full ones, also when it
+    // is the only page.
+    QSize fittedExtent() const override { return {m_block.totalWidth(), m_block.totalHeight()}; }
 
     int rowCount() const { return m_rowCount; }
     // The sum column over all rows, 0 when the sum column is not printed.

@@ -11,6 +11,8 @@
 
 #include <QLabel>
 #include <QProcess>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -90,6 +92,23 @@ QString runTool(const QString &tool, const QStringList &arguments)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+// How wide the ink of a printed page is within the area: from its leftmost to its rightmost
+// dark pixel, the ruled table's outer lines. 0 for a page without ink.
+int inkWidth(const QImage &page, const QRect &area)
+{
+    int left = area.right() + 1;
+    int right = area.left() - 1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (qGray(page.pixel(x, y)) < 128) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    return right >= left ? right - left + 1 : 0;
+}
+
 } // namespace
 
 class ReportEngineTest : public QObject {
@@ -106,6 +125,9 @@ private slots:
     void pageBlockStaysOnItsPaper();
     void pdfHoldsEveryPage_data();
     void pdfHoldsEveryPage();
+    void everyPageHasTheDocumentsScale();
+    void emptyDocumentIsNotSaved();
+    void previewOpensWithThePageFitted();
     void previewShowsPagesOnDemand();
     void reportStandsAfterItsSourceHasGone();
     void deliveryHeaderLookUpKeepsTheLastFound();
@@ -233,7 +255,7 @@ void ReportEngineTest::pageBlockStaysOnItsPaper()
     PageSetup setup = report->pageSetup();
     setup.landscape = landscape;
     const ReportTable block = report->page(0);
-    const double scale = reportScale(block, setup);
+    const double scale = reportScale(*report, setup);
     QVERIFY(block.totalWidth() * scale <= setup.printableWidth() + 0.5);
     QVERIFY(block.totalHeight() * scale <= setup.printableHeight() + 0.5);
     // Portrait: fitted up to fill the height; landscape: down, for a block taller than the page.
@@ -274,6 +296,105 @@ void ReportEngineTest::pdfHoldsEveryPage()
     QCOMPARE(text.count(u"膨胀螺丝"_s), 47);
 }
 
+// 47 rows on pages of 23: the last page holds one row, yet its table comes out as wide as
+// those of the full pages, in the preview and in the PDF alike.
+void ReportEngineTest::everyPageHasTheDocumentsScale()
+{
+    ScriptedPrompter prompter;
+    SalesRows rows(47);
+    std::unique_ptr<ReportPreview> preview(printReport(
+        rows, deliveryNoteRequest(header(), u"今天"_s, u"城西五金"_s, purchaseColumns, 8),
+        prompter));
+    QVERIFY(preview);
+    QCOMPARE(preview->pageCount(), 3);
+    QList<int> shown;
+    for (int page = 0; page < 3; ++page) {
+        preview->showPage(page);
+        const QImage image = preview->renderedPage();
+        const QSize paper = preview->paperSize();
+        // The paper lies centred, 16 pixels below the view's top; its shadow is left out.
+        const QRect area(QPoint((image.width() - paper.width()) / 2, 16), paper);
+        shown << inkWidth(image, area.adjusted(1, 1, -1, -1));
+    }
+    QVERIFY2(shown.first() > 0 && shown.count(shown.first()) == 3,
+             qPrintable(u"%1 %2 %3"_s.arg(shown.at(0)).arg(shown.at(1)).arg(shown.at(2))));
+
+    if (QStandardPaths::findExecutable(u"pdftoppm"_s).isEmpty())
+        QSKIP("pdftoppm (poppler-utils) is not installed");
+    QTemporaryDir directory;
+    const QString file = directory.filePath(u"送货单.pdf"_s);
+    QString error;
+    QVERIFY2(writeReportPdf(preview->document(), preview->pageSetup(), file, &error),
+             qPrintable(error));
+    QProcess render;
+    render.start(u"pdftoppm"_s, {u"-r"_s, u"100"_s, u"-png"_s, file, directory.filePath(u"页"_s)});
+    QVERIFY(render.waitForFinished(30000));
+    QList<int> printed;
+    for (int page = 1; page <= 3; ++page) {
+        const QImage image(directory.filePath(u"页-%1.png"_s.arg(page)));
+        QVERIFY(!image.isNull());
+        printed << inkWidth(image, image.rect());
+    }
+    QVERIFY2(printed.first() > 0 && printed.count(printed.first()) == 3,
+             qPrintable(u"%1 %2 %3"_s.arg(printed.at(0)).arg(printed.at(1)).arg(printed.at(2))));
+}
+
+// A document without a page has nothing to save: the preview says so, asks for no file name
+// and writes no file, and the PDF writer makes no file of one blank page.
+void ReportEngineTest::emptyDocumentIsNotSaved()
+{
+    ScriptedPrompter prompter;
+    SalesRows none(0);
+    std::unique_ptr<ReportPreview> preview(printReport(
+        none, deliveryNoteRequest(header(), u"今天"_s, u"城西五金"_s, purchaseColumns, 8),
+        prompter));
+    QVERIFY(preview);
+    QTemporaryDir directory;
+    const QString file = directory.filePath(u"空.pdf"_s);
+    prompter.answerFileName(file);
+
+    preview->findChild<QPushButton *>(u"按钮_另存为PDF"_s)->click();
+
+    QCOMPARE(prompter.texts(PromptKind::Message), QStringList{nothingToPrintText()});
+    QVERIFY(prompter.texts(PromptKind::SaveFile).isEmpty());
+    QVERIFY(!QFile::exists(file));
+    QString error;
+    QVERIFY(!writeReportPdf(preview->document(), preview->pageSetup(), file, &error));
+    QCOMPARE(error, nothingToPrintText());
+    QVERIFY(!QFile::exists(file));
+}
+
+// The preview opens with the whole page in the view as the window shows it: the page as tall
+// as the view (less the paper's margins), or as wide where the view is the narrower.
+void ReportEngineTest::previewOpensWithThePageFitted()
+{
+    ScriptedPrompter prompter;
+    SalesRows rows(30);
+    std::unique_ptr<ReportPreview> preview(printReport(
+        rows, deliveryNoteRequest(header(), u"今天"_s, u"城西五金"_s, purchaseColumns, 8),
+        prompter));
+    QVERIFY(preview);
+    QVERIFY(QTest::qWaitForWindowExposed(preview.get()));
+    const auto fitted = [&preview] {
+        const QSize view = preview->findChild<QScrollArea *>()->viewport()->size();
+        const QSize paper = preview->paperSize();
+        return paper.width() <= view.width() && paper.height() <= view.height() &&
+               (view.height() - paper.height() <= 2 * 16 + 2 ||
+                view.width() - paper.width() <= 2 * 16 + 2);
+    };
+    const auto sizes = [&preview] {
+        const QSize view = preview->findChild<QScrollArea *>()->viewport()->size();
+        return u"paper %1x%2 in view %3x%4"_s.arg(preview->paperSize().width())
+            .arg(preview->paperSize().height())
+            .arg(view.width())
+            .arg(view.height());
+    };
+    QVERIFY2(fitted(), qPrintable(sizes()));
+    // And follows the window's size.
+    preview->resize(700, 500);
+    QTRY_VERIFY2(fitted(), qPrintable(sizes()));
+}
+
 void ReportEngineTest::previewShowsPagesOnDemand()
 {
     ScriptedPrompter prompter;
@@ -295,11 +416,6 @@ void ReportEngineTest::previewShowsPagesOnDemand()
     // The page on show is drawn: the paper holds dark ink.
     const QImage page = preview->renderedPage();
     QVERIFY(!page.isNull());
-    // The whole page fits the window as shown, not the size the window had before it was shown.
-    preview->resize(900, 900);
-    QVERIFY(QTest::qWaitForWindowExposed(preview));
-    QVERIFY2(preview->renderedPage().height() > 700,
-             qPrintable(QString::number(preview->renderedPage().height())));
     QPointer<ReportPreview> guard(preview);
     preview->close();
     QTRY_VERIFY(guard.isNull());
