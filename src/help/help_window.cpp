@@ -38,8 +38,13 @@ HelpWindow::HelpWindow(const Texts &texts, Prompter &prompter, OpenAddress openA
     description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     const QString address = texts.tutorialAddress.trimmed();
-    m_tutorial = namedButton(
-        u"按钮_教程"_s, u"视频教程:"_s + (address.isEmpty() ? u"（未设置）"_s : address), this);
+    // A caption takes "&" for the mark of its shortcut letter: the address's own "&" is doubled
+    // to be shown as it stands.
+    QString shownAddress = address;
+    shownAddress.replace(u'&', u"&&"_s);
+    m_tutorial =
+        namedButton(u"按钮_教程"_s,
+                    u"视频教程:"_s + (address.isEmpty() ? u"（未设置）"_s : shownAddress), this);
     m_tutorial->setEnabled(isWebAddress(address));
     if (!address.isEmpty() && !m_tutorial->isEnabled())
         m_tutorial->setToolTip(u"设置文件中的教程地址不是网址"_s);

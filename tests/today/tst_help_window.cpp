@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -84,15 +85,20 @@ void HelpWindowTest::tutorialIsCopiedAndOpened()
 {
     ScriptedPrompter prompter;
     QList<QUrl> opened;
-    HelpWindow help({u"https://example.org/v?id=7"_s, {}}, prompter, [&opened](const QUrl &url) {
+    const QString address = u"https://example.org/v?id=7&t=2"_s;
+    HelpWindow help({address, {}}, prompter, [&opened](const QUrl &url) {
         opened << url;
         return true;
     });
     help.show();
     QVERIFY(QTest::qWaitForWindowExposed(&help));
+    // The caption shows the address's "&" as it stands, not as the mark of a shortcut letter.
+    const QString caption = child<QPushButton>(&help, u"按钮_教程"_s)->text();
+    QCOMPARE(caption, u"视频教程:https://example.org/v?id=7&&t=2"_s);
+    QVERIFY(QKeySequence::mnemonic(caption).isEmpty());
     child<QPushButton>(&help, u"按钮_教程"_s)->click();
-    QCOMPARE(opened, QList<QUrl>{QUrl(u"https://example.org/v?id=7"_s)});
-    QCOMPARE(QApplication::clipboard()->text(), u"https://example.org/v?id=7"_s);
+    QCOMPARE(opened, QList<QUrl>{QUrl(address)});
+    QCOMPARE(QApplication::clipboard()->text(), address);
     QCOMPARE(prompter.texts(PromptKind::Balloon),
              QStringList{u"复制成功，请打开浏览器，粘贴并访问网址。"_s});
     const auto *button = child<QPushButton>(&help, u"按钮_教程"_s);
