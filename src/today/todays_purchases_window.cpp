@@ -16,6 +16,7 @@
 #include "widgets/row_source.h"
 #include "widgets/screen_capture.h"
 #include "widgets/store_messages.h"
+#include "widgets/table_look.h"
 
 #include <QDir>
 #include <QGroupBox>
@@ -147,6 +148,7 @@ void TodaysPurchasesWindow::refill()
     const bool read = readDaysPendingLines(m_data.shared, m_day->value().date(), &lines, &error);
     // What was read before a failure is shown, with the failure said.
     m_model->fill(lines);
+    fitNumbers();
     if (!read)
         showReadFailure(m_prompter, this, error);
 }
@@ -154,6 +156,14 @@ void TodaysPurchasesWindow::refill()
 void TodaysPurchasesWindow::dropTicked()
 {
     m_model->dropTicked();
+    fitNumbers();
+}
+
+void TodaysPurchasesWindow::fitNumbers()
+{
+    // The totals item is the last and carries the largest number, the row count.
+    fitNumberColumn(*m_list, DaysLinesModel::NumberColumn,
+                    columnWidths[DaysLinesModel::NumberColumn], true);
 }
 
 void TodaysPurchasesWindow::printList()
@@ -168,7 +178,8 @@ void TodaysPurchasesWindow::printList()
         showReadFailure(m_prompter, this, m_data.shared.lastError());
     printReport(
         source,
-        deliveryNoteRequest(header, printDateText(m_day->value().date()),
+        // The note is dated the day it is printed, whichever day's lines it lists.
+        deliveryNoteRequest(header, printDateText(QDate::currentDate()),
                             header.deliveringUnit + u"（当天采购预览）"_s,
                             {DaysLinesModel::NumberColumn, DaysLinesModel::GoodsNameColumn,
                              DaysLinesModel::SpecificationColumn, DaysLinesModel::UnitColumn,
@@ -186,11 +197,19 @@ int TodaysPurchasesWindow::pictureHeight() const
     return height;
 }
 
+bool TodaysPurchasesWindow::onScreen() const
+{
+    return isVisible() && !isMinimized();
+}
+
 QImage TodaysPurchasesWindow::listPicture(QSize *size) const
 {
     const int height = pictureHeight();
     if (size)
         *size = QSize(0, height);
+    // A capture is of a window in sight: a minimised or hidden one gives no picture.
+    if (!onScreen())
+        return {};
     // Refused before anything is drawn: a list this long would take hundreds of megabytes.
     if (height > pictureSizeLimit)
         return {};
@@ -237,6 +256,12 @@ QString TodaysPurchasesWindow::pictureFile() const
 
 void TodaysPurchasesWindow::savePicture()
 {
+    // Alt+S reaches the window from any program, also while it lies minimised: then nothing is
+    // captured and no file written, and an earlier picture stays as it is.
+    if (!onScreen()) {
+        m_prompter.balloon(this, u"窗口已最小化或隐藏，未截图"_s);
+        return;
+    }
     QSize size;
     const QImage picture = listPicture(&size);
     if (size.height() > pictureSizeLimit || size.width() > pictureSizeLimit) {

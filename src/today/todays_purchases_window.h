@@ -32,8 +32,9 @@ public:
     ~TodaysPurchasesWindow() override;
 
     // The picture of the whole list, captions included, drawn off the screen whatever part of
-    // it the window shows, every column wide enough for its texts; null when it would be taller
-    // or wider than a BMP reader accepts. *size, when asked for, is the size it has or would have.
+    // it the window shows, every column wide enough for its texts; null while the window is
+    // minimised or hidden, and when it would be taller or wider than a BMP reader accepts.
+    // *size, when asked for, is the size it has or would have.
     QImage listPicture(QSize *size = nullptr) const;
     // The file the picture goes to: 截图预览.bmp in the configured folder.
     QString pictureFile() const;
@@ -45,6 +46,10 @@ public:
 
 private:
     int pictureHeight() const;
+    // Widens the number column to the list's largest number.
+    void fitNumbers();
+    // Neither minimised nor hidden.
+    bool onScreen() const;
 
     Session &m_session;
     DataComponents &m_data;

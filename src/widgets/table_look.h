@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class QTableView;
 
 namespace cxycg {
@@ -12,5 +14,14 @@ void setUpTableLook(QTableView &view);
 
 // Sets the rows' height from the view's font; call again when the font changes.
 void fitRowHeightToFont(QTableView &view);
+
+// The width a column needs to show its widest text whole in the view's font (a date, the
+// largest running number), never less than the width it is given: a column cut short shows
+// "2026年12…" or "10…". A checkable column leaves room for its check box too.
+int widthForText(const QTableView &view, const QString &widest, int least, bool checkable = false);
+
+// The running-number column widened to its largest number (the row count, when the numbers
+// run from 1), never narrower than least; call again when the rows change.
+void fitNumberColumn(QTableView &view, int column, int least, bool checkable = false);
 
 } // namespace cxycg

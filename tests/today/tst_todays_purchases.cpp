@@ -107,9 +107,11 @@ private slots:
     void dropNeverTakesALineForTheTotals();
     void dateBoxChoosesTheDay();
     void readFailureIsSaid();
-    void printsTheChosenDayWithoutTheTotalsItem();
+    void printsTheChosenDayDatedToday();
     void altSSavesTheWholeList();
     void pictureFailureIsSaid();
+    void minimisedWindowGivesNoPicture();
+    void numbersAreShownWhole();
     void pictureTooTallIsRefused();
 };
 
@@ -237,9 +239,9 @@ void TodaysPurchasesTest::readFailureIsSaid()
     QVERIFY2(messages.first().startsWith(u"读取数据失败"_s), qPrintable(messages.first()));
 }
 
-// The delivery note holds the lines (not the totals item) and is dated the chosen day, titled
-// with the delivering unit of the configured header.
-void TodaysPurchasesTest::printsTheChosenDayWithoutTheTotalsItem()
+// The delivery note holds the chosen day's lines (not the totals item) and is dated the day it
+// is printed, titled with the delivering unit of the configured header.
+void TodaysPurchasesTest::printsTheChosenDayDatedToday()
 {
     TodayFixture ledger;
     const QDate day = today.addDays(-2);
@@ -264,7 +266,10 @@ void TodaysPurchasesTest::printsTheChosenDayWithoutTheTotalsItem()
     }
     const QString all = texts.join(u'|');
     QVERIFY2(all.contains(u"城西五金（当天采购预览）"_s), qPrintable(all));
-    QVERIFY2(all.contains(u"%1年%2月%3日"_s.arg(day.year()).arg(day.month()).arg(day.day())),
+    QVERIFY2(all.contains(
+                 u"送货日期：%1年%2月%3日"_s.arg(today.year()).arg(today.month()).arg(today.day())),
+             qPrintable(all));
+    QVERIFY2(!all.contains(u"%1年%2月%3日"_s.arg(day.year()).arg(day.month()).arg(day.day())),
              qPrintable(all));
     QVERIFY(!all.contains(u"合计总额"_s));
     delete preview;
@@ -323,11 +328,59 @@ void TodaysPurchasesTest::pictureFailureIsSaid()
     file.close();
     ledger.setPicturesFolder(blocker + u"/图片"_s);
     TodaysPurchasesWindow window(ledger.session, ledger.data, ledger.prompter);
+    showWindow(&window);
     press(&window, u"超级按钮4"_s);
     QVERIFY(!QFile::exists(window.pictureFile()));
     const QStringList balloons = ledger.prompter.texts(PromptKind::Balloon);
     QCOMPARE(balloons.size(), 1);
     QVERIFY2(balloons.first().startsWith(u"截图未能保存到"_s), qPrintable(balloons.first()));
+}
+
+// A minimised window gives no picture and writes no file: the picture saved before stays.
+void TodaysPurchasesTest::minimisedWindowGivesNoPicture()
+{
+    TodayFixture ledger;
+    ledger.line(LedgerTable::PendingLines, u"螺丝"_s, u"1"_s, at(today, 8));
+    TodaysPurchasesWindow window(ledger.session, ledger.data, ledger.prompter);
+    QVERIFY(window.listPicture().isNull()); // not shown yet
+    showWindow(&window);
+    QVERIFY(!window.listPicture().isNull());
+    const QString file = window.pictureFile();
+    QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+    QFile earlier(file);
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    earlier.write("earlier");
+    earlier.close();
+
+    window.showMinimized();
+    QTRY_VERIFY(window.isMinimized());
+    QVERIFY(window.listPicture().isNull());
+    press(&window, u"超级按钮4"_s);
+    QVERIFY(earlier.open(QIODevice::ReadOnly));
+    QCOMPARE(earlier.readAll(), QByteArray("earlier"));
+    QCOMPARE(ledger.prompter.texts(PromptKind::Balloon),
+             QStringList{u"窗口已最小化或隐藏，未截图"_s});
+}
+
+// Five-digit item numbers are shown whole beside their check boxes, the totals item's too.
+void TodaysPurchasesTest::numbersAreShownWhole()
+{
+    TodayFixture ledger;
+    {
+        Transaction work(ledger.data.shared);
+        for (int i = 0; i < 10000; ++i)
+            ledger.line(LedgerTable::PendingLines, u"货"_s, u"1"_s, at(today, 8));
+        QVERIFY(work.commit());
+    }
+    TodaysPurchasesWindow window(ledger.session, ledger.data, ledger.prompter);
+    showWindow(&window);
+    auto *list = control<QTableView>(&window, u"超级列表框1"_s);
+    list->scrollToBottom();
+    QCOMPARE(list->model()->index(10000, 0).data().toString(), u"10001"_s);
+    // What the cells on show ask for, as the view's own delegate measures them.
+    const int wanted = static_cast<QAbstractItemView *>(list)->sizeHintForColumn(0);
+    QVERIFY2(list->columnWidth(0) >= wanted,
+             qPrintable(u"%1 < %2"_s.arg(list->columnWidth(0)).arg(wanted)));
 }
 
 // A list taller than a BMP reader accepts is refused with a message and no file.
@@ -341,6 +394,7 @@ void TodaysPurchasesTest::pictureTooTallIsRefused()
         QVERIFY(work.commit());
     }
     TodaysPurchasesWindow window(ledger.session, ledger.data, ledger.prompter);
+    showWindow(&window);
     QVERIFY(window.listPicture().isNull());
     press(&window, u"超级按钮4"_s);
     QVERIFY(!QFile::exists(window.pictureFile()));
