@@ -13,6 +13,7 @@
 #include "widgets/prompter.h"
 #include "widgets/sound.h"
 #include "widgets/store_messages.h"
+#include "widgets/table_look.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -44,6 +45,9 @@ const QString chooseSiteNote = u"温馨提示：请选择仓库名称哦！...."
 const QString chooseTemplateFirst = u"温馨提示：请选择下面模板在重新勾选我哦！...."_s;
 const QString chooseTemplateNote = u"温馨提示：请先选择下面的预览模板哦！...."_s;
 const QString printDateNote = u"温馨提示：鼠标双击我可更改日期，只对打印日期有效哦！...."_s;
+
+// "序号" leads every template.
+constexpr int numberColumn = 0;
 
 constexpr PreviewTemplate templates[3] = {PreviewTemplate::Profit, PreviewTemplate::Purchase,
                                           PreviewTemplate::Sales};
@@ -156,50 +160,56 @@ QGroupBox *ApprovalPreviewWindow::buildFilterGroup()
     auto *picture = named(new QLabel(group), u"图片框_动态"_s);
     picture->setPixmap(style()->standardIcon(QStyle::SP_FileDialogDetailedView).pixmap(20, 20));
 
-    auto *row1 = new QHBoxLayout;
-    row1->addWidget(new QLabel(u"项目筛选"_s, group));
-    row1->addWidget(m_site);
-    row1->addSpacing(8);
-    row1->addWidget(new QLabel(u"签字备注"_s, group));
-    row1->addWidget(m_paymentRemarks);
-    row1->addWidget(new QLabel(u"材料"_s, group));
-    row1->addWidget(m_goodsNames);
-    row1->addWidget(new QLabel(u"CD号"_s, group));
-    row1->addWidget(m_deliveryNumbers);
-    row1->addWidget(m_query);
-    row1->addSpacing(8);
-    row1->addWidget(m_fixedAssets);
-    row1->addWidget(m_consumables);
-    row1->addSpacing(8);
-    row1->addWidget(new QLabel(u"打印日期"_s, group));
-    row1->addWidget(m_printDate);
-    row1->addWidget(m_assetHint);
-    row1->addStretch();
-    auto *row2 = new QHBoxLayout;
+    // Three rows, each narrower than the window embedded on a screen 1024 pixels wide: the
+    // filters with their query; the asset filters, the print date and the templates; the
+    // commands. In one or two rows the controls would not fit there and would lie over one
+    // another, a label over the arrow of the box before it.
+    auto *filterRow = new QHBoxLayout;
+    const auto labelled = [group, filterRow](const QString &caption, QWidget *box) {
+        filterRow->addWidget(new QLabel(caption, group));
+        filterRow->addWidget(box);
+        filterRow->addSpacing(8);
+    };
+    labelled(u"项目筛选"_s, m_site);
+    labelled(u"签字备注"_s, m_paymentRemarks);
+    labelled(u"材料"_s, m_goodsNames);
+    labelled(u"CD号"_s, m_deliveryNumbers);
+    filterRow->addWidget(m_query);
+    filterRow->addStretch();
+    auto *templateRow = new QHBoxLayout;
+    templateRow->addWidget(m_fixedAssets);
+    templateRow->addWidget(m_consumables);
+    templateRow->addSpacing(8);
+    templateRow->addWidget(new QLabel(u"打印日期"_s, group));
+    templateRow->addWidget(m_printDate);
+    templateRow->addWidget(m_assetHint);
+    templateRow->addSpacing(12);
     const QString captions[3] = {u"预览盈利模板"_s, u"预览采购模板"_s, u"预览销售模板"_s};
     const QString names[3] = {u"选择框_预览盈利模板"_s, u"选择框_预览采购模板"_s,
                               u"选择框_预览销售模板"_s};
     for (int at = 0; at < 3; ++at) {
         m_templateButtons[at] = named(new QRadioButton(captions[at], group), names[at]);
-        row2->addWidget(m_templateButtons[at]);
+        templateRow->addWidget(m_templateButtons[at]);
         const PreviewTemplate chosen = templates[at];
         connect(m_templateButtons[at], &QRadioButton::clicked, this, [this, chosen](bool checked) {
             if (checked)
                 chooseTemplate(chosen);
         });
     }
-    row2->addSpacing(12);
-    row2->addWidget(m_assetButton);
-    row2->addWidget(m_signButton);
-    row2->addWidget(m_buttonGroup);
-    row2->addStretch();
-    row2->addWidget(picture);
-    row2->addWidget(m_resultAnchor);
+    templateRow->addStretch();
+    auto *commandRow = new QHBoxLayout;
+    commandRow->addWidget(m_assetButton);
+    commandRow->addWidget(m_signButton);
+    commandRow->addWidget(m_buttonGroup);
+    commandRow->addStretch();
+    commandRow->addWidget(picture);
+    commandRow->addWidget(m_resultAnchor);
     auto *rows = new QVBoxLayout(group);
     rows->setContentsMargins(6, 4, 6, 4);
     rows->setSpacing(4);
-    rows->addLayout(row1);
-    rows->addLayout(row2);
+    rows->addLayout(filterRow);
+    rows->addLayout(templateRow);
+    rows->addLayout(commandRow);
 
     connect(m_site, &QComboBox::activated, this, [this] { chooseSite(); });
     connect(m_paymentRemarks, &QComboBox::textActivated, this, [this](const QString &text) {
@@ -401,6 +411,8 @@ void ApprovalPreviewWindow::fill(bool siteOnly)
             m_model->text(row, 1);
         m_view->show();
     }
+    // The running number is never cut short, however many lines the list holds.
+    fitNumberColumn(*m_view, numberColumn, m_model->columnWidth(numberColumn));
     // The newest lines are the last: the list opens on them, as it always has.
     m_view->scrollToBottom();
     m_summary->setText(previewSummary(m_template, m_model->totals()));
@@ -445,7 +457,10 @@ void ApprovalPreviewWindow::sign(SigningChange change)
     SigningOutcome outcome;
     QString error;
     if (!signListedLines(m_data.shared, change, ids, &outcome, &error)) {
-        showStoreError(m_prompter, this, u"写入数据失败，原因为："_s + error);
+        if (outcome.busy)
+            m_prompter.message(this, signingBusyText(), u"温馨提示！"_s, PromptIcon::Warning);
+        else
+            showStoreError(m_prompter, this, u"写入数据失败，原因为："_s + error);
         return;
     }
     m_sound.play(SoundCue::Confirmation);

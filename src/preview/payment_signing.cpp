@@ -3,9 +3,11 @@
 #include "data/database.h"
 #include "data/purchase_line.h"
 
+#include <QElapsedTimer>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <sqlite3.h>
 
 namespace cxycg {
 
@@ -34,6 +36,56 @@ Written writtenBy(SigningChange change)
     }
     return {LineColumn::Payment, QString()};
 }
+
+// While it lives, a lock held on the embedded database by another program is waited for
+// signingLockWait at most, all waits of the signing together, instead of the connection's usual
+// wait of seconds; it then restores the usual wait. Nothing for a store of another kind.
+class ShortLockWait {
+public:
+    explicit ShortLockWait(Database &database) : m_handle(sqliteHandle(database.connection()))
+    {
+        if (!m_handle)
+            return;
+        sqlite3_exec(m_handle, "PRAGMA busy_timeout", &ShortLockWait::readWait, &m_usualWait,
+                     nullptr);
+        m_clock.start();
+        sqlite3_busy_handler(m_handle, &ShortLockWait::retry, this);
+    }
+    ~ShortLockWait()
+    {
+        if (m_handle)
+            sqlite3_busy_timeout(m_handle, m_usualWait);
+    }
+    ShortLockWait(const ShortLockWait &) = delete;
+    ShortLockWait &operator=(const ShortLockWait &) = delete;
+
+    bool gaveUp() const { return m_gaveUp; }
+
+private:
+    static int readWait(void *wait, int columns, char **values, char **)
+    {
+        if (columns > 0 && values[0])
+            *static_cast<int *>(wait) = QByteArray(values[0]).toInt();
+        return 0;
+    }
+    // SQLite asks again and again while the lock is held: yes, after a short sleep, as long as
+    // time is left.
+    static int retry(void *self, int)
+    {
+        auto *wait = static_cast<ShortLockWait *>(self);
+        if (wait->m_clock.elapsed() >= signingLockWait) {
+            wait->m_gaveUp = true;
+            return 0;
+        }
+        sqlite3_sleep(5);
+        return 1;
+    }
+
+    sqlite3 *m_handle;
+    int m_usualWait = 0;
+    QElapsedTimer m_clock;
+    bool m_gaveUp = false;
+};
 
 QString updateStatement(const Written &written, int ids)
 {
@@ -81,6 +133,11 @@ QString signingDoneText(SigningChange change)
     return {};
 }
 
+QString signingBusyText()
+{
+    return u"数据库正忙：另一个程序正在写入数据库，本次签字未作任何变更。请稍后再试。"_s;
+}
+
 QString signingResultText(SigningChange change, const SigningOutcome &outcome)
 {
     QString text = signingDoneText(change);
@@ -108,41 +165,38 @@ bool signListedLines(Database &database, SigningChange change, const QList<qint6
     }
     const Written written = writtenBy(change);
     const QString approved = stateText(ApprovalState::Approved);
-    Transaction transaction(database);
-    if (!transaction.isActive()) {
-        *error = database.lastError();
+    // Declared before the transaction, so its rollback, too, waits no longer than the rest.
+    ShortLockWait wait(database);
+    const auto failed = [&](const QString &reason) {
+        *error = reason;
+        outcome->busy = wait.gaveUp();
         return false;
-    }
+    };
+    Transaction transaction(database);
+    if (!transaction.isActive())
+        return failed(database.lastError());
     QSqlQuery full(database.connection());
     if (distinct.size() >= signingChunkSize &&
-        !full.prepare(updateStatement(written, signingChunkSize))) {
-        *error = errorText(full.lastError());
-        return false;
-    }
+        !full.prepare(updateStatement(written, signingChunkSize)))
+        return failed(errorText(full.lastError()));
     int changed = 0;
     for (qsizetype first = 0; first < distinct.size(); first += signingChunkSize) {
         const qsizetype count = std::min<qsizetype>(signingChunkSize, distinct.size() - first);
         // Every full chunk reuses the statement prepared once; the last, shorter one has its own.
         QSqlQuery last(database.connection());
         QSqlQuery &update = count == signingChunkSize ? full : last;
-        if (&update == &last && !last.prepare(updateStatement(written, int(count)))) {
-            *error = errorText(last.lastError());
-            return false;
-        }
+        if (&update == &last && !last.prepare(updateStatement(written, int(count))))
+            return failed(errorText(last.lastError()));
         update.bindValue(0, written.text);
         update.bindValue(1, approved);
         for (qsizetype at = 0; at < count; ++at)
             update.bindValue(int(at) + 2, distinct.at(first + at));
-        if (!update.exec()) {
-            *error = errorText(update.lastError());
-            return false;
-        }
+        if (!update.exec())
+            return failed(errorText(update.lastError()));
         changed += update.numRowsAffected();
     }
-    if (!transaction.commit()) {
-        *error = database.lastError();
-        return false;
-    }
+    if (!transaction.commit())
+        return failed(database.lastError());
     outcome->changed = changed;
     outcome->gone = int(distinct.size()) - changed;
     return true;

@@ -23,11 +23,21 @@ struct SigningOutcome {
     // Listed lines no longer among the approved ones: reversed (or removed) on another
     // workstation since the list was read.
     int gone = 0;
+    // The signing was refused because another program held the database locked for longer
+    // than signingLockWait; nothing was written.
+    bool busy = false;
 };
 
 // The note after a change: the done text, and when some lines were gone, how many changed and
 // how many were no longer there.
 QString signingResultText(SigningChange change, const SigningOutcome &outcome);
+
+// What the window says when the signing found the database locked by another program.
+QString signingBusyText();
+
+// How long a signing waits, all told, for another program to let go of the embedded database
+// before it gives up: short, for the window that signs stands still while it waits.
+constexpr int signingLockWait = 50; // milliseconds
 
 // How many IDs one statement binds: well under the bound-value limits of both stores, and
 // large enough that 100,000 lines take 200 statements.
@@ -36,7 +46,8 @@ constexpr int signingChunkSize = 500;
 // Writes the change into every listed approved line: `UPDATE … WHERE "ID" IN (…) AND 审批签名 =
 // '已审批'`, the IDs bound a chunk at a time, all in one transaction. A listed line that is gone
 // changes nothing and stops nothing; *outcome counts both. False when the store failed: nothing
-// is changed and *error holds the store's words.
+// is changed and *error holds the store's words; outcome->busy says it was the embedded
+// database held locked by another program beyond signingLockWait.
 bool signListedLines(Database &database, SigningChange change, const QList<qint64> &ids,
                      SigningOutcome *outcome, QString *error);
 

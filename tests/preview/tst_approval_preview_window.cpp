@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -118,6 +119,8 @@ class ApprovalPreviewWindowTest : public QObject {
 
 private slots:
     void opensWithoutTemplateOrColumns();
+    void filterControlsLieApart_data();
+    void filterControlsLieApart();
     void templates_data();
     void templates();
     void filters_data();
@@ -126,11 +129,13 @@ private slots:
     void longListShowsThePicture_data();
     void longListShowsThePicture();
     void assetTicks();
+    void numbersAreShownWhole();
     void signing_data();
     void signing();
     void lineReversedMeanwhile();
     void failedSigningChangesNothing();
     void closingDuringThePause();
+    void signingWhileTheDatabaseIsBusy();
     void nothingSold();
     void printing_data();
     void printing();
@@ -165,6 +170,53 @@ void ApprovalPreviewWindowTest::opensWithoutTemplateOrColumns()
     QCOMPARE(driver.prompter.prompts().last().text, u"温馨提示：请选择仓库名称哦！...."_s);
     QCOMPARE(driver.prompter.prompts().last().anchorName, u"组合框_项目"_s);
     QVERIFY(driver.find<QPushButton>(u"按钮_批量收款"_s)->isEnabled());
+}
+
+void ApprovalPreviewWindowTest::filterControlsLieApart_data()
+{
+    QTest::addColumn<int>("width");
+    // Embedded in the main window on a screen 1024 pixels wide, and on wider ones.
+    QTest::newRow("1024 screen") << 1020;
+    QTest::newRow("1366 screen") << 1362;
+    QTest::newRow("1920 screen") << 1916;
+}
+
+// The window embedded at the main window's width (where no minimum size of its own holds it):
+// every control of the top group lies whole inside it, none over another, every label beside
+// its box and not over the box before it.
+void ApprovalPreviewWindowTest::filterControlsLieApart()
+{
+    QFETCH(int, width);
+    PreviewDriver driver;
+    QWidget host;
+    // The program's font, which is larger than the test platform's own.
+    host.setFont(QFont(u"Noto Sans CJK SC"_s, 10));
+    host.resize(width, 700);
+    ApprovalPreviewWindow window(driver.session, driver.data, driver.prompter, driver.sound, &host);
+    window.setGeometry(0, 0, width, 700);
+    showWindow(&host);
+    QCOMPARE(window.width(), width);
+    auto *group = control<QGroupBox>(&window, u"外形框6"_s);
+    QVERIFY(group->width() <= width);
+    QList<QWidget *> controls;
+    for (QWidget *child : group->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (child->isVisible())
+            controls << child;
+    }
+    QVERIFY(controls.size() > 20);
+    const auto name = [](const QWidget *widget) {
+        const auto *label = qobject_cast<const QLabel *>(widget);
+        return widget->objectName().isEmpty() && label ? label->text() : widget->objectName();
+    };
+    for (qsizetype a = 0; a < controls.size(); ++a) {
+        const QRect one = controls.at(a)->geometry();
+        QVERIFY2(group->contentsRect().contains(one),
+                 qPrintable(name(controls.at(a)) + u" lies outside its group"_s));
+        for (qsizetype b = a + 1; b < controls.size(); ++b) {
+            QVERIFY2(!one.intersects(controls.at(b)->geometry()),
+                     qPrintable(name(controls.at(a)) + u" lies over "_s + name(controls.at(b))));
+        }
+    }
 }
 
 void ApprovalPreviewWindowTest::templates_data()
@@ -375,6 +427,30 @@ void ApprovalPreviewWindowTest::longListShowsThePicture()
     QVERIFY(driver.find<QTableView>(u"超级列表框1"_s)->isVisible());
 }
 
+// Five-digit running numbers are shown whole in every template.
+void ApprovalPreviewWindowTest::numbersAreShownWhole()
+{
+    PreviewDriver driver;
+    {
+        Transaction transaction(driver.data.shared);
+        for (int i = 0; i < 10000; ++i)
+            driver.line({u"商品名称=货"_s});
+        QVERIFY(transaction.commit());
+    }
+    driver.open();
+    driver.chooseSite(u"一号库"_s);
+    auto *view = driver.find<QTableView>(u"超级列表框1"_s);
+    for (const QString &button : {profitButton, purchaseButton, salesButton}) {
+        driver.click(button);
+        QCOMPARE(driver.window->list().text(9999, 0), u"10000"_s);
+        // The list opens on its last lines; what their cells ask for, as the view's own
+        // delegate measures them.
+        const int wanted = static_cast<QAbstractItemView *>(view)->sizeHintForColumn(0);
+        QVERIFY2(view->columnWidth(0) >= wanted,
+                 qPrintable(u"%1 < %2"_s.arg(view->columnWidth(0)).arg(wanted)));
+    }
+}
+
 void ApprovalPreviewWindowTest::assetTicks()
 {
     PreviewDriver driver;
@@ -536,6 +612,32 @@ void ApprovalPreviewWindowTest::failedSigningChangesNothing()
     QCOMPARE(driver.rows(approved, {u"变更资产"_s}), QStringList(2, u"耗材资产"_s));
     QVERIFY(driver.sound.played.isEmpty());
     QVERIFY(!driver.window->rerunPending());
+}
+
+// Another program holds the database locked: the window says so at once and changes nothing,
+// instead of standing still for the connection's wait of seconds.
+void ApprovalPreviewWindowTest::signingWhileTheDatabaseIsBusy()
+{
+    PreviewDriver driver;
+    driver.line({u"商品名称=甲"_s});
+    driver.line({u"商品名称=乙"_s});
+    driver.open();
+    driver.chooseSite(u"一号库"_s);
+    driver.click(profitButton);
+    Database other;
+    QVERIFY2(other.open(driver.data.shared.config()), qPrintable(other.lastError()));
+    QVERIFY2(other.execute(u"BEGIN IMMEDIATE"_s), qPrintable(other.lastError()));
+
+    driver.prompter.answerQuestion(true);
+    driver.trigger(u"签单回款"_s, u"签字已回款"_s);
+
+    const Prompt &said = driver.prompter.prompts().last();
+    QCOMPARE(said.kind, PromptKind::Message);
+    QCOMPARE(said.text, signingBusyText());
+    QVERIFY(driver.sound.played.isEmpty());
+    QVERIFY(!driver.window->rerunPending());
+    QVERIFY(other.execute(u"ROLLBACK"_s));
+    QCOMPARE(driver.rows(approved, {u"回款情况"_s}), QStringList(2, u"未收款"_s));
 }
 
 // The pause before the list is read again belongs to the window: closed during it, nothing

@@ -72,6 +72,7 @@ private slots:
     void linesGoneMeanwhileStopNothing();
     void aFailureChangesNothing_data() { addBackendRows(); }
     void aFailureChangesNothing();
+    void databaseHeldByAnotherProgram();
     void filterListsAreTheSitesApprovedValues_data() { addBackendRows(); }
     void filterListsAreTheSitesApprovedValues();
 };
@@ -252,6 +253,7 @@ void PreviewRulesTest::aFailureChangesNothing()
     QVERIFY(!signListedLines(fixture.data.shared, SigningChange::Paid, listed, &outcome, &error));
 
     QVERIFY2(error.contains(u"refused by the test"_s), qPrintable(error));
+    QVERIFY(!outcome.busy);
     QCOMPARE(fixture.data.shared
                  .scalar(u"SELECT COUNT(*) FROM %1 WHERE \"回款情况\" = '已收款'"_s.arg(
                      SqlDialect::quoted(tableName(approved))))
@@ -260,6 +262,37 @@ void PreviewRulesTest::aFailureChangesNothing()
     // The connection is usable again: no transaction is left open.
     QVERIFY(fixture.data.shared.execute(u"BEGIN"_s));
     QVERIFY(fixture.data.shared.execute(u"ROLLBACK"_s));
+}
+
+// Another program holds the embedded database locked: the signing gives up after its short
+// wait, says the database was busy and changes nothing; the connection keeps its usual wait, and
+// once the lock is gone the same signing goes through.
+void PreviewRulesTest::databaseHeldByAnotherProgram()
+{
+    PurchasingFixture fixture(Backend::Sqlite);
+    QList<qint64> listed;
+    for (int i = 0; i < 3; ++i)
+        listed << approvedLine(fixture, u"一号库"_s, u"货%1"_s.arg(i));
+    const QVariant usualWait = fixture.data.shared.scalar(u"PRAGMA busy_timeout"_s);
+    QVERIFY(usualWait.toInt() > signingLockWait);
+    Database other;
+    QVERIFY2(other.open(fixture.data.shared.config()), qPrintable(other.lastError()));
+    QVERIFY2(other.execute(u"BEGIN IMMEDIATE"_s), qPrintable(other.lastError()));
+
+    SigningOutcome outcome;
+    QString error;
+    QVERIFY(!signListedLines(fixture.data.shared, SigningChange::Paid, listed, &outcome, &error));
+
+    QVERIFY(outcome.busy);
+    QCOMPARE(outcome.changed, 0);
+    QVERIFY(other.execute(u"ROLLBACK"_s));
+    QCOMPARE(fixture.rows(approved, {u"回款情况"_s}), QStringList(3, u"未收款"_s));
+    QCOMPARE(fixture.data.shared.scalar(u"PRAGMA busy_timeout"_s), usualWait);
+
+    QVERIFY2(signListedLines(fixture.data.shared, SigningChange::Paid, listed, &outcome, &error),
+             qPrintable(error));
+    QVERIFY(!outcome.busy);
+    QCOMPARE(fixture.rows(approved, {u"回款情况"_s}), QStringList(3, u"已收款"_s));
 }
 
 void PreviewRulesTest::filterListsAreTheSitesApprovedValues()
