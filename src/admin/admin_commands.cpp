@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace cxycg {
 namespace {
@@ -198,63 +199,49 @@ int initialiseCommand(const QString &runDirectory, AdminIo &io)
 
 // restore and initialise replace the whole database, so they run only when the command line
 // says --yes: a mistyped or accidental command changes nothing.
-int replacingCommand(const QStringList &arguments, AdminIo &io)
+int replacingCommand(const AdminArguments &arguments, AdminIo &io)
 {
-    const QString command = arguments.constFirst();
-    QStringList operands = arguments.mid(1);
-    const bool confirmed = operands.removeAll(QStringLiteral("--yes")) > 0;
-    const bool isRestore = command == QLatin1String("restore");
-    if (operands.size() != (isRestore ? 2 : 1)) {
-        io.err << adminUsage();
-        return ExitUsage;
-    }
-    if (!confirmed) {
+    if (!arguments.flags.contains(QStringLiteral("--yes"))) {
         io.err << QStringLiteral("%1 会替换整个数据库，无法回退；确认时加上 --yes。未作改动。\n")
-                      .arg(command);
+                      .arg(arguments.command);
         return ExitUsage;
     }
-    const QString runDirectory = QDir(operands.at(0)).absolutePath();
-    return isRestore ? restoreCommand(runDirectory, operands.at(1), io)
-                     : initialiseCommand(runDirectory, io);
+    const QString runDirectory = QDir(arguments.operands.at(0)).absolutePath();
+    return arguments.command == QLatin1String("restore")
+               ? restoreCommand(runDirectory, arguments.operands.at(1), io)
+               : initialiseCommand(runDirectory, io);
 }
 
-bool readCount(const QStringList &arguments, int index, qint64 minimum, qint64 *value,
+bool readCount(const QString &option, const QString &text, qint64 minimum, qint64 *value,
                QTextStream &err)
 {
     bool ok = false;
-    const qint64 number = arguments.value(index).toLongLong(&ok);
+    const qint64 number = text.toLongLong(&ok);
     if (!ok || number < minimum || number > 100'000'000) {
-        err << QStringLiteral("%1 需要 %2 到 100000000 之间的整数\n")
-                   .arg(arguments.value(index - 1))
-                   .arg(minimum);
+        err << QStringLiteral("%1 需要 %2 到 100000000 之间的整数\n").arg(option).arg(minimum);
         return false;
     }
     *value = number;
     return true;
 }
 
-int demoCommand(const QStringList &arguments, AdminIo &io)
+int demoCommand(const AdminArguments &arguments, AdminIo &io)
 {
     DemoOptions options;
-    for (int i = 2; i < arguments.size(); i += 2) {
-        const QString option = arguments.at(i);
+    for (const auto &[option, text] : arguments.values.asKeyValueRange()) {
         qint64 value = 0;
         const qint64 minimum = option == QLatin1String("--sites") ? 1 : 0;
-        if (!readCount(arguments, i + 1, minimum, &value, io.err))
+        if (!readCount(option, text, minimum, &value, io.err))
             return ExitUsage;
         if (option == QLatin1String("--sites"))
             options.sites = static_cast<int>(value);
         else if (option == QLatin1String("--lines"))
             options.lines = static_cast<int>(value);
-        else if (option == QLatin1String("--seed"))
+        else
             options.seed = static_cast<quint64>(value);
-        else {
-            io.err << QStringLiteral("未知选项：%1\n").arg(option) << adminUsage();
-            return ExitUsage;
-        }
     }
     Database database;
-    if (!openStore(arguments.at(1), database, true, io.err))
+    if (!openStore(QDir(arguments.operands.at(0)).absolutePath(), database, true, io.err))
         return ExitFailed;
     QElapsedTimer timer;
     timer.start();
@@ -275,12 +262,66 @@ int demoCommand(const QStringList &arguments, AdminIo &io)
     return ExitOk;
 }
 
+int oneDirectoryCommand(const AdminArguments &arguments, AdminIo &io)
+{
+    const QString runDirectory = QDir(arguments.operands.at(0)).absolutePath();
+    if (arguments.command == QLatin1String("init"))
+        return initCommand(runDirectory, io);
+    if (arguments.command == QLatin1String("check"))
+        return checkCommand(runDirectory, io);
+    return backupCommand(runDirectory, io);
+}
+
+// What each command takes: its operands (the run directory first), the options that take a
+// value and the options that stand alone.
+struct CommandForm {
+    const char *name;
+    int operands;
+    QStringList valueOptions;
+    QStringList flags;
+    int (*run)(const AdminArguments &, AdminIo &);
+};
+
+const QList<CommandForm> &commandForms()
+{
+    static const QList<CommandForm> forms = {
+        {"init", 1, {}, {}, oneDirectoryCommand},
+        {"check", 1, {}, {}, oneDirectoryCommand},
+        {"backup", 1, {}, {}, oneDirectoryCommand},
+        {"demo",
+         1,
+         {QStringLiteral("--sites"), QStringLiteral("--lines"), QStringLiteral("--seed")},
+         {},
+         demoCommand},
+        {"restore", 2, {}, {QStringLiteral("--yes")}, replacingCommand},
+        {"initialise", 1, {}, {QStringLiteral("--yes")}, replacingCommand},
+        {"export", 2, {QStringLiteral("--table"), QStringLiteral("--site")}, {}, exportCommand},
+        {"import", 2, {QStringLiteral("--date"), QStringLiteral("--start-row")}, {}, importCommand},
+    };
+    return forms;
+}
+
+bool isHelp(const QString &argument)
+{
+    return argument == QLatin1String("--help") || argument == QLatin1String("-h");
+}
+
+// A wrong command line: what is wrong, then the usage, on the error stream.
+int usageError(AdminIo &io, const QString &problem)
+{
+    if (!problem.isEmpty())
+        io.err << problem << '\n';
+    io.err << adminUsage();
+    return ExitUsage;
+}
+
 } // namespace
 
 QString adminUsage()
 {
     return QStringLiteral(
         "用法：cxycg-admin 命令 运行目录 [选项]\n"
+        "      cxycg-admin --help   显示本说明（-h、命令 --help 同样）\n"
         "  init 运行目录        建立新的数据目录和数据库（询问管理员初始密码，或从标准输入读取）\n"
         "  check 运行目录       检查数据库的完整性和表结构，列出各表行数\n"
         "  backup 运行目录      把数据库备份到“数据库备份”目录（目录须已存在）\n"
@@ -294,38 +335,61 @@ QString adminUsage()
         "  export 运行目录 --table pending|approved [--site 工地] 文件\n"
         "                       把未审批或已审批的明细导出为 .xls 或 .xlsx（按文件扩展名）\n"
         "  import 运行目录 文件 [--date YYYY-MM-DD] [--start-row 行号]\n"
-        "                       把工作簿第一个工作表的行导入为未审批明细（默认今天、从第2行起）\n");
+        "                       把工作簿第一个工作表的行导入为未审批明细（默认今天、从第2行起）\n"
+        "以“-”开头的参数都是选项；名称以“-”开头的目录或文件写作 ./-名称，或写在 -- 之后。\n"
+        "退出码：0 完成，1 失败（信息说明原因），2 命令行有误。\n");
 }
 
 int runAdminCommand(const QStringList &arguments, AdminIo &io)
 {
-    const QString command = arguments.value(0);
-    if (command == QLatin1String("restore") || command == QLatin1String("initialise"))
-        return replacingCommand(arguments, io);
-    if (command == QLatin1String("export"))
-        return exportCommand(arguments, io);
-    if (command == QLatin1String("import"))
-        return importCommand(arguments, io);
-    const bool isDemo = command == QLatin1String("demo");
-    if (arguments.size() < 2 || (!isDemo && arguments.size() != 2) ||
-        (isDemo && arguments.size() % 2 != 0)) {
-        io.err << adminUsage();
-        return ExitUsage;
+    if (arguments.isEmpty())
+        return usageError(io, {});
+    const QString command = arguments.constFirst();
+    if (isHelp(command)) {
+        io.out << adminUsage();
+        return ExitOk;
     }
-    const QString runDirectory = QDir(arguments.at(1)).absolutePath();
-    if (command == QLatin1String("init"))
-        return initCommand(runDirectory, io);
-    if (command == QLatin1String("check"))
-        return checkCommand(runDirectory, io);
-    if (command == QLatin1String("backup"))
-        return backupCommand(runDirectory, io);
-    if (isDemo) {
-        QStringList demoArguments = arguments;
-        demoArguments[1] = runDirectory;
-        return demoCommand(demoArguments, io);
+    const auto form = std::find_if(
+        commandForms().begin(), commandForms().end(),
+        [&command](const CommandForm &known) { return command == QLatin1String(known.name); });
+    if (form == commandForms().end()) {
+        return usageError(io, command.startsWith(u'-')
+                                  ? QStringLiteral("未知选项：%1").arg(command)
+                                  : QStringLiteral("未知命令：%1").arg(command));
     }
-    io.err << QStringLiteral("未知命令：%1\n").arg(command) << adminUsage();
-    return ExitUsage;
+    // Asking for help is never mistaken for anything else: "demo --help" creates nothing.
+    if (std::any_of(arguments.begin() + 1, arguments.end(), isHelp)) {
+        io.out << adminUsage();
+        return ExitOk;
+    }
+    AdminArguments parsed;
+    parsed.command = command;
+    bool optionsEnd = false;
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        // An argument that begins with "-" is an option, never a run directory or a file: a
+        // directory of such a name is written ./-name, or after "--".
+        if (optionsEnd || !argument.startsWith(u'-')) {
+            parsed.operands << argument;
+        } else if (argument == QLatin1String("--")) {
+            optionsEnd = true;
+        } else if (form->flags.contains(argument)) {
+            parsed.flags.insert(argument);
+        } else if (form->valueOptions.contains(argument)) {
+            if (i + 1 >= arguments.size())
+                return usageError(io, QStringLiteral("选项 %1 缺少取值").arg(argument));
+            parsed.values.insert(argument, arguments.at(++i));
+        } else {
+            return usageError(io, QStringLiteral("%1 命令没有选项 %2").arg(command, argument));
+        }
+    }
+    if (parsed.operands.size() != form->operands) {
+        return usageError(io, QStringLiteral("%1 命令需要 %2 个参数，给出了 %3 个")
+                                  .arg(command)
+                                  .arg(form->operands)
+                                  .arg(parsed.operands.size()));
+    }
+    return form->run(parsed, io);
 }
 
 } // namespace cxycg

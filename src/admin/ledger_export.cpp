@@ -7,9 +7,13 @@
 #include "widgets/row_source.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <cerrno>
+#include <cstring>
 #include <optional>
+#include <utility>
 
 namespace cxycg {
 namespace {
@@ -80,29 +84,52 @@ std::optional<LedgerTable> tableNamed(const QString &name)
     return std::nullopt;
 }
 
+// The system's text for an error number, as Qt's file classes give it.
+QString errorNumberText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
 } // namespace
 
-int exportCommand(const QStringList &arguments, AdminIo &io)
+QString writeFailureText(const QString &file, const QString &systemText)
+{
+    static const std::pair<int, const char16_t *> meanings[] = {
+        {ENOENT, u"目录不存在"},     {ENOTDIR, u"目录不存在"}, {EACCES, u"没有写入权限"},
+        {EPERM, u"没有写入权限"},    {EROFS, u"文件系统只读"}, {ENOSPC, u"磁盘已满"},
+        {EDQUOT, u"磁盘配额已用完"},
+    };
+    QString reason = systemText;
+    for (const auto &[error, meaning] : meanings) {
+        if (systemText == errorNumberText(error)) {
+            reason = QString::fromUtf16(meaning);
+            break;
+        }
+    }
+    return u"无法写入文件“%1”：%2"_s.arg(file, reason);
+}
+
+int exportCommand(const AdminArguments &arguments, AdminIo &io)
 {
     // export RUNDIR --table T [--site S] FILE
-    QStringList operands;
-    QString tableText;
-    QString site;
-    for (int i = 1; i < arguments.size(); ++i) {
-        if (arguments.at(i) == u"--table"_s && i + 1 < arguments.size())
-            tableText = arguments.at(++i);
-        else if (arguments.at(i) == u"--site"_s && i + 1 < arguments.size())
-            site = arguments.at(++i);
-        else
-            operands << arguments.at(i);
-    }
-    const std::optional<LedgerTable> table = tableNamed(tableText);
-    if (operands.size() != 2 || !table) {
-        io.err << adminUsage();
+    const std::optional<LedgerTable> table = tableNamed(arguments.values.value(u"--table"_s));
+    if (!table) {
+        io.err << u"--table 须为 pending 或 approved\n"_s << adminUsage();
         return ExitUsage;
     }
-    const QString runDirectory = QDir(operands.at(0)).absolutePath();
-    const QString file = QDir(operands.at(1)).absolutePath();
+    const QString site = arguments.values.value(u"--site"_s);
+    const QString runDirectory = QDir(arguments.operands.at(0)).absolutePath();
+    const QString file = QDir(arguments.operands.at(1)).absolutePath();
+    const QString suffix = QFileInfo(file).suffix().toLower();
+    if (suffix != u"xls"_s && suffix != u"xlsx"_s) {
+        io.err << u"导出失败：不能导出为“%1”：文件名须以 .xls 或 .xlsx 结尾\n"_s.arg(file);
+        return ExitUsage;
+    }
+    // Said before the ledger is read: the system's words for it would only be "No such file".
+    if (!QFileInfo(QFileInfo(file).absolutePath()).isDir()) {
+        io.err << u"导出失败：%1\n"_s.arg(writeFailureText(file, errorNumberText(ENOENT)));
+        return ExitFailed;
+    }
     const DatabaseConfig config = DatabaseConfig::forRunDirectory(runDirectory);
     Database database;
     if (!database.open(config)) {
@@ -116,7 +143,10 @@ int exportCommand(const QStringList &arguments, AdminIo &io)
     }
     const ExportResult result = exportRows(rows, site.isEmpty() ? tableName(*table) : site, file);
     if (result.outcome != ExportOutcome::Written) {
-        io.err << u"导出失败：%1\n"_s.arg(result.error);
+        // A refusal says why in our own words; a failure of the file system in the system's.
+        io.err << u"导出失败：%1\n"_s.arg(result.outcome == ExportOutcome::Refused
+                                              ? result.error
+                                              : writeFailureText(file, result.error));
         return ExitFailed;
     }
     io.out << u"已导出 %1 行到 %2\n"_s.arg(rows.rowCount()).arg(file);

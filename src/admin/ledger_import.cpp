@@ -14,35 +14,29 @@ namespace cxycg {
 
 using namespace Qt::StringLiterals;
 
-int importCommand(const QStringList &arguments, AdminIo &io)
+int importCommand(const AdminArguments &arguments, AdminIo &io)
 {
     // import RUNDIR FILE [--date YYYY-MM-DD] [--start-row N]
-    QStringList operands;
     QDate date = QDate::currentDate();
     int startRow = 2;
-    for (int i = 1; i < arguments.size(); ++i) {
-        const QString &argument = arguments.at(i);
-        if (argument == u"--date"_s && i + 1 < arguments.size()) {
-            date = QDate::fromString(arguments.at(++i), Qt::ISODate);
-            if (!date.isValid()) {
-                io.err << u"日期无效：%1（应为 YYYY-MM-DD）\n"_s.arg(arguments.at(i));
-                return ExitUsage;
-            }
-        } else if (argument == u"--start-row"_s && i + 1 < arguments.size()) {
-            bool ok = false;
-            startRow = arguments.at(++i).toInt(&ok);
-            if (!ok || startRow < 0) {
-                io.err << u"开始行号无效：%1\n"_s.arg(arguments.at(i));
-                return ExitUsage;
-            }
-        } else {
-            operands << argument;
+    if (arguments.values.contains(u"--date"_s)) {
+        const QString text = arguments.values.value(u"--date"_s);
+        date = QDate::fromString(text, Qt::ISODate);
+        if (!date.isValid()) {
+            io.err << u"日期无效：%1（应为 YYYY-MM-DD）\n"_s.arg(text);
+            return ExitUsage;
         }
     }
-    if (operands.size() != 2) {
-        io.err << adminUsage();
-        return ExitUsage;
+    if (arguments.values.contains(u"--start-row"_s)) {
+        const QString text = arguments.values.value(u"--start-row"_s);
+        bool ok = false;
+        startRow = text.toInt(&ok);
+        if (!ok || startRow < 0) {
+            io.err << u"开始行号无效：%1\n"_s.arg(text);
+            return ExitUsage;
+        }
     }
+    const QStringList &operands = arguments.operands;
     const QString runDirectory = QDir(operands.at(0)).absolutePath();
     const QString file = QDir(operands.at(1)).absolutePath();
 

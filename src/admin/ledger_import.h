@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QStringList>
-
 namespace cxycg {
 
+struct AdminArguments;
 struct AdminIo;
 
 // cxycg-admin import RUNDIR FILE [--date YYYY-MM-DD] [--start-row N]: the rows of the first
@@ -11,6 +10,6 @@ struct AdminIo;
 // as pending purchase lines with the stock-in date (today unless given), all in one
 // transaction, and the change counter raised. Prints what it stored and each row it refused;
 // answers 0 only when every row was stored.
-int importCommand(const QStringList &arguments, AdminIo &io);
+int importCommand(const AdminArguments &arguments, AdminIo &io);
 
 } // namespace cxycg

@@ -1,10 +1,12 @@
 #include "admin/admin_commands.h"
+#include "admin/ledger_export.h"
 #include "data/database.h"
 #include "data/database_lifecycle.h"
 #include "data/password.h"
 #include "data/record_set.h"
 #include "data/settings_catalogue.h"
 #include "data/settings_file.h"
+#include "small_filesystem.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -12,10 +14,17 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 
 using namespace cxycg;
+using cxycg::testing::SmallFilesystem;
 
 namespace {
+
+// Where a command line's answer goes: the usage on standard output (asked for), the usage on
+// standard error (a wrong command line), or a message of its own on standard error.
+enum class Said { UsageOnOut, UsageOnErr, Message };
 
 struct Outcome {
     int code;
@@ -65,6 +74,8 @@ QByteArray databaseBytes(const QString &runDirectory)
 
 } // namespace
 
+Q_DECLARE_METATYPE(Said)
+
 class AdminCommandsTest : public QObject {
     Q_OBJECT
 
@@ -77,8 +88,13 @@ private slots:
     void replacingCommandsRunOnlyWhenConfirmed();
     void badCommandLinesAreUsageErrors_data();
     void badCommandLinesAreUsageErrors();
+    void runDirectoryNamedLikeAnOptionAfterTheMark();
     void exportWritesTheLinesOfATable_data();
     void exportWritesTheLinesOfATable();
+    void exportFailuresAreSaidInChinese_data();
+    void exportFailuresAreSaidInChinese();
+    void writeFailuresInOurWords_data();
+    void writeFailuresInOurWords();
     void unreadableSettingsChooseNoOtherStore_data();
     void unreadableSettingsChooseNoOtherStore();
 };
@@ -246,36 +262,110 @@ void AdminCommandsTest::replacingCommandsRunOnlyWhenConfirmed()
 void AdminCommandsTest::badCommandLinesAreUsageErrors_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("nothing") << QStringList{};
-    QTest::newRow("unknown command") << QStringList{QStringLiteral("format"), QStringLiteral("x")};
-    QTest::newRow("missing run directory") << QStringList{QStringLiteral("check")};
-    QTest::newRow("extra argument")
-        << QStringList{QStringLiteral("backup"), QStringLiteral("x"), QStringLiteral("y")};
+    QTest::addColumn<int>("code");
+    QTest::addColumn<Said>("said");
+    const auto line = [](const char *text) {
+        return QString::fromUtf8(text).split(u' ', Qt::SkipEmptyParts);
+    };
+    QTest::newRow("nothing") << QStringList{} << int(ExitUsage) << Said::UsageOnErr;
+    QTest::newRow("unknown command") << line("format x") << int(ExitUsage) << Said::UsageOnErr;
+    QTest::newRow("missing run directory") << line("check") << int(ExitUsage) << Said::UsageOnErr;
+    QTest::newRow("extra argument") << line("backup x y") << int(ExitUsage) << Said::UsageOnErr;
     QTest::newRow("lines not a number")
-        << QStringList{QStringLiteral("demo"), QStringLiteral("x"), QStringLiteral("--lines"),
-                       QStringLiteral("many")};
-    QTest::newRow("no sites") << QStringList{QStringLiteral("demo"), QStringLiteral("x"),
-                                             QStringLiteral("--sites"), QStringLiteral("0")};
+        << line("demo x --lines many") << int(ExitUsage) << Said::Message;
+    QTest::newRow("no sites") << line("demo x --sites 0") << int(ExitUsage) << Said::Message;
     QTest::newRow("option without value")
-        << QStringList{QStringLiteral("demo"), QStringLiteral("x"), QStringLiteral("--lines")};
+        << line("demo x --lines") << int(ExitUsage) << Said::UsageOnErr;
     QTest::newRow("restore without a backup name")
-        << QStringList{QStringLiteral("restore"), QStringLiteral("x"), QStringLiteral("--yes")};
+        << line("restore x --yes") << int(ExitUsage) << Said::UsageOnErr;
     QTest::newRow("initialise with an extra argument")
-        << QStringList{QStringLiteral("initialise"), QStringLiteral("x"), QStringLiteral("y"),
-                       QStringLiteral("--yes")};
-    QTest::newRow("unknown option") << QStringList{QStringLiteral("demo"), QStringLiteral("x"),
-                                                   QStringLiteral("--colour"), QStringLiteral("1")};
+        << line("initialise x y --yes") << int(ExitUsage) << Said::UsageOnErr;
+    QTest::newRow("unknown option")
+        << line("demo x --colour 1") << int(ExitUsage) << Said::UsageOnErr;
+    // An option is never taken for the run directory.
+    QTest::newRow("demo with an option for its directory")
+        << line("demo --colour") << int(ExitUsage) << Said::UsageOnErr;
+    QTest::newRow("init with an option for its directory")
+        << line("init -v") << int(ExitUsage) << Said::UsageOnErr;
+    QTest::newRow("check with a single dash")
+        << line("check -") << int(ExitUsage) << Said::UsageOnErr;
+    QTest::newRow("an option for the command")
+        << line("--version") << int(ExitUsage) << Said::UsageOnErr;
+    QTest::newRow("an option of another command")
+        << line("check x --yes") << int(ExitUsage) << Said::UsageOnErr;
+    QTest::newRow("export with an option for its file")
+        << line("export x --table pending --out") << int(ExitUsage) << Said::UsageOnErr;
+    // Asking for help is answered on standard output and runs nothing.
+    QTest::newRow("--help") << line("--help") << int(ExitOk) << Said::UsageOnOut;
+    QTest::newRow("-h") << line("-h") << int(ExitOk) << Said::UsageOnOut;
+    QTest::newRow("demo --help") << line("demo --help") << int(ExitOk) << Said::UsageOnOut;
+    QTest::newRow("init --help") << line("init --help") << int(ExitOk) << Said::UsageOnOut;
+    QTest::newRow("init -h") << line("init -h") << int(ExitOk) << Said::UsageOnOut;
+    QTest::newRow("demo x --help")
+        << line("demo x --sites 2 --help") << int(ExitOk) << Said::UsageOnOut;
+    QTest::newRow("restore x --yes --help")
+        << line("restore x y --yes --help") << int(ExitOk) << Said::UsageOnOut;
+    QTest::newRow("export --help") << line("export --help") << int(ExitOk) << Said::UsageOnOut;
 }
 
+// Whatever the command line, nothing is created in the current directory, and no password is
+// asked for.
 void AdminCommandsTest::badCommandLinesAreUsageErrors()
 {
     QFETCH(QStringList, arguments);
+    QFETCH(int, code);
+    QFETCH(Said, said);
     QTemporaryDir directory;
     QDir::setCurrent(directory.path());
-    const Outcome outcome = runAdmin(arguments);
+    QString out;
+    QString err;
+    QTextStream outStream(&out);
+    QTextStream errStream(&err);
+    int asked = 0;
+    AdminIo io{outStream, errStream, [&asked](const QString &) {
+                   ++asked;
+                   return QStringLiteral("密码");
+               }};
+
+    QCOMPARE(runAdminCommand(arguments, io), code);
+
+    outStream.flush();
+    errStream.flush();
+    QCOMPARE(asked, 0);
+    QCOMPARE(
+        QDir(directory.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        QStringList());
+    const QString usage = adminUsage();
+    switch (said) {
+    case Said::UsageOnOut:
+        QCOMPARE(out, usage);
+        QCOMPARE(err, QString());
+        break;
+    case Said::UsageOnErr:
+        QVERIFY2(err.endsWith(usage) && err.size() >= usage.size(), qPrintable(err));
+        QVERIFY(out.isEmpty());
+        break;
+    case Said::Message:
+        QVERIFY(!err.isEmpty());
+        QVERIFY(out.isEmpty());
+        break;
+    }
+}
+
+void AdminCommandsTest::runDirectoryNamedLikeAnOptionAfterTheMark()
+{
+    QTemporaryDir directory;
+    QDir::setCurrent(directory.path());
+    const Outcome outcome = runAdmin({QStringLiteral("demo"), QStringLiteral("--"),
+                                      QStringLiteral("-运行"), QStringLiteral("--lines")},
+                                     QString());
+    // After "--" everything is an operand: here two run directories, one too many.
     QCOMPARE(outcome.code, int(ExitUsage));
-    QVERIFY(!outcome.err.isEmpty());
-    QVERIFY(!QFileInfo::exists(directory.filePath(QStringLiteral("x"))));
+    QCOMPARE(runAdmin({QStringLiteral("demo"), QStringLiteral("--lines"), QStringLiteral("20"),
+                       QStringLiteral("--"), QStringLiteral("-运行")})
+                 .code,
+             int(ExitOk));
+    QVERIFY(QFileInfo::exists(databaseFilePath(directory.filePath(QStringLiteral("-运行")))));
 }
 
 void AdminCommandsTest::exportWritesTheLinesOfATable_data()
@@ -314,6 +404,81 @@ void AdminCommandsTest::exportWritesTheLinesOfATable()
                        QStringLiteral("other"), path})
                  .code,
              int(ExitUsage));
+}
+
+void AdminCommandsTest::exportFailuresAreSaidInChinese_data()
+{
+    QTest::addColumn<QString>("file"); // in the test's directory; "满/" on a full file system
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("csv") << QStringLiteral("明细.csv") << int(ExitUsage)
+                         << QStringLiteral(
+                                "导出失败：不能导出为“%1”：文件名须以 .xls 或 .xlsx 结尾");
+    QTest::newRow("no extension") << QStringLiteral("明细") << int(ExitUsage)
+                                  << QStringLiteral("导出失败：不能导出为“%1”");
+    QTest::newRow("no such directory") << QStringLiteral("没有/明细.xls") << int(ExitFailed)
+                                       << QStringLiteral("导出失败：无法写入文件“%1”：目录不存在");
+    QTest::newRow("full disk, xls") << QStringLiteral("满/明细.xls") << int(ExitFailed)
+                                    << QStringLiteral("导出失败：无法写入文件“%1”：磁盘已满");
+    // The xlsx library gives no system error number: its own words follow ours.
+    QTest::newRow("full disk, xlsx") << QStringLiteral("满/明细.xlsx") << int(ExitFailed)
+                                     << QStringLiteral("导出失败：无法写入文件“%1”：");
+}
+
+// Nothing is written under a name that does not say the workbook's type, and a file that cannot
+// be written is said in one language.
+void AdminCommandsTest::exportFailuresAreSaidInChinese()
+{
+    QFETCH(QString, file);
+    QFETCH(int, code);
+    QFETCH(QString, said);
+    QTemporaryDir directory;
+    const QString run = directory.filePath(QStringLiteral("运行"));
+    QCOMPARE(
+        runAdmin({QStringLiteral("demo"), run, QStringLiteral("--lines"), QStringLiteral("2000")})
+            .code,
+        int(ExitOk));
+    SmallFilesystem full(64);
+    QString path = directory.filePath(file);
+    if (file.startsWith(QStringLiteral("满/"))) {
+        CXYCG_REQUIRE_SMALL_FILESYSTEM(full);
+        QVERIFY(full.fill());
+        path = full.filePath(file.mid(2));
+    }
+
+    const Outcome outcome = runAdmin({QStringLiteral("export"), run, QStringLiteral("--table"),
+                                      QStringLiteral("approved"), path});
+
+    QCOMPARE(outcome.code, code);
+    QVERIFY2(outcome.err.startsWith(said.arg(path)), qPrintable(outcome.err));
+    QVERIFY(outcome.out.isEmpty());
+    QVERIFY(!QFileInfo::exists(path));
+    // Nor anything beside it: no half-written workbook under another name.
+    QCOMPARE(QDir(QFileInfo(path).absolutePath())
+                 .entryList(QDir::Files | QDir::Hidden)
+                 .filter(QFileInfo(path).fileName()),
+             QStringList());
+}
+
+void AdminCommandsTest::writeFailuresInOurWords_data()
+{
+    QTest::addColumn<QString>("systemText");
+    QTest::addColumn<QString>("said");
+    const auto system = [](int error) {
+        return QString::fromLocal8Bit(std::strerror(error));
+    };
+    // No permission cannot be met as root, who writes everywhere: the system's words for it.
+    QTest::newRow("permission") << system(EACCES) << QStringLiteral("没有写入权限");
+    QTest::newRow("read-only") << system(EROFS) << QStringLiteral("文件系统只读");
+    QTest::newRow("other system text kept") << system(EIO) << system(EIO);
+}
+
+void AdminCommandsTest::writeFailuresInOurWords()
+{
+    QFETCH(QString, systemText);
+    QFETCH(QString, said);
+    QCOMPARE(writeFailureText(QStringLiteral("/数据/明细.xls"), systemText),
+             QStringLiteral("无法写入文件“/数据/明细.xls”：") + said);
 }
 
 void AdminCommandsTest::unreadableSettingsChooseNoOtherStore_data()
