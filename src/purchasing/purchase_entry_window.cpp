@@ -141,6 +141,7 @@ void PurchaseEntryWindow::buildControls()
     m_changeDate->setObjectName(QStringLiteral("日期框_修改日期"));
     m_changeDate->setValue(QDateTime::currentDateTime());
     m_changeDate->setGeometry(-1000, -1000, 120, 24);
+    m_changeDate->setFocusPolicy(Qt::NoFocus);
 
     m_deliveryNumber = lineEdit(QStringLiteral("编辑框_CD单号"), this);
     m_deliveryNumber->installEventFilter(this);
@@ -162,6 +163,8 @@ void PurchaseEntryWindow::buildControls()
     m_remark = new QPlainTextEdit(this);
     m_remark->setObjectName(QStringLiteral("编辑框_备注"));
     m_remark->setFixedHeight(60);
+    // Tab goes on to the confirm button, as from every other box; Enter starts a new line.
+    m_remark->setTabChangesFocus(true);
     m_confirm = namedButton(QStringLiteral("超级按钮_录单"), confirmCaption, this);
     m_confirm->setMinimumHeight(40);
     m_clear = namedButton(QStringLiteral("按钮_清空"), QStringLiteral("清空"), this);
@@ -227,6 +230,16 @@ void PurchaseEntryWindow::buildControls()
     layout->addLayout(form);
     layout->addLayout(grids, 1);
     resize(1180, 560);
+
+    // Tab walks the boxes in the order a line is typed, top to bottom, then the confirm
+    // button; the buttons beside the boxes and the two lists come after it.
+    const QList<QWidget *> tabOrder = {
+        m_site,           m_stockInDate,    m_deliveryNumber, m_goodsName,     m_specification,
+        m_unit,           m_unitList,       m_quantity,       m_purchasePrice, m_salePrice,
+        m_purchaseAmount, m_saleAmount,     m_remark,         m_confirm,       m_clear,
+        m_addSite,        m_advancedSearch, m_searchNow,      m_searchView,    m_recentGrid};
+    for (qsizetype at = 1; at < tabOrder.size(); ++at)
+        setTabOrder(tabOrder.at(at - 1), tabOrder.at(at));
 
     connect(m_addSite, &QPushButton::clicked, this, [this] {
         SiteWindow sites(m_data, m_prompter, this);

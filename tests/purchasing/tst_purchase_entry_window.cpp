@@ -519,6 +519,40 @@ private slots:
         QCOMPARE(driver.box(u"编辑框_商品名称"_s)->text(), goods);
     }
 
+    // Tab walks the boxes in the order a line is typed, the confirm button after them; the
+    // buttons beside the boxes and the lists come last.
+    void tabFollowsTheOrderOfEntry()
+    {
+        EntryDriver driver(Backend::Sqlite);
+        driver.open();
+        driver.site()->setFocus();
+        const auto focusedName = [] {
+            for (QWidget *widget = QApplication::focusWidget(); widget;
+                 widget = widget->parentWidget()) {
+                if (!widget->objectName().isEmpty() && !widget->objectName().startsWith(u"qt_"))
+                    return widget->objectName();
+            }
+            return QString();
+        };
+        // The date box's own sections (year, month, day) take a Tab each, as date boxes do.
+        QStringList walked{focusedName()};
+        for (int i = 0; i < 30 && walked.size() < 19; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            if (focusedName() != walked.last())
+                walked << focusedName();
+        }
+        QCOMPARE(walked,
+                 (QStringList{u"组合框_仓库名称"_s, u"日期框1"_s, u"编辑框_CD单号"_s,
+                              u"编辑框_商品名称"_s, u"编辑框_商品规格"_s, u"编辑框_商品单位"_s,
+                              u"组合框_商品单位"_s, u"编辑框_商品数量"_s, u"编辑框_采购单价"_s,
+                              u"编辑框_销售单价"_s, u"编辑框_采购金额"_s, u"编辑框_销售金额"_s,
+                              u"编辑框_备注"_s, u"超级按钮_录单"_s, u"按钮_清空"_s, u"按钮_添加"_s,
+                              u"按钮_二次筛选"_s, u"按钮_查找"_s, u"高级表格1"_s}));
+        // Tab left the remark box without typing into it.
+        QCOMPARE(control<QPlainTextEdit>(driver.window.get(), u"编辑框_备注"_s)->toPlainText(),
+                 QString());
+    }
+
     // The unit list never shows a unit the box does not hold.
     void unitListFollowsTheUnitBox()
     {
