@@ -5,6 +5,7 @@
 #include "data/database_backup.h"
 #include "data/settings_catalogue.h"
 #include "data/settings_file.h"
+#include "widgets/menu_caption.h"
 #include "widgets/prompter.h"
 #include "widgets/screen_fit.h"
 
@@ -129,7 +130,7 @@ void MainWindow::buildWallpaper()
 
 QAction *MainWindow::commandAction(const QString &text, ShellCommand command)
 {
-    auto *action = new QAction(text, this);
+    auto *action = new QAction(menuCaption(text), this);
     action->setObjectName(text);
     action->setEnabled(false);
     connect(action, &QAction::triggered, this, [this, command] { runCommand(command); });
@@ -139,7 +140,7 @@ QAction *MainWindow::commandAction(const QString &text, ShellCommand command)
 
 QAction *MainWindow::embedAction(const QString &text, EmbeddedWindow window)
 {
-    auto *action = new QAction(text, this);
+    auto *action = new QAction(menuCaption(text), this);
     action->setObjectName(text);
     action->setEnabled(false);
     connect(action, &QAction::triggered, this, [this, window] { embed(window); });
@@ -153,8 +154,9 @@ void MainWindow::buildMenus()
     m_systemMenu = bar->addMenu(QStringLiteral("菜单"));
     m_systemMenu->setObjectName(QStringLiteral("菜单"));
     // The three entries the menus have always marked with a picture.
-    QMenu *settingsMenu = m_systemMenu->addMenu(
-        style()->standardIcon(QStyle::SP_FileDialogInfoView), QStringLiteral("S 设置"));
+    QMenu *settingsMenu =
+        m_systemMenu->addMenu(style()->standardIcon(QStyle::SP_FileDialogInfoView),
+                              menuCaption(QStringLiteral("S 设置")));
     settingsMenu->addAction(
         commandAction(QStringLiteral("Y 系统用户名设置"), ShellCommand::OperatorAccounts));
     settingsMenu->addAction(
@@ -166,8 +168,7 @@ void MainWindow::buildMenus()
     m_systemMenu->addAction(commandAction(QStringLiteral("C 操作帮助"), ShellCommand::Help));
     m_systemMenu->addAction(
         commandAction(QStringLiteral("H 系统恢复历史记录"), ShellCommand::DatabaseRestore));
-    QAction *restart = m_systemMenu->addAction(QStringLiteral("X 系统重启"));
-    restart->setObjectName(restart->text());
+    QAction *restart = addMenuEntry(m_systemMenu, QStringLiteral("X 系统重启"));
     connect(restart, &QAction::triggered, this, &MainWindow::askRestart);
 
     QMenu *customers = bar->addMenu(QStringLiteral("客户报表"));
@@ -186,8 +187,7 @@ void MainWindow::buildMenus()
     for (const QString &text : markTexts) {
         if (text == markTexts.last())
             maintenance->addSeparator();
-        QAction *mark = maintenance->addAction(text);
-        mark->setObjectName(text);
+        QAction *mark = addMenuEntry(maintenance, text);
         mark->setCheckable(true);
         marks->addAction(mark);
     }
@@ -200,7 +200,7 @@ void MainWindow::buildMenus()
     m_orderMenu->addAction(purchaseEntry);
     m_orderMenu->addSeparator();
     QMenu *approval = m_orderMenu->addMenu(style()->standardIcon(QStyle::SP_DialogApplyButton),
-                                           QStringLiteral("S 审批"));
+                                           menuCaption(QStringLiteral("S 审批")));
     approval->addAction(embedAction(QStringLiteral("S 审批入库签字"), EmbeddedWindow::Approval));
     approval->addAction(
         embedAction(QStringLiteral("S 审批入库浏览"), EmbeddedWindow::ApprovalPreview));
@@ -222,9 +222,11 @@ void MainWindow::buildToolBar()
     tools->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     QStyle *look = style();
     const auto withIcon = [&](QAction *action, QStyle::StandardPixmap icon, const QString &tip) {
-        QAction *entry = new QAction(look->standardIcon(icon), action->text(), this);
-        entry->setObjectName(QStringLiteral("工具条_") + action->text());
-        entry->setToolTip(tip.isEmpty() ? action->text() : tip);
+        // The menu entry's caption as shown, without the key the open menu chooses it by.
+        const QString caption = action->iconText();
+        QAction *entry = new QAction(look->standardIcon(icon), caption, this);
+        entry->setObjectName(QStringLiteral("工具条_") + caption);
+        entry->setToolTip(tip.isEmpty() ? caption : tip);
         entry->setEnabled(action->isEnabled());
         connect(entry, &QAction::triggered, action, &QAction::trigger);
         connect(action, &QAction::enabledChanged, entry, &QAction::setEnabled);

@@ -12,6 +12,7 @@
 #include "printing/report_printing.h"
 #include "purchasing/purchase_entry_window.h"
 #include "widgets/date_box.h"
+#include "widgets/menu_caption.h"
 #include "widgets/named_controls.h"
 #include "widgets/picture_window.h"
 #include "widgets/prompter.h"
@@ -154,8 +155,8 @@ void SalesTableWindow::buildControls()
 
     m_printMenu = new QMenu(u"打印菜单"_s, this);
     m_printMenu->setObjectName(u"打印菜单"_s);
-    m_printMenu->addAction(u"D 打印"_s, this, [this] { printList(); });
-    m_printMenu->addAction(u"Y 打印预览"_s, this, [this] { printList(); });
+    m_printMenu->addAction(menuCaption(u"D 打印"_s), this, [this] { printList(); });
+    m_printMenu->addAction(menuCaption(u"Y 打印预览"_s), this, [this] { printList(); });
     connect(print, &QPushButton::clicked, this, [this, print, buttons] {
         m_printMenu->popup(buttons->mapToGlobal(QPoint(print->x(), 48)));
     });
@@ -175,13 +176,15 @@ void SalesTableWindow::buildControls()
 
     m_rowMenu = new QMenu(u"设置"_s, this);
     m_rowMenu->setObjectName(u"设置"_s);
-    m_rowMenu->addAction(u"X 修改"_s, this, [this] { correctSelected(); });
+    m_rowMenu->addAction(menuCaption(u"X 修改"_s), this, [this] { correctSelected(); });
     m_rowMenu->addSeparator();
-    m_deleteAction = m_rowMenu->addAction(u"S 删除"_s, this, [this] { deleteSelected(); });
+    m_deleteAction =
+        m_rowMenu->addAction(menuCaption(u"S 删除"_s), this, [this] { deleteSelected(); });
     m_rowMenu->addSeparator();
-    QMenu *copy = m_rowMenu->addMenu(u"F 复制"_s);
-    copy->addAction(u"J 复制CD单号"_s, this, [this] { copyDeliveryNumber(); });
-    copy->addAction(u"S 复制CD单号到输入框"_s, this, [this] { copyDeliveryNumberToFilter(); });
+    QMenu *copy = m_rowMenu->addMenu(menuCaption(u"F 复制"_s));
+    copy->addAction(menuCaption(u"J 复制CD单号"_s), this, [this] { copyDeliveryNumber(); });
+    copy->addAction(menuCaption(u"S 复制CD单号到输入框"_s), this,
+                    [this] { copyDeliveryNumberToFilter(); });
 
     auto *dates = new QHBoxLayout;
     dates->addWidget(new QLabel(u"起始时间:"_s, this));
