@@ -8,6 +8,7 @@
 #include "data/settings_file.h"
 #include "data/table_access.h"
 #include "voice/speech_client.h"
+#include "widgets/browser_opener.h"
 #include "widgets/named_controls.h"
 #include "widgets/prompter.h"
 
@@ -161,9 +162,8 @@ QWidget *SystemDefaultsWindow::buildSystemPage()
             return;
         }
         if (!m_hooks.openAddress || !m_hooks.openAddress(url)) {
-            m_prompter.message(
-                this, QStringLiteral("无法启动浏览器。请在浏览器中打开这个地址：\n%1").arg(address),
-                QStringLiteral("信息："), PromptIcon::Warning);
+            m_prompter.message(this, BrowserOpener::failureText(address), QStringLiteral("信息："),
+                               PromptIcon::Warning);
         }
     });
     auto *row = new QHBoxLayout;

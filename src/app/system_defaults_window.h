@@ -24,7 +24,8 @@ class SystemDefaultsWindow : public QDialog {
 public:
     struct Hooks {
         std::function<void(bool)> showCalendar; // shows or hides the main window's calendar
-        // Opens a web address in the browser; false when no browser could be started.
+        // Starts opening a web address in the browser; false when no opener could be started.
+        // An opener that starts but finds no browser says so itself, later.
         std::function<bool(const QUrl &)> openAddress;
         // The user's credential store for the speech service's keys; empty: the default file.
         QString credentialFile;
