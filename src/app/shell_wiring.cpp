@@ -31,35 +31,37 @@
 #include "voice/media_audio_player.h"
 #include "voice/speaker.h"
 #include "voice/speech_client.h"
+#include "widgets/browser_opener.h"
 #include "widgets/prompter.h"
 #include "widgets/screen_fit.h"
 #include "widgets/sound.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
+#include <QDialog>
 #include <QFileInfo>
 #include <QPointer>
-#include <QScreen>
 
 namespace cxycg {
 
 namespace {
 
 // Shows a window the main window owns, in front; a new one opens over the main window's centre,
-// moved in where it would stand off the screen.
+// moved in and if need be shrunk where it would stand off the screen.
 void showOwnedWindow(QWidget &mainWindow, QWidget *owned)
 {
-    if (!owned->isVisible()) {
-        QRect place = owned->rect();
-        place.moveCenter(mainWindow.geometry().center());
-        if (const QScreen *screen = mainWindow.screen())
-            place = fitOnScreen(place, screen->availableGeometry());
-        owned->resize(place.size());
-        owned->move(place.topLeft());
-    }
+    if (!owned->isVisible())
+        placeOver(owned, &mainWindow);
     owned->show();
     owned->raise();
     owned->activateWindow();
+}
+
+// Runs a modal dialog over the window it opens from, fitted to the screen as the owned windows
+// are: on a small screen its edges and title bar, close button and all, stay in reach.
+void runModal(QDialog &dialog, const QWidget *over)
+{
+    placeOver(&dialog, over);
+    dialog.exec();
 }
 
 } // namespace
@@ -122,23 +124,27 @@ void wireShellWindows(MainWindow &window, Session &session, DataComponents &data
     window.setRestartHandler(restart);
     window.setCommand(ShellCommand::OperatorAccounts, [&window, &data, &prompter] {
         AccountsWindow accounts(data, prompter, &window);
-        accounts.exec();
+        runModal(accounts, &window);
     });
-    const auto openSystemDefaults = [&window, &session, &data, &prompter] {
+    // Every web address the program opens goes through the one opener, which tells the user
+    // when no browser could be opened.
+    auto *browser = new BrowserOpener(prompter, &window);
+    const auto openAddress = [browser](const QUrl &address) {
+        return browser->open(address);
+    };
+    const auto openSystemDefaults = [&window, &session, &data, &prompter, openAddress] {
         SystemDefaultsWindow::Hooks hooks;
         hooks.showCalendar = [&window](bool shown) {
             window.setCalendarShown(shown);
         };
-        hooks.openAddress = [](const QUrl &address) {
-            return QDesktopServices::openUrl(address);
-        };
+        hooks.openAddress = openAddress;
         SystemDefaultsWindow defaults(session, data, prompter, hooks, &window);
-        defaults.exec();
+        runModal(defaults, &window);
     };
     window.setCommand(ShellCommand::SystemDefaults, openSystemDefaults);
     window.setCommand(ShellCommand::PrintHeaders, [&window, &data, &prompter, openSystemDefaults] {
         PrintHeaderWindow headers(data, prompter, openSystemDefaults, &window);
-        headers.exec();
+        runModal(headers, &window);
     });
     // One site window at a time, owned by the main window; the bare view leaves it open.
     auto siteWindow = std::make_shared<QPointer<SiteWindow>>();
@@ -188,8 +194,17 @@ void wireShellWindows(MainWindow &window, Session &session, DataComponents &data
             hooks.openEntry = [showEntryWindow](const QString &site) {
                 showEntryWindow()->openForSite(site);
             };
-            hooks.openCorrection = [showEntryWindow](const LineLocation &line) {
-                showEntryWindow()->openForCorrection(line);
+            // The correction of a line is modal over the main window, so the line cannot be
+            // deleted or approved while it is being corrected; a new entry left open in the
+            // other entry window is kept.
+            hooks.openCorrection = [&window, &session, &data, &prompter, sound,
+                                    salesTable](const LineLocation &line) {
+                auto *correction =
+                    new PurchaseEntryWindow(session, data, prompter, *sound, *salesTable, &window);
+                correction->setAttribute(Qt::WA_DeleteOnClose);
+                correction->setWindowModality(Qt::WindowModal);
+                correction->openForCorrection(line);
+                showOwnedWindow(window, correction);
             };
             hooks.showStatus = [&window](const QString &text) {
                 window.setStatusText(7, text);
@@ -210,14 +225,12 @@ void wireShellWindows(MainWindow &window, Session &session, DataComponents &data
         EmbeddedWindow::ApprovalPreview, [&session, &data, &prompter, sound](QWidget *parent) {
             return new ApprovalPreviewWindow(session, data, prompter, *sound, parent);
         });
-    window.setCommand(ShellCommand::Help, [&window, &session, &prompter] {
+    window.setCommand(ShellCommand::Help, [&window, &session, &prompter, openAddress] {
         const SettingsFile settings = SettingsFile::inRunDirectory(session.runDirectory);
-        HelpWindow help(
-            {settings::read(settings, settings::tutorialAddress()),
-             settings::read(settings, settings::supplierContact())},
-            prompter, [](const QUrl &address) { return QDesktopServices::openUrl(address); },
-            &window);
-        help.exec();
+        HelpWindow help({settings::read(settings, settings::tutorialAddress()),
+                         settings::read(settings, settings::supplierContact())},
+                        prompter, openAddress, &window);
+        runModal(help, &window);
     });
     // One preview of today's purchases, closed by the bare view like the other working windows.
     auto todaysWindow = std::make_shared<QPointer<TodaysPurchasesWindow>>();
@@ -245,12 +258,12 @@ void wireShellWindows(MainWindow &window, Session &session, DataComponents &data
     // attaches to while it is open.
     window.setCommand(ShellCommand::BossFunds, [&window, &session, &data, &prompter] {
         PaymentCollectionWindow collection(session, data, prompter, &window);
-        collection.exec();
+        runModal(collection, &window);
     });
     auto cashFlow = std::make_shared<CashFlowLink>();
     const auto openLivingExpenses = [&data, &prompter, cashFlow](QWidget *over) {
         LivingExpensesWindow expenses(data, prompter, *cashFlow, over);
-        expenses.exec();
+        runModal(expenses, over);
     };
     window.setCommand(ShellCommand::LivingExpenses,
                       [&window, openLivingExpenses] { openLivingExpenses(&window); });

@@ -226,6 +226,11 @@ void LivingExpensesWindow::showExpenses(const QList<Expense> &expenses)
         rows << cells;
     }
     m_grid->appendRows(rows);
+    // The running number's column is as wide as its largest number.
+    const int numberWidth = m_grid->view()->fontMetrics().horizontalAdvance(
+                                QString::number(qMax<qsizetype>(rows.size(), 1))) +
+                            12;
+    m_grid->setColumnWidth(Number, qMax(columnLooks[Number].width, numberWidth));
     m_listBox->setTitle(expenseTotalCaption(expenseTotal(expenses)));
     m_grid->setFocus();
     // The newest expenses, the ones just entered among them, are in sight.
@@ -419,8 +424,10 @@ void LivingExpensesWindow::clearEntry()
 
 void LivingExpensesWindow::showSearchBar(bool search)
 {
-    m_searchBar->setVisible(search);
-    m_entryBar->setVisible(!search);
+    // The bar leaving goes first: for a moment with both shown, the window would widen to hold
+    // both, past a small screen's edge, and keep that width.
+    (search ? m_entryBar : m_searchBar)->hide();
+    (search ? m_searchBar : m_entryBar)->show();
 }
 
 void LivingExpensesWindow::scrollPage(bool down)

@@ -21,6 +21,27 @@ QRect fitOnScreen(const QRect &wanted, const QRect &available, const QMargins &f
     return fitted;
 }
 
+QMargins frameMargins(const QWidget *window)
+{
+    const QRect frame = window->frameGeometry();
+    const QRect client = window->geometry();
+    return {client.left() - frame.left(), client.top() - frame.top(),
+            frame.right() - client.right(), frame.bottom() - client.bottom()};
+}
+
+void placeOver(QWidget *window, const QWidget *over)
+{
+    QRect place(QPoint(), window->size());
+    place.moveCenter(over->geometry().center());
+    const QMargins frame = frameMargins(over);
+    if (const QScreen *screen = over->screen()) {
+        place.translate(-frame.left(), -frame.top());
+        place = fitOnScreen(place, screen->availableGeometry(), frame);
+    }
+    window->resize(place.size());
+    window->move(place.topLeft());
+}
+
 void keepOnScreen(QWidget *window)
 {
     const QScreen *screen = window->screen();
@@ -28,10 +49,8 @@ void keepOnScreen(QWidget *window)
         return;
     const QRect frame = window->frameGeometry();
     const QRect client = window->geometry();
-    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
-                           frame.right() - client.right(), frame.bottom() - client.bottom());
-    const QRect fitted =
-        fitOnScreen(QRect(frame.topLeft(), client.size()), screen->availableGeometry(), margins);
+    const QRect fitted = fitOnScreen(QRect(frame.topLeft(), client.size()),
+                                     screen->availableGeometry(), frameMargins(window));
     if (fitted.topLeft() != frame.topLeft())
         window->move(fitted.topLeft());
 }

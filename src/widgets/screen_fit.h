@@ -13,6 +13,14 @@ namespace cxycg {
 // them: the frame (title bar and borders the window manager adds) must fit as well.
 QRect fitOnScreen(const QRect &wanted, const QRect &available, const QMargins &frame = {});
 
+// The title bar and borders the window manager puts around a shown window; none before it is
+// shown.
+QMargins frameMargins(const QWidget *window);
+
+// Places a window not yet shown over the centre of `over`, moved in (and if need be shrunk) to
+// lie on the screen's available area with its frame, taken to be as wide as that of `over`.
+void placeOver(QWidget *window, const QWidget *over);
+
 // Moves a shown window that has grown past its screen's edge back onto the screen, frame and
 // all; a window taller than the screen keeps its title bar in reach.
 void keepOnScreen(QWidget *window);

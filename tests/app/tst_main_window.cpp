@@ -2,7 +2,10 @@
 #include "app/shell_wiring.h"
 #include "approval/approval_window.h"
 #include "data/settings_catalogue.h"
+#include "lists/ledger_list_model.h"
+#include "purchasing/purchase_entry_window.h"
 #include "run_directory_fixture.h"
+#include "sales/sales_table_window.h"
 #include "widgets/advanced_grid.h"
 #include "widgets/scripted_prompter.h"
 
@@ -13,8 +16,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QScreen>
 #include <QSqlQuery>
+#include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -50,6 +57,11 @@ private slots:
     void closeSaysAFailedBackup();
     void restoreWindowOpensOverTheMainWindow();
     void calendarAndWallpaperFollowTheSettings();
+    void menuLettersChooseTheirEntries_data();
+    void menuLettersChooseTheirEntries();
+    void correctionIsModalOverTheMainWindow();
+    void modalWindowsFitTheScreen_data();
+    void modalWindowsFitTheScreen();
 };
 
 void MainWindowTest::restoreIsForTheAdministratorOnly_data()
@@ -415,6 +427,169 @@ void MainWindowTest::calendarAndWallpaperFollowTheSettings()
     QVERIFY(!wallpaper->pixmap().isNull());
     window.setCalendarShown(false);
     QVERIFY(!window.calendarShown());
+}
+
+void MainWindowTest::menuLettersChooseTheirEntries_data()
+{
+    QTest::addColumn<QString>("menu"); // its caption as shown
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("command");
+    QTest::newRow("S 设置, Y") << QStringLiteral("S 设置") << int(Qt::Key_Y)
+                               << int(ShellCommand::OperatorAccounts);
+    QTest::newRow("S 设置, M") << QStringLiteral("S 设置") << int(Qt::Key_M)
+                               << int(ShellCommand::PrintHeaders);
+    QTest::newRow("菜单, C") << QStringLiteral("菜单") << int(Qt::Key_C) << int(ShellCommand::Help);
+    QTest::newRow("开单, C") << QStringLiteral("开单") << int(Qt::Key_C)
+                             << int(ShellCommand::CashFlow);
+    QTest::newRow("开单, Y") << QStringLiteral("开单") << int(Qt::Key_Y)
+                             << int(ShellCommand::TodaysPurchases);
+    QTest::newRow("S 审批, L") << QStringLiteral("S 审批") << int(Qt::Key_L)
+                               << int(ShellCommand::BossFunds);
+}
+
+// In an open menu, the letter an entry begins with chooses it; the entries show the same texts
+// as before.
+void MainWindowTest::menuLettersChooseTheirEntries()
+{
+    QFETCH(QString, menu);
+    QFETCH(int, key);
+    QFETCH(int, command);
+    RunDirectoryFixture run;
+    ScriptedPrompter prompter;
+    MainWindow window(run.session, run.data, prompter);
+    QList<int> ran;
+    for (int each = int(ShellCommand::OperatorAccounts);
+         each <= int(ShellCommand::SpreadsheetImport); ++each) {
+        window.setCommand(ShellCommand(each), [&ran, each] { ran << each; });
+    }
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QMenu *open = nullptr;
+    for (QMenu *candidate : window.findChildren<QMenu *>()) {
+        // The bar's menus by name (the toolbar's drop-down shares "菜单"), the others by caption.
+        if (candidate->objectName() == menu || candidate->menuAction()->iconText() == menu)
+            open = candidate;
+    }
+    QVERIFY(open);
+    for (QAction *entry : open->actions()) {
+        if (!entry->isSeparator() && !entry->objectName().isEmpty())
+            QCOMPARE(entry->iconText(), entry->objectName());
+    }
+    open->popup(window.geometry().center());
+    QVERIFY(QTest::qWaitForWindowExposed(open));
+
+    QTest::keyClick(open, Qt::Key(key));
+
+    QTRY_COMPARE(ran, QList<int>{command});
+    QTRY_VERIFY(!open->isVisible());
+}
+
+// "X 修改" opens the line in an entry window of its own, modal over the main window: the sales
+// table, whose delete would take the line away under the correction, takes no input until the
+// correction is closed. The command returns at once, with no event loop of its own.
+void MainWindowTest::correctionIsModalOverTheMainWindow()
+{
+    RunDirectoryFixture run;
+    QVERIFY(run.data.shared.execute(
+        QStringLiteral("INSERT INTO \"仓库添加名称\" (\"仓库名称B\") VALUES ('一号库')")));
+    QVERIFY(run.data.shared.execute(
+        QStringLiteral("INSERT INTO \"采购出入库\" (\"仓库名称\", \"入库日期\", \"商品名称\", "
+                       "\"商品数量\", \"采购单价\", \"CD单号\", \"审批签名\") VALUES ('一号库', "
+                       "?, '膨胀螺丝', '3', '2', 'CD9', '未审批')"),
+        {QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd 00:00:00"))}));
+    ScriptedPrompter prompter;
+    MainWindow window(run.session, run.data, prompter);
+    wireShellWindows(window, run.session, run.data, prompter, [] {});
+    window.resize(1000, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    action(&window, QStringLiteral("K 客户表"))->trigger();
+    auto *sales = qobject_cast<SalesTableWindow *>(window.embeddedWindow());
+    QVERIFY(sales);
+    sales->selectProject(QStringLiteral("一号库"));
+    sales->runDayQuery();
+    QCOMPARE(sales->list().rowCount(), 1);
+    window.findChild<QTableView *>(QStringLiteral("超级列表框1"))->selectRow(0);
+    const auto *remove = window.findChild<QPushButton *>(QStringLiteral("按钮_删除"));
+    // A click that comes as the user's does, through the window system.
+    const auto clickDelete = [&] {
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
+                          remove->mapTo(&window, remove->rect().center()));
+    };
+    const auto lines = [&] {
+        return run.data.shared.scalar(QStringLiteral("SELECT COUNT(*) FROM \"采购出入库\""))
+            .toInt();
+    };
+    prompter.answerQuestion(false);
+    clickDelete();
+    QCOMPARE(prompter.texts(PromptKind::Question).size(), 1); // the click reaches the button
+
+    window.findChild<QMenu *>(QStringLiteral("设置"))->actions().first()->trigger();
+
+    auto *correction = qobject_cast<PurchaseEntryWindow *>(QApplication::activeModalWidget());
+    QVERIFY(correction);
+    QVERIFY(correction->isVisible());
+    QCOMPARE(correction->windowModality(), Qt::WindowModal);
+    QCOMPARE(correction->parentWidget(), &window);
+    QCOMPARE(correction->findChild<QLineEdit *>(QStringLiteral("编辑框_商品名称"))->text(),
+             QStringLiteral("膨胀螺丝"));
+    clickDelete();
+    QTest::qWait(20);
+    QCOMPARE(prompter.texts(PromptKind::Question).size(), 1); // the click went nowhere
+    QCOMPARE(lines(), 1);
+
+    // Closed (the loaded line is let go), the sales table takes clicks again.
+    QPointer<QWidget> closing = correction;
+    prompter.answerQuestion(true);
+    correction->close();
+    QTRY_VERIFY(closing.isNull());
+    prompter.answerQuestion(true);
+    clickDelete();
+    QCOMPARE(prompter.texts(PromptKind::Question).size(), 3);
+    QCOMPARE(lines(), 0);
+}
+
+void MainWindowTest::modalWindowsFitTheScreen_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("回款详细预览") << QStringLiteral("L 老板资金预览")
+                                  << QStringLiteral("回款详细预览");
+    QTest::newRow("开支明细") << QStringLiteral("S 生活开支明细表") << QStringLiteral("开支明细");
+}
+
+// Both open larger than a small screen: they open on it, all of them in reach.
+void MainWindowTest::modalWindowsFitTheScreen()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, title);
+    RunDirectoryFixture run;
+    ScriptedPrompter prompter;
+    MainWindow window(run.session, run.data, prompter);
+    wireShellWindows(window, run.session, run.data, prompter, [] {});
+    const QRect available = window.screen()->availableGeometry();
+    window.resize(available.size() * 3 / 4);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QRect opened;
+    QString shownTitle;
+    QTimer::singleShot(0, &window, [&] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        if (!dialog)
+            return;
+        shownTitle = dialog->windowTitle();
+        opened = dialog->frameGeometry();
+        dialog->close();
+    });
+
+    action(&window, entry)->trigger();
+
+    QCOMPARE(shownTitle, title);
+    QVERIFY2(available.contains(opened), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                        .arg(opened.x())
+                                                        .arg(opened.y())
+                                                        .arg(opened.width())
+                                                        .arg(opened.height())));
 }
 
 QTEST_MAIN(MainWindowTest)

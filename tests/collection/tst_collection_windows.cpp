@@ -7,6 +7,7 @@
 #include "data/text_forms.h"
 #include "purchasing_fixture.h"
 #include "widgets/advanced_grid.h"
+#include "widgets/app_style.h"
 #include "widgets/date_box.h"
 
 #include <QAction>
@@ -15,6 +16,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 #include <memory>
 
@@ -187,6 +189,8 @@ private slots:
     void amountsFollowTheMoneyEntryRule();
     void emptyItemSearchesTheWholeRange();
     void expensePrintoutHasTheTotalRow();
+    void searchBarKeepsTheWindowsWidth();
+    void numberColumnHoldsFiveDigits();
 };
 
 void CollectionWindowsTest::overviewShowsMarksDaysAndTicks()
@@ -497,6 +501,42 @@ void CollectionWindowsTest::expensePrintoutHasTheTotalRow()
     preview->close();
     QCOMPARE(driver.listed(), rows);
     QCOMPARE(driver.grid()->rowCount(), 4);
+}
+
+// Switching between the entry bar and the search bar leaves the window as wide as it was, and
+// either bar fits a 1024-pixel screen with the window's frame.
+void CollectionWindowsTest::searchBarKeepsTheWindowsWidth()
+{
+    applyApplicationStyle(*qApp);
+    ExpenseDriver driver;
+    driver.window->resize(900, 560);
+    QTest::qWait(10);
+    for (const QString &mode : {u"搜索开支明细"_s, u"添加开支明细"_s, u"搜索开支明细"_s}) {
+        action(driver.window.get(), mode)->trigger();
+        QTest::qWait(10);
+        QCOMPARE(driver.window->width(), 900);
+        QVERIFY2(driver.window->minimumSizeHint().width() <= 1000,
+                 qPrintable(QString::number(driver.window->minimumSizeHint().width())));
+    }
+}
+
+// The running number of the ten-thousandth expense is shown whole, not cut short.
+void CollectionWindowsTest::numberColumnHoldsFiveDigits()
+{
+    applyApplicationStyle(*qApp);
+    ExpenseDriver driver;
+    QVERIFY(driver.fixture.data.shared.execute(
+        u"INSERT INTO \"生活开支明细\" (\"生活开支日期\", \"开支事项\", \"生活开支现金\") "
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
+        "SELECT '2024-05-06 00:00:00', '伙食费', '1' FROM n"_s));
+    click(driver.window.get(), u"按钮_查询1"_s);
+    QCOMPARE(driver.grid()->rowCount(), 10004);
+    const QTableView *view = driver.grid()->view();
+    const QString last = driver.grid()->text(10003, 0);
+    QCOMPARE(last, u"10003"_s);
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    QVERIFY2(view->fontMetrics().horizontalAdvance(last) <= view->columnWidth(0) - 2 * margin,
+             qPrintable(QString::number(view->columnWidth(0))));
 }
 
 QTEST_MAIN(CollectionWindowsTest)
