@@ -42,7 +42,7 @@ void CollectionEntriesTest::entriesOpenTheirDialogs()
     wireShellWindows(window, run.session, run.data, prompter, [] {});
     QList<QAction *> found;
     for (QAction *candidate : window.findChildren<QAction *>()) {
-        if (candidate->text() == entry)
+        if (candidate->iconText() == entry) // the text shown, without its menu key
             found << candidate;
     }
     QVERIFY2(!found.isEmpty(), qPrintable(entry));
