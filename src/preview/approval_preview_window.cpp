@@ -130,8 +130,9 @@ QGroupBox *ApprovalPreviewWindow::buildFilterGroup()
     m_printDate = named(new QLineEdit(group), u"编辑框_日期"_s);
     m_printDate->setReadOnly(true);
     m_printDate->setToolTip(u"打印日期：双击或按回车更改"_s);
-    m_printDate->setMinimumWidth(m_printDate->fontMetrics().horizontalAdvance(u"2024年12月31日"_s) +
-                                 16);
+    // As wide as a date: the row's spare room goes to its end, not into this box.
+    m_printDate->setFixedWidth(m_printDate->fontMetrics().horizontalAdvance(u"2024年12月31日"_s) +
+                               16);
     m_printDate->installEventFilter(this);
     m_assetHint = named(new QLabel(group), u"透明标签_提示"_s);
     m_assetHint->setMinimumWidth(m_assetHint->fontMetrics().horizontalAdvance(u"非固定资产"_s));
