@@ -131,17 +131,13 @@ public:
     }
     static QString decode(const QByteArray &line) { return decode(line, line); }
 
-    // The bytes of a value written into an existing line: in the line's encoding; a line of
+    // The encoding a value written into an existing line takes: the line's own; a line of
     // ASCII alone takes the encoding of new lines.
-    std::optional<QByteArray> encodeIn(const QByteArray &line, const QString &text) const
+    bool isUtf8For(const QByteArray &line) const
     {
-        return encoded(isAscii(line) ? m_newLinesUtf8 : isUtf8Line(line), text);
+        return isAscii(line) ? m_newLinesUtf8 : isUtf8Line(line);
     }
-    // The bytes of a new line's text.
-    std::optional<QByteArray> encodeNew(const QString &text) const
-    {
-        return encoded(m_newLinesUtf8, text);
-    }
+    bool newLinesUtf8() const { return m_newLinesUtf8; }
 
     // At most maxBytes of the line's part, never ending inside a character.
     static QByteArray leadingBytes(const QByteArray &line, const QByteArray &bytes,
@@ -310,9 +306,22 @@ QString valueOf(const QByteArray &line)
 
 // A value the reader would change, having blanks around it or enclosing quotes of its own, is
 // written in double quotes, which the reader takes off again.
-QByteArray storedValue(const QByteArray &bytes)
+QString storedValue(const QString &value)
 {
-    return bytes.trimmed() != bytes || isQuoted(bytes) ? '"' + bytes + '"' : bytes;
+    const QByteArray ascii = value.toLatin1(); // the blanks and quotes looked at are ASCII
+    return ascii.trimmed() != ascii || isQuoted(ascii) ? u'"' + value + u'"' : value;
+}
+
+// The bytes of a whole line in the encoding chosen for it, so that the reader takes it in that
+// encoding again: GBK bytes that happen to be valid UTF-8 would be read as UTF-8, so such a line
+// is written in UTF-8, which the reader then takes for what it is. None when the text has no
+// form in the chosen encoding.
+std::optional<QByteArray> lineBytes(bool utf8, const QString &line)
+{
+    std::optional<QByteArray> bytes = encoded(utf8, line);
+    if (bytes && !utf8 && isUtf8BeyondAscii(*bytes))
+        return encoded(true, line);
+    return bytes;
 }
 
 // The line break the file already uses; a file without one gets the Windows line break.
@@ -324,13 +333,29 @@ QByteArray lineBreakOf(const QByteArray &content)
     return lineFeed > 0 && content[lineFeed - 1] == '\r' ? "\r\n"_ba : "\n"_ba;
 }
 
-// The key line with another value; the key keeps its spelling and the blanks around "=".
-QByteArray withValueReplaced(const QByteArray &line, const QByteArray &value)
+// Where a key line's value starts: after "=" and the blanks that follow it.
+qsizetype valueStartOf(const QByteArray &line)
 {
     qsizetype valueStart = line.indexOf('=') + 1;
     while (valueStart < line.size() && (line[valueStart] == ' ' || line[valueStart] == '\t'))
         ++valueStart;
-    return line.left(valueStart) + value;
+    return valueStart;
+}
+
+// The key line with another value in the line's encoding; the key keeps its spelling and the
+// blanks around "=", unless the line as a whole must change to UTF-8 to read back (lineBytes).
+std::optional<QByteArray> withValueReplaced(const SettingsText &text, const QByteArray &line,
+                                            const QString &value)
+{
+    const qsizetype valueStart = valueStartOf(line);
+    const bool utf8 = text.isUtf8For(line);
+    const std::optional<QByteArray> bytes = encoded(utf8, storedValue(value));
+    if (!bytes)
+        return std::nullopt;
+    const QByteArray replaced = line.left(valueStart) + *bytes;
+    if (utf8 || !isUtf8BeyondAscii(replaced))
+        return replaced;
+    return lineBytes(true, SettingsText::decode(line, line.left(valueStart)) + storedValue(value));
 }
 
 // The file with the key set to the value; none when a name or the value has no form in the
@@ -344,28 +369,28 @@ std::optional<QByteArray> withValue(const SettingsText &text, const QString &sec
     const Location found = locate(lines, section, key);
     if (found.key >= 0) {
         const Line &line = lines[found.key];
-        const std::optional<QByteArray> bytes = text.encodeIn(line.text, value);
-        if (!bytes)
+        const std::optional<QByteArray> replaced = withValueReplaced(text, line.text, value);
+        if (!replaced)
             return std::nullopt;
-        content.replace(line.start, line.text.size(),
-                        withValueReplaced(line.text, storedValue(*bytes)));
+        content.replace(line.start, line.text.size(), *replaced);
         return text.withBody(content);
     }
-    const std::optional<QByteArray> keyBytes = text.encodeNew(key);
-    const std::optional<QByteArray> valueBytes = text.encodeNew(value);
-    if (!keyBytes || !valueBytes)
+    const std::optional<QByteArray> keyLine =
+        lineBytes(text.newLinesUtf8(), key + u'=' + storedValue(value));
+    if (!keyLine)
         return std::nullopt;
-    const QByteArray keyLine = *keyBytes + '=' + storedValue(*valueBytes);
     if (found.section >= 0) {
         const Line &line = lines[found.insertAfter];
-        content.insert(line.next, line.hasLineBreak() ? keyLine + lineBreak : lineBreak + keyLine);
+        content.insert(line.next,
+                       line.hasLineBreak() ? *keyLine + lineBreak : lineBreak + *keyLine);
     } else {
-        const std::optional<QByteArray> sectionBytes = text.encodeNew(section);
-        if (!sectionBytes)
+        const std::optional<QByteArray> header =
+            lineBytes(text.newLinesUtf8(), u'[' + section + u']');
+        if (!header)
             return std::nullopt;
         if (!content.isEmpty() && !content.endsWith('\n'))
             content += lineBreak;
-        content += '[' + *sectionBytes + ']' + lineBreak + keyLine + lineBreak;
+        content += *header + lineBreak + *keyLine + lineBreak;
     }
     return text.withBody(content);
 }

@@ -260,6 +260,8 @@ void TestSettingsFile::valuesReadBackAsWritten_data()
     QTest::newRow("one quote") << u"\""_s;
     QTest::newRow("semicolon first") << u";不是注释"_s;
     QTest::newRow("brackets") << u"[x]"_s;
+    // "一" is D2 BB in GBK, which is also valid UTF-8: a line of such bytes would read as UTF-8.
+    QTest::newRow("GBK bytes that are valid UTF-8") << u"一位"_s;
 }
 
 void TestSettingsFile::valuesReadBackAsWritten()
@@ -269,8 +271,13 @@ void TestSettingsFile::valuesReadBackAsWritten()
     SettingsFile settings(dir.filePath(u"kz.ini"_s));
 
     QVERIFY(settings.write(u"a"_s, u"k"_s, value));
-
     QCOMPARE(settings.read(u"a"_s, u"k"_s, defaultValue), value);
+    // Written again over the line, in a file of the program's GBK lines.
+    QVERIFY(settings.write(u"壁纸"_s, u"启动"_s, u"1"_s));
+    QVERIFY(settings.write(u"a"_s, u"k"_s, u"x"_s));
+    QVERIFY(settings.write(u"a"_s, u"k"_s, value));
+    QCOMPARE(settings.read(u"a"_s, u"k"_s, defaultValue), value);
+    QCOMPARE(settings.read(u"壁纸"_s, u"启动"_s), u"1"_s);
 }
 
 void TestSettingsFile::refusesWhatCannotBeReadBack_data()
