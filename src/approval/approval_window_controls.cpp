@@ -2,6 +2,7 @@
 #include "approval/approval_window.h"
 #include "widgets/advanced_grid.h"
 #include "widgets/date_box.h"
+#include "widgets/menu_caption.h"
 #include "widgets/named_controls.h"
 #include "widgets/picture_window.h"
 
@@ -53,11 +54,11 @@ void ApprovalWindow::buildControls()
                     selectLine();
             });
     m_copyMenu = named(new QMenu(QStringLiteral("复制"), this), QStringLiteral("复制"));
-    m_copyMenu->addAction(QStringLiteral("F 复制CD号到CD输入框"), this, [this] {
+    m_copyMenu->addAction(menuCaption(QStringLiteral("F 复制CD号到CD输入框")), this, [this] {
         m_deliveryNumber->setText(m_upper->deliveryNumber(m_upperGrid->currentRow()));
     });
     m_copyMenu->addSeparator();
-    m_copyMenu->addAction(QStringLiteral("C 拆单*增_减*变动"), this,
+    m_copyMenu->addAction(menuCaption(QStringLiteral("C 拆单*增_减*变动")), this,
                           &ApprovalWindow::changeQuantity);
 }
 
@@ -186,11 +187,11 @@ QWidget *ApprovalWindow::buildButtonGroup()
     layout->addWidget(m_selectedId, 2, 1);
 
     m_signMenu = named(new QMenu(QStringLiteral("设置"), this), QStringLiteral("设置"));
-    m_approveAction =
-        m_signMenu->addAction(QStringLiteral("S 审批入库"), this, &ApprovalWindow::approve);
+    m_approveAction = m_signMenu->addAction(menuCaption(QStringLiteral("S 审批入库")), this,
+                                            &ApprovalWindow::approve);
     m_signMenu->addSeparator();
-    m_reverseAction =
-        m_signMenu->addAction(QStringLiteral("F 反审出库"), this, &ApprovalWindow::reverse);
+    m_reverseAction = m_signMenu->addAction(menuCaption(QStringLiteral("F 反审出库")), this,
+                                            &ApprovalWindow::reverse);
     auto *printMenu =
         named(new QMenu(QStringLiteral("打印菜单"), this), QStringLiteral("打印菜单"));
     // A printout shows every line of the query: a big site's lines still being read are read
