@@ -10,6 +10,7 @@
 #include "widgets/named_controls.h"
 #include "widgets/prompter.h"
 #include "widgets/store_messages.h"
+#include "widgets/table_look.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -227,10 +228,7 @@ void LivingExpensesWindow::showExpenses(const QList<Expense> &expenses)
     }
     m_grid->appendRows(rows);
     // The running number's column is as wide as its largest number.
-    const int numberWidth = m_grid->view()->fontMetrics().horizontalAdvance(
-                                QString::number(qMax<qsizetype>(rows.size(), 1))) +
-                            12;
-    m_grid->setColumnWidth(Number, qMax(columnLooks[Number].width, numberWidth));
+    fitNumberColumn(*m_grid->view(), Number, columnLooks[Number].width);
     m_listBox->setTitle(expenseTotalCaption(expenseTotal(expenses)));
     m_grid->setFocus();
     // The newest expenses, the ones just entered among them, are in sight.
