@@ -4,6 +4,7 @@
 #include "printing/report_renderer.h"
 #include "widgets/named_controls.h"
 #include "widgets/prompter.h"
+#include "widgets/screen_fit.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -82,6 +83,9 @@ ReportPreview::ReportPreview(std::shared_ptr<const ReportDocument> document, Pro
     setWindowTitle(u"打印预览"_s);
     setAttribute(Qt::WA_DeleteOnClose);
     resize(900, 760);
+    // Over the window it was asked from, and on a small screen shrunk to fit, frame and all.
+    if (parent)
+        placeOver(this, parent->window());
     m_scale = reportScale(*m_document, m_setup);
     buildControls();
     m_page = pageCount() > 0 ? 0 : -1;
