@@ -56,7 +56,15 @@ constexpr quint16 worksheetSubstream = 0x0010;
 struct Failure {
     WorkbookFailure kind = WorkbookFailure::None;
     QString what;
+    // Whether what goes on a sentence that starts with the workbook's name, instead of saying
+    // what is damaged.
+    bool aboutTheWorkbook = false;
 };
+
+const QString olderFormat =
+    u"是Excel 5.0/95或更早的格式，只能导入Excel 97–2003及以后的格式；请在表格程序中另存为"
+    "“Excel 97-2003 工作簿”再导入"_s;
+const QString passwordProtected = u"有密码保护，请先在Excel中取消密码再导入"_s;
 
 // One record: its type and its data, a view into the workbook stream.
 struct Record {
@@ -328,9 +336,7 @@ bool readGlobals(QByteArrayView stream, Globals *globals, Failure *failure)
     }
     const quint16 version = record.u16(0);
     if (version <= biff5) {
-        *failure = {WorkbookFailure::NotWorkbook,
-                    u"这是Excel 5.0/95或更早的格式，只能导入Excel 97–2003及以后的格式；"
-                    "请在表格程序中另存为“Excel 97-2003 工作簿”再导入"_s};
+        *failure = {WorkbookFailure::NotWorkbook, olderFormat, true};
         return false;
     }
     if (version != biff8 || record.u16(2) != globalsSubstream) {
@@ -347,7 +353,7 @@ bool readGlobals(QByteArrayView stream, Globals *globals, Failure *failure)
             ended = true;
             break;
         case FilePassRecord:
-            *failure = {WorkbookFailure::NotWorkbook, u"工作簿有密码保护，请先取消密码再导入"_s};
+            *failure = {WorkbookFailure::NotWorkbook, passwordProtected, true};
             return false;
         case DateModeRecord:
             globals->date1904 = data.size() >= 2 && record.u16(0) == 1;
@@ -623,6 +629,8 @@ private:
 WorkbookReadResult failed(const QString &fileName, const Failure &failure)
 {
     const QString file = QFileInfo(fileName).fileName();
+    if (failure.aboutTheWorkbook)
+        return {failure.kind, u"工作簿“%1”%2。"_s.arg(file, failure.what)};
     switch (failure.kind) {
     case WorkbookFailure::NoSheet:
         return {failure.kind, u"工作簿“%1”中没有工作表。"_s.arg(file)};
@@ -673,8 +681,9 @@ bool readWorkbookStream(const QString &fileName, qint64 limit, QByteArray *strea
     std::call_once(initialised, [] {
         gsf_init();
         // A damaged compound file makes libgsf's checks complain on the standard error before
-        // it gives up; the damage is told to the user in words instead.
-        for (const char *domain : {"libgsf", "libgsf:msole"}) {
+        // it gives up (some of them in GLib's unnamed domain, which nothing else in the program
+        // writes to); the damage is told to the user in words instead.
+        for (const char *domain : {static_cast<const char *>(nullptr), "libgsf", "libgsf:msole"}) {
             g_log_set_handler(
                 domain,
                 static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING |
@@ -695,9 +704,11 @@ bool readWorkbookStream(const QString &fileName, qint64 limit, QByteArray *strea
         *failure = {WorkbookFailure::NotWorkbook, u"复合文档的结构已损坏或文件被截断"_s};
         return false;
     }
-    // The stream's name, in any case; Excel 5.0/95 called it "Book".
+    // The stream's name, in any case; Excel 5.0/95 called it "Book", and an .xlsx with a
+    // password is a compound file holding the encrypted package.
     int workbookIndex = -1;
     bool olderBook = false;
+    bool encrypted = false;
     const int children = gsf_infile_num_children(container.get());
     for (int i = 0; i < children; ++i) {
         const char *name = gsf_infile_name_by_index(container.get(), i);
@@ -707,12 +718,15 @@ bool readWorkbookStream(const QString &fileName, qint64 limit, QByteArray *strea
             workbookIndex = i;
         else if (qstricmp(name, "Book") == 0)
             olderBook = true;
+        else if (qstricmp(name, "EncryptedPackage") == 0)
+            encrypted = true;
     }
     if (workbookIndex < 0) {
-        *failure = {WorkbookFailure::NotWorkbook,
-                    olderBook ? u"这是Excel 5.0/95或更早的格式，只能导入Excel 97–2003及以后的格式；"
-                                "请在表格程序中另存为“Excel 97-2003 工作簿”再导入"_s
-                              : u"复合文档中没有工作簿流"_s};
+        if (olderBook || encrypted)
+            *failure = {WorkbookFailure::NotWorkbook, encrypted ? passwordProtected : olderFormat,
+                        true};
+        else
+            *failure = {WorkbookFailure::NotWorkbook, u"复合文档中没有工作簿流"_s};
         return false;
     }
     GObjectPointer<GsfInput> workbook(gsf_infile_child_by_index(container.get(), workbookIndex));
@@ -759,17 +773,21 @@ WorkbookReadResult readXlsStream(const QByteArray &stream, const QString &fileNa
 
     // Programs write a sheet's cells row by row, but nothing in the format says they must, and
     // a cell written twice is its last writing.
-    std::stable_sort(cells.begin(), cells.end(), [](const Cell &a, const Cell &b) {
+    const auto before = [](const Cell &a, const Cell &b) {
         return a.row != b.row ? a.row < b.row : a.column < b.column;
-    });
+    };
+    if (!std::is_sorted(cells.cbegin(), cells.cend(), before))
+        std::stable_sort(cells.begin(), cells.end(), before);
     content->sheetName = globals.sheetName;
     SheetBuilder builder(content, limits, progress);
     for (qsizetype i = 0; i < cells.size(); ++i) {
         const Cell &cell = cells.at(i);
         const bool rowEnds = i + 1 == cells.size() || cells.at(i + 1).row != cell.row;
         const int row = cell.row + 1;
-        if (!builder.setCell(row, cell.column, cell.text) || (rowEnds && !builder.endRow(row)))
+        if (!builder.setCell(row, cell.column, cell.text) || (rowEnds && !builder.endRow(row))) {
+            *content = SheetContent();
             return failed(fileName, {builder.failure(), builder.failureText()});
+        }
     }
     return {};
 }

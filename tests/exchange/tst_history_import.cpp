@@ -208,6 +208,8 @@ private slots:
     void readsXlsRecordsAsTheFormatHasThem();
     void refusesXlsRecordsThatRunPastWhatIsThere_data();
     void refusesXlsRecordsThatRunPastWhatIsThere();
+    void tellsWhyAnXlsCannotBeImported_data();
+    void tellsWhyAnXlsCannotBeImported();
     void refusesSheetsThatGrowPastTheirBounds_data();
     void refusesSheetsThatGrowPastTheirBounds();
     void previewStartsAtTheStartRow_data();
@@ -490,6 +492,27 @@ void HistoryImportTest::refusesXlsRecordsThatRunPastWhatIsThere()
     QVERIFY2(result.error.startsWith(u"“坏.xls”不是可读的Excel工作簿"_s), qPrintable(result.error));
     QVERIFY2(result.error.contains(said), qPrintable(result.error));
     QVERIFY(sheet.rows.isEmpty());
+}
+
+void HistoryImportTest::tellsWhyAnXlsCannotBeImported_data()
+{
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("a password") << workbookStream(record(0x002F, QByteArray(6, 0)), {})
+                                << u"工作簿“坏.xls”有密码保护"_s;
+    QTest::newRow("Excel 5.0") << record(0x0809, le16(0x0500) + le16(0x0005) + QByteArray(4, 0)) +
+                                      record(0x000A, {})
+                               << u"工作簿“坏.xls”是Excel 5.0/95或更早的格式"_s;
+}
+
+void HistoryImportTest::tellsWhyAnXlsCannotBeImported()
+{
+    QFETCH(QByteArray, stream);
+    QFETCH(QString, said);
+    SheetContent sheet;
+    const WorkbookReadResult result = detail::readXlsStream(stream, u"坏.xls"_s, &sheet, {}, {});
+    QCOMPARE(result.failure, WorkbookFailure::NotWorkbook);
+    QVERIFY2(result.error.startsWith(said), qPrintable(result.error));
 }
 
 void HistoryImportTest::refusesSheetsThatGrowPastTheirBounds_data()
