@@ -2,9 +2,12 @@
 // file: site, goods, specification, unit, quantity, price, amount, remark, delivery number)
 // written by our export, then read back (.xls holds at most 65,535 rows below its titles, so it
 // gets that many; .xlsx gets 100,000), and the rows stored as pending lines in one transaction
-// in a fresh ledger. Prints rows a second and the process's memory after each step.
+// in a fresh ledger. Prints rows a second and the process's memory after each step. With --file,
+// reads only the workbooks given instead (one a run, so the peak memory is the file's own), and
+// tells how long a refusal took.
 //
 //   import_bench [--rows N]
+//   import_bench --file WORKBOOK
 
 #include "bench_support.h"
 #include "exchange/history_import.h"
@@ -92,9 +95,31 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     const QCommandLineOption rowsOption(u"rows"_s, u"rows of the .xlsx file"_s, u"N"_s);
     parser.addOption(rowsOption);
+    const QCommandLineOption fileOption(u"file"_s, u"a workbook to read, alone"_s, u"WORKBOOK"_s);
+    parser.addOption(fileOption);
     parser.addHelpOption();
     parser.process(application);
     QTextStream out(stdout);
+    if (parser.isSet(fileOption)) {
+        return runBench(out, [&] {
+            const QString file = parser.value(fileOption);
+            out << "start: " << memoryText() << '\n';
+            SheetContent sheet;
+            QElapsedTimer timer;
+            timer.start();
+            const WorkbookReadResult read = readFirstSheet(file, &sheet);
+            const double ms = elapsedMs(timer);
+            const QString size =
+                QString::number(QFileInfo(file).size() / 1048576.0, 'f', 1) + u" MB"_s;
+            if (read.ok())
+                out << "read " << QFileInfo(file).fileName() << " (" << size
+                    << "): " << rate(sheet.rows.size(), ms);
+            else
+                out << "refused " << QFileInfo(file).fileName() << " (" << size << ") in "
+                    << milliseconds(ms) << " ms: " << read.error;
+            out << "; " << memoryText() << '\n';
+        });
+    }
     return runBench(out, [&] {
         const int rows = positiveNumber(parser, rowsOption, 100000);
         QTemporaryDir directory;
