@@ -1,4 +1,3 @@
-// libgsf before Qt: GLib's headers use words that Qt defines as macros.
 #include "exchange/workbook_reader.h"
 
 #include <QFile>
