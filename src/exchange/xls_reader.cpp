@@ -1,3 +1,4 @@
+#include "exchange/biff8_records.h"
 #include "exchange/workbook_reader.h"
 
 #include <QFile>
@@ -26,31 +27,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-enum RecordType : quint16 {
-    BofRecord = 0x0809,
-    EofRecord = 0x000A,
-    ContinueRecord = 0x003C,
-    FilePassRecord = 0x002F,
-    DateModeRecord = 0x0022,
-    FormatRecord = 0x041E,
-    XfRecord = 0x00E0,
-    SstRecord = 0x00FC,
-    BoundSheetRecord = 0x0085,
-    LabelSstRecord = 0x00FD,
-    LabelRecord = 0x0204,
-    RichStringRecord = 0x00D6,
-    NumberRecord = 0x0203,
-    RkRecord = 0x027E,
-    MulRkRecord = 0x00BD,
-    FormulaRecord = 0x0006,
-    StringRecord = 0x0207,
-    BoolErrRecord = 0x0205,
-};
-
-constexpr quint16 biff8 = 0x0600;
-constexpr quint16 biff5 = 0x0500;
-constexpr quint16 globalsSubstream = 0x0005;
-constexpr quint16 worksheetSubstream = 0x0010;
+using namespace biff8;
 
 struct Failure {
     WorkbookFailure kind = WorkbookFailure::None;
@@ -334,11 +311,11 @@ bool readGlobals(QByteArrayView stream, Globals *globals, Failure *failure)
         return false;
     }
     const quint16 version = record.u16(0);
-    if (version <= biff5) {
+    if (version <= biff5Version) {
         *failure = {WorkbookFailure::NotWorkbook, olderFormat, true};
         return false;
     }
-    if (version != biff8 || record.u16(2) != globalsSubstream) {
+    if (version != biff8Version || record.u16(2) != globalsSubstream) {
         *failure = {WorkbookFailure::NotWorkbook, u"工作簿流不是BIFF8格式"_s};
         return false;
     }

@@ -1,5 +1,7 @@
 #include "exchange/xls_writer.h"
 
+#include "exchange/biff8_records.h"
+
 #include <QFile>
 #include <QtEndian>
 #include <algorithm>
@@ -36,22 +38,7 @@ QByteArray record(quint16 type, const QByteArray &data)
     return out + data;
 }
 
-// Record types.
-enum : quint16 {
-    BofRecord = 0x0809,
-    EofRecord = 0x000A,
-    CodepageRecord = 0x0042,
-    Window1Record = 0x003D,
-    FontRecord = 0x0031,
-    XfRecord = 0x00E0,
-    StyleRecord = 0x0293,
-    BoundSheetRecord = 0x0085,
-    SstRecord = 0x00FC,
-    ContinueRecord = 0x003C,
-    DimensionsRecord = 0x0200,
-    Window2Record = 0x023E,
-    LabelSstRecord = 0x00FD,
-};
+using namespace biff8;
 
 // The most data a record holds; longer data goes on in CONTINUE records.
 constexpr int maxRecordData = 8224;
@@ -61,8 +48,8 @@ constexpr quint16 cellFormat = 15;
 QByteArray bof(quint16 kind)
 {
     QByteArray data;
-    put16(data, 0x0600); // BIFF8
-    put16(data, kind);   // 0x0005 workbook globals, 0x0010 worksheet
+    put16(data, biff8Version);
+    put16(data, kind);
     put16(data, 0x0DBB); // build
     put16(data, 0x07CC); // year
     put32(data, 0);
@@ -299,7 +286,7 @@ bool XlsWriter::addRow(const QStringList &cells)
 
 QByteArray XlsWriter::globals(const QString &sheetName, quint32 sheetOffset) const
 {
-    QByteArray out = bof(0x0005);
+    QByteArray out = bof(globalsSubstream);
     QByteArray codepage;
     put16(codepage, 1200);
     out += record(CodepageRecord, codepage);
@@ -328,7 +315,7 @@ QByteArray XlsWriter::globals(const QString &sheetName, quint32 sheetOffset) con
 
 QByteArray XlsWriter::sheetStart() const
 {
-    QByteArray out = bof(0x0010);
+    QByteArray out = bof(worksheetSubstream);
     QByteArray dimensions;
     put32(dimensions, 0);
     put32(dimensions, static_cast<quint32>(m_rows));
