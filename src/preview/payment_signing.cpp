@@ -2,12 +2,11 @@
 
 #include "data/database.h"
 #include "data/purchase_line.h"
+#include "data/short_lock_wait.h"
 
-#include <QElapsedTimer>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <sqlite3.h>
 
 namespace cxycg {
 
@@ -36,56 +35,6 @@ Written writtenBy(SigningChange change)
     }
     return {LineColumn::Payment, QString()};
 }
-
-// While it lives, a lock held on the embedded database by another program is waited for
-// signingLockWait at most, all waits of the signing together, instead of the connection's usual
-// wait of seconds; it then restores the usual wait. Nothing for a store of another kind.
-class ShortLockWait {
-public:
-    explicit ShortLockWait(Database &database) : m_handle(sqliteHandle(database.connection()))
-    {
-        if (!m_handle)
-            return;
-        sqlite3_exec(m_handle, "PRAGMA busy_timeout", &ShortLockWait::readWait, &m_usualWait,
-                     nullptr);
-        m_clock.start();
-        sqlite3_busy_handler(m_handle, &ShortLockWait::retry, this);
-    }
-    ~ShortLockWait()
-    {
-        if (m_handle)
-            sqlite3_busy_timeout(m_handle, m_usualWait);
-    }
-    ShortLockWait(const ShortLockWait &) = delete;
-    ShortLockWait &operator=(const ShortLockWait &) = delete;
-
-    bool gaveUp() const { return m_gaveUp; }
-
-private:
-    static int readWait(void *wait, int columns, char **values, char **)
-    {
-        if (columns > 0 && values[0])
-            *static_cast<int *>(wait) = QByteArray(values[0]).toInt();
-        return 0;
-    }
-    // SQLite asks again and again while the lock is held: yes, after a short sleep, as long as
-    // time is left.
-    static int retry(void *self, int)
-    {
-        auto *wait = static_cast<ShortLockWait *>(self);
-        if (wait->m_clock.elapsed() >= signingLockWait) {
-            wait->m_gaveUp = true;
-            return 0;
-        }
-        sqlite3_sleep(5);
-        return 1;
-    }
-
-    sqlite3 *m_handle;
-    int m_usualWait = 0;
-    QElapsedTimer m_clock;
-    bool m_gaveUp = false;
-};
 
 QString updateStatement(const Written &written, int ids)
 {
@@ -166,10 +115,10 @@ bool signListedLines(Database &database, SigningChange change, const QList<qint6
     const Written written = writtenBy(change);
     const QString approved = stateText(ApprovalState::Approved);
     // Declared before the transaction, so its rollback, too, waits no longer than the rest.
-    ShortLockWait wait(database);
-    const auto failed = [&](const QString &reason) {
+    ShortLockWait wait(database, signingLockWait);
+    const auto failed = [&](const QString &reason, const QSqlError &failure = QSqlError()) {
         *error = reason;
-        outcome->busy = wait.gaveUp();
+        outcome->busy = wait.gaveUp(failure);
         return false;
     };
     Transaction transaction(database);
@@ -178,7 +127,7 @@ bool signListedLines(Database &database, SigningChange change, const QList<qint6
     QSqlQuery full(database.connection());
     if (distinct.size() >= signingChunkSize &&
         !full.prepare(updateStatement(written, signingChunkSize)))
-        return failed(errorText(full.lastError()));
+        return failed(errorText(full.lastError()), full.lastError());
     int changed = 0;
     for (qsizetype first = 0; first < distinct.size(); first += signingChunkSize) {
         const qsizetype count = std::min<qsizetype>(signingChunkSize, distinct.size() - first);
@@ -186,13 +135,13 @@ bool signListedLines(Database &database, SigningChange change, const QList<qint6
         QSqlQuery last(database.connection());
         QSqlQuery &update = count == signingChunkSize ? full : last;
         if (&update == &last && !last.prepare(updateStatement(written, int(count))))
-            return failed(errorText(last.lastError()));
+            return failed(errorText(last.lastError()), last.lastError());
         update.bindValue(0, written.text);
         update.bindValue(1, approved);
         for (qsizetype at = 0; at < count; ++at)
             update.bindValue(int(at) + 2, distinct.at(first + at));
         if (!update.exec())
-            return failed(errorText(update.lastError()));
+            return failed(errorText(update.lastError()), update.lastError());
         changed += update.numRowsAffected();
     }
     if (!transaction.commit())

@@ -23,8 +23,8 @@ struct SigningOutcome {
     // Listed lines no longer among the approved ones: reversed (or removed) on another
     // workstation since the list was read.
     int gone = 0;
-    // The signing was refused because another program held the database locked for longer
-    // than signingLockWait; nothing was written.
+    // The signing was refused because another program or workstation held the database (or
+    // the lines) locked for longer than signingLockWait; nothing was written.
     bool busy = false;
 };
 
@@ -35,7 +35,7 @@ QString signingResultText(SigningChange change, const SigningOutcome &outcome);
 // What the window says when the signing found the database locked by another program.
 QString signingBusyText();
 
-// How long a signing waits, all told, for another program to let go of the embedded database
+// How long a signing waits for another program or workstation to let go of what it writes
 // before it gives up: short, for the window that signs stands still while it waits.
 constexpr int signingLockWait = 50; // milliseconds
 
@@ -46,8 +46,8 @@ constexpr int signingChunkSize = 500;
 // Writes the change into every listed approved line: `UPDATE … WHERE "ID" IN (…) AND 审批签名 =
 // '已审批'`, the IDs bound a chunk at a time, all in one transaction. A listed line that is gone
 // changes nothing and stops nothing; *outcome counts both. False when the store failed: nothing
-// is changed and *error holds the store's words; outcome->busy says it was the embedded
-// database held locked by another program beyond signingLockWait.
+// is changed and *error holds the store's words; outcome->busy says it was a lock held by
+// another program or workstation beyond signingLockWait.
 bool signListedLines(Database &database, SigningChange change, const QList<qint64> &ids,
                      SigningOutcome *outcome, QString *error);
 

@@ -72,6 +72,7 @@ private slots:
     void linesGoneMeanwhileStopNothing();
     void aFailureChangesNothing_data() { addBackendRows(); }
     void aFailureChangesNothing();
+    void databaseHeldByAnotherProgram_data() { addBackendRows(); }
     void databaseHeldByAnotherProgram();
     void filterListsAreTheSitesApprovedValues_data() { addBackendRows(); }
     void filterListsAreTheSitesApprovedValues();
@@ -264,30 +265,44 @@ void PreviewRulesTest::aFailureChangesNothing()
     QVERIFY(fixture.data.shared.execute(u"ROLLBACK"_s));
 }
 
-// Another program holds the embedded database locked: the signing gives up after its short
-// wait, says the database was busy and changes nothing; the connection keeps its usual wait, and
-// once the lock is gone the same signing goes through.
+// Another program (on PostgreSQL, another workstation's approval run) holds the approved lines
+// locked: the signing gives up after its short wait, says the database was busy and changes
+// nothing; the connection keeps its usual wait, and once the lock is gone the same signing goes
+// through.
 void PreviewRulesTest::databaseHeldByAnotherProgram()
 {
-    PurchasingFixture fixture(Backend::Sqlite);
+    QFETCH(Backend, backend);
+    PurchasingFixture fixture(backend);
     QList<qint64> listed;
     for (int i = 0; i < 3; ++i)
         listed << approvedLine(fixture, u"一号库"_s, u"货%1"_s.arg(i));
-    const QVariant usualWait = fixture.data.shared.scalar(u"PRAGMA busy_timeout"_s);
-    QVERIFY(usualWait.toInt() > signingLockWait);
+    const QString usualWaitQuery = backend == Backend::Sqlite
+                                       ? u"PRAGMA busy_timeout"_s
+                                       : u"SELECT current_setting('lock_timeout')"_s;
+    const QVariant usualWait = fixture.data.shared.scalar(usualWaitQuery);
+    QVERIFY(usualWait.isValid());
+    if (backend == Backend::Sqlite)
+        QVERIFY(usualWait.toInt() > signingLockWait);
     Database other;
     QVERIFY2(other.open(fixture.data.shared.config()), qPrintable(other.lastError()));
-    QVERIFY2(other.execute(u"BEGIN IMMEDIATE"_s), qPrintable(other.lastError()));
+    if (backend == Backend::Sqlite) {
+        QVERIFY2(other.execute(u"BEGIN IMMEDIATE"_s), qPrintable(other.lastError()));
+    } else {
+        QVERIFY2(other.execute(u"BEGIN"_s), qPrintable(other.lastError()));
+        QVERIFY2(other.execute(u"LOCK TABLE %1 IN EXCLUSIVE MODE"_s.arg(
+                     SqlDialect::quoted(tableName(approved)))),
+                 qPrintable(other.lastError()));
+    }
 
     SigningOutcome outcome;
     QString error;
     QVERIFY(!signListedLines(fixture.data.shared, SigningChange::Paid, listed, &outcome, &error));
 
-    QVERIFY(outcome.busy);
+    QVERIFY2(outcome.busy, qPrintable(error));
     QCOMPARE(outcome.changed, 0);
     QVERIFY(other.execute(u"ROLLBACK"_s));
     QCOMPARE(fixture.rows(approved, {u"回款情况"_s}), QStringList(3, u"未收款"_s));
-    QCOMPARE(fixture.data.shared.scalar(u"PRAGMA busy_timeout"_s), usualWait);
+    QCOMPARE(fixture.data.shared.scalar(usualWaitQuery), usualWait);
 
     QVERIFY2(signListedLines(fixture.data.shared, SigningChange::Paid, listed, &outcome, &error),
              qPrintable(error));
