@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace cxycg {
 
@@ -66,11 +67,34 @@ protected:
         if (m_preview.m_page < 0)
             return;
         painter.translate(corner);
-        paintReportPage(painter, dotsPerMillimetre, m_preview.m_document->page(m_preview.m_page),
-                        m_preview.m_setup, m_preview.m_scale);
+        if (dotsPerMillimetre >= finestDrawing) {
+            paintPage(painter, dotsPerMillimetre);
+            return;
+        }
+        // A small page is drawn larger and shrunk: laid out in a few whole pixels a line, its
+        // text no longer fits the rows it was made for and is cut at the top and bottom.
+        const int factor = int(std::ceil(finestDrawing / dotsPerMillimetre));
+        QImage drawn(paper * factor, QImage::Format_RGB32);
+        drawn.fill(Qt::white);
+        {
+            QPainter large(&drawn);
+            paintPage(large, dotsPerMillimetre * factor);
+        }
+        // Shrunk by averaging every dot, so no thin line of the form falls between two samples.
+        painter.drawImage(QPoint(),
+                          drawn.scaled(paper, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     }
 
 private:
+    // The finest drawing of a page below which it is drawn larger and shrunk (dots a millimetre).
+    static constexpr double finestDrawing = 6;
+
+    void paintPage(QPainter &painter, double dots) const
+    {
+        paintReportPage(painter, dots, m_preview.m_document->page(m_preview.m_page),
+                        m_preview.m_setup, m_preview.m_scale);
+    }
+
     ReportPreview &m_preview;
 };
 
