@@ -4,6 +4,7 @@
 #include "approval/sliced_line_read.h"
 #include "data/text_forms.h"
 #include "widgets/advanced_grid.h"
+#include "widgets/table_look.h"
 
 #include <QGuiApplication>
 #include <QScopeGuard>
@@ -59,9 +60,7 @@ int shownWidth(const AdvancedGrid *grid, int column, int width)
         column == StockInDateColumn || column == IssueDateColumn || column == PaymentDateColumn;
     if (!isDate || width == 0)
         return width;
-    const int padding = 12;
-    return qMax(width,
-                grid->view()->fontMetrics().horizontalAdvance(u"2026年12月30日"_s) + padding);
+    return widthForText(*grid->view(), u"2026年12月30日"_s, width);
 }
 
 // The columns of a pending line the user may edit; the others are grey and read-only.

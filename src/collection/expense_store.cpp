@@ -178,15 +178,9 @@ ExpenseChange readExpense(Database &database, qint64 id, Expense *expense, QStri
     return ExpenseChange::Done;
 }
 
-double expenseAmountValue(const QString &amount)
-{
-    return numberFromText(amount);
-}
-
 QString expenseAmountText(const QString &amount)
 {
-    return QStringLiteral("￥：") + twoDecimalText(expenseAmountValue(amount)) +
-           QStringLiteral("元");
+    return QStringLiteral("￥：") + twoDecimalText(numberFromText(amount)) + QStringLiteral("元");
 }
 
 QString expenseTotalCaption(double total)
@@ -199,7 +193,7 @@ double expenseTotal(const QList<Expense> &expenses)
 {
     double total = 0;
     for (const Expense &expense : expenses)
-        total += expenseAmountValue(expense.amount);
+        total += numberFromText(expense.amount);
     return total;
 }
 

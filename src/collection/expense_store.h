@@ -55,9 +55,6 @@ ExpenseChange deleteExpense(Database &database, qint64 id, QString *error);
 // The expense with the ID as stored, for the entry bar; Missing when there is none.
 ExpenseChange readExpense(Database &database, qint64 id, Expense *expense, QString *error);
 
-// The amount text read as a number (a text that reads as no finite number, like "1e400" stored
-// by an older version, counts 0).
-double expenseAmountValue(const QString &amount);
 // "￥：" + the two-decimal text of the amount read as a number + "元".
 QString expenseAmountText(const QString &amount);
 // "总费用：" + the two-decimal text of the total + "元----大写：" + its Chinese capitals.

@@ -212,7 +212,7 @@ void LivingExpensesWindow::showExpenses(const QList<Expense> &expenses)
     QList<QList<GridCell>> rows;
     rows.reserve(expenses.size());
     for (const Expense &expense : expenses) {
-        const double amount = expenseAmountValue(expense.amount);
+        const double amount = numberFromText(expense.amount);
         const QStringList texts = {
             QString::number(rows.size() + 1),  dateText(expense.date),     expense.item,
             expenseAmountText(expense.amount), chineseCapitalText(amount), expense.remark,
