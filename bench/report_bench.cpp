@@ -1,6 +1,7 @@
 // How fast a long delivery note is on screen and on paper: a list of 100,000 rows (4,348 pages
 // of 23 rows) printed through the template report. Prints the time to the first preview page,
-// the time to a complete PDF with its pages a second, and the peak memory of the process.
+// the time each repaint of that page takes, the time to a complete PDF with its pages a second,
+// and the peak memory of the process.
 //
 //   report_bench [--rows N] [--png DIR]
 //
@@ -98,6 +99,15 @@ int main(int argc, char *argv[])
         require(!first.isNull(), u"first page"_s, u"not drawn"_s);
         out << "first preview page: " << milliseconds(firstPageMs) << " ms ("
             << grouped(preview->pageCount()) << " pages)\n";
+        // What every repaint of the page on show costs the event loop, at the fitted size the
+        // preview opens on (on a small view drawn larger and shrunk).
+        timer.restart();
+        constexpr int repaints = 20;
+        for (int i = 0; i < repaints; ++i)
+            preview->renderedPage();
+        out << "repaint of the page on show: " << milliseconds(elapsedMs(timer) / repaints)
+            << " ms (page " << preview->paperSize().width() << "×" << preview->paperSize().height()
+            << " px)\n";
 
         QString error;
         auto report = TemplateReport::build(list, request, {}, &error);
