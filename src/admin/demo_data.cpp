@@ -2,6 +2,7 @@
 
 #include "data/bulk_insert.h"
 #include "data/database.h"
+#include "data/ledger_records.h"
 #include "data/purchase_line.h"
 #include "data/running_number.h"
 #include "data/schema.h"
@@ -89,11 +90,6 @@ QString money(qint64 fen)
     return twoDecimalText(static_cast<double>(fen) / 100.0);
 }
 
-QVariant dateValue(const QDateTime &value)
-{
-    return storedDateText(value);
-}
-
 // Delivery notes are numbered as the suppliers print them: "CD", the day as yyMMdd and a
 // four-digit running number of the delivery order, twelve characters in all.
 QString deliveryNumber(const QDateTime &day, int order)
@@ -169,12 +165,11 @@ bool DemoWriter::write(QString *error, const std::function<void(int)> &progress)
 bool DemoWriter::writeSites()
 {
     m_sites = siteNames(m_random, m_options.sites);
-    BulkInsert sites(m_database, tableName(LedgerTable::Sites),
-                     {QStringLiteral("仓库名称B"), QStringLiteral("RD单号")});
+    BulkRecords<Site> sites(m_database, siteTable());
     QString number;
     for (const QString &site : std::as_const(m_sites)) {
         number = nextRunningNumber(number, 2, 6, QStringLiteral("RD000001"));
-        if (!sites.add({site, number}))
+        if (!sites.add({0, site, number}))
             return fail(sites.lastError());
     }
     return sites.flush() || fail(sites.lastError());
@@ -225,10 +220,9 @@ PurchaseLine DemoWriter::line(const QString &site, const QDateTime &day, int ord
 // are approved, an approval run at a time (one issue number per run); the newest stay pending.
 bool DemoWriter::writeLines(const std::function<void(int)> &progress)
 {
-    const QStringList columns = lineColumnNames(storedLineColumns());
-    BulkInsert pending(m_database, tableName(LedgerTable::PendingLines), columns);
-    BulkInsert approved(m_database, tableName(LedgerTable::ApprovedLines), columns);
-    BulkInsert issues(m_database, tableName(LedgerTable::IssueNumbers), {QStringLiteral("CD编号")});
+    BulkRecords<PurchaseLine> pending(m_database, lineRecordTable(LedgerTable::PendingLines));
+    BulkRecords<PurchaseLine> approved(m_database, lineRecordTable(LedgerTable::ApprovedLines));
+    BulkRecords<IssueRecord> issues(m_database, issueRecordTable());
     const int approvedLines = m_options.lines * 2 / 3;
     const int spanDays = 730;
     const int ordersPerBatch = 28;
@@ -241,7 +235,7 @@ bool DemoWriter::writeLines(const std::function<void(int)> &progress)
         const bool isApproved = written < approvedLines;
         if (isApproved) {
             m_issueNumber = nextRunningNumber(m_issueNumber, 2, 6, QStringLiteral("CD000001"));
-            if (!issues.add({m_issueNumber}))
+            if (!issues.add({0, m_issueNumber}))
                 return fail(issues.lastError());
             // Each site is paid a batch of 28 delivery orders at a time (about 5,000 batches in
             // a million lines); batches older than three months before the last approval are
@@ -256,16 +250,8 @@ bool DemoWriter::writeLines(const std::function<void(int)> &progress)
         const int orderLines = 1 + m_random.below(8);
         for (int i = 0; i < orderLines && written < m_options.lines; ++i, ++written) {
             const bool approvedLine = written < approvedLines;
-            BulkInsert &target = approvedLine ? approved : pending;
-            const LedgerTable table =
-                approvedLine ? LedgerTable::ApprovedLines : LedgerTable::PendingLines;
-            QVariantList values;
-            QString error;
-            if (!boundLineValues(line(site, day, order, approvedLine, m_issueNumber), table,
-                                 storedLineColumns(), &values, &error)) {
-                return fail(error);
-            }
-            if (!target.add(values))
+            BulkRecords<PurchaseLine> &target = approvedLine ? approved : pending;
+            if (!target.add(line(site, day, order, approvedLine, m_issueNumber)))
                 return fail(target.lastError());
             if (progress && written % 10000 == 0)
                 progress(written);
@@ -278,26 +264,22 @@ bool DemoWriter::writeLines(const std::function<void(int)> &progress)
 
 bool DemoWriter::writeRemittances()
 {
-    BulkInsert remitters(m_database, tableName(LedgerTable::Remitters),
-                         {QStringLiteral("序号"), QStringLiteral("姓名")});
+    BulkRecords<Remitter> remitters(m_database, remitterTable());
     QString number;
     for (const char16_t *name : remitterNames) {
         number = nextRunningNumber(number, 1, 3, QStringLiteral("D001"));
-        if (!remitters.add({number, text(name)}))
+        if (!remitters.add({0, number, text(name)}))
             return fail(remitters.lastError());
     }
-    BulkInsert remittances(m_database, tableName(LedgerTable::Remittances),
-                           {QStringLiteral("人民币编号"), QStringLiteral("汇款日期"),
-                            QStringLiteral("汇款人"), QStringLiteral("现金"),
-                            QStringLiteral("备注")});
+    BulkRecords<Remittance> remittances(m_database, remittanceTable());
     number.clear();
     const int count = qMax(3, m_options.lines / 200);
     for (int i = 0; i < count; ++i) {
         number = nextRunningNumber(number, 3, 5, QStringLiteral("RMB00001"));
         const QDateTime day = m_end.addDays(-730 + static_cast<qint64>(i) * 730 / count);
         const qint64 fen = (50 + m_random.below(950)) * 10000LL;
-        if (!remittances.add({number, dateValue(day), text(m_random.pick(remitterNames)),
-                              money(fen), QStringLiteral("工程备用金")})) {
+        if (!remittances.add({0, number, day, text(m_random.pick(remitterNames)), money(fen),
+                              QStringLiteral("工程备用金")})) {
             return fail(remittances.lastError());
         }
     }
@@ -306,14 +288,12 @@ bool DemoWriter::writeRemittances()
 
 bool DemoWriter::writeExpenses()
 {
-    BulkInsert expenses(m_database, tableName(LedgerTable::LivingExpenses),
-                        {QStringLiteral("生活开支日期"), QStringLiteral("开支事项"),
-                         QStringLiteral("生活开支现金"), QStringLiteral("生活备注")});
+    BulkRecords<Expense> expenses(m_database, expenseTable());
     const int count = qMax(3, m_options.lines / 100);
     for (int i = 0; i < count; ++i) {
         const QDateTime day = m_end.addDays(-730 + static_cast<qint64>(i) * 730 / count);
-        if (!expenses.add({dateValue(day), text(m_random.pick(expenseItems)),
-                           money(1000 + m_random.below(50000)), QVariant(QString())})) {
+        if (!expenses.add({0, day, text(m_random.pick(expenseItems)),
+                           money(1000 + m_random.below(50000)), QString()})) {
             return fail(expenses.lastError());
         }
     }
@@ -322,18 +302,20 @@ bool DemoWriter::writeExpenses()
 
 bool DemoWriter::writeHeaders()
 {
-    const QString sql = QStringLiteral(
-        "INSERT INTO \"打印文本抬头添加\" (\"抬头选项\", \"收货单位\", \"送货单位\", \"联系人\", "
-        "\"电话\", \"购买方名称\", \"销售方名称\", \"发票代码\", \"税备注\", \"号码\", "
-        "\"抬头选项B\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    return m_database.execute(
-               sql, {QStringLiteral("澄溪苑送货单"), QStringLiteral("澄溪苑置业有限公司"),
-                     QStringLiteral("合肥五金建材经营部"), QStringLiteral("王建国"),
-                     QStringLiteral("0551-65550000"), QStringLiteral("澄溪苑置业有限公司"),
-                     QStringLiteral("合肥五金建材经营部"), QStringLiteral("034001900111"),
-                     QStringLiteral("工程材料"), QStringLiteral("00123456"),
-                     QStringLiteral("澄溪苑发票")}) ||
-           fail(m_database.lastError());
+    const PrintHeaderRow header{0,
+                                QStringLiteral("澄溪苑送货单"),
+                                QStringLiteral("澄溪苑置业有限公司"),
+                                QStringLiteral("合肥五金建材经营部"),
+                                QStringLiteral("王建国"),
+                                QStringLiteral("0551-65550000"),
+                                QStringLiteral("澄溪苑置业有限公司"),
+                                QStringLiteral("合肥五金建材经营部"),
+                                QStringLiteral("034001900111"),
+                                QStringLiteral("工程材料"),
+                                QStringLiteral("00123456"),
+                                QStringLiteral("澄溪苑发票")};
+    qint64 id = 0;
+    return printHeaderTable().insert(m_database, header, &id, &m_error) || fail(m_error);
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 #include "app/login_throttle.h"
 
 #include "data/database.h"
+#include "data/ledger_records.h"
+#include "data/sql_dialect.h"
 
-#include <QSqlQuery>
 #include <algorithm>
 
 namespace cxycg {
@@ -33,16 +34,13 @@ int LoginThrottle::waitAfter(qint64 failures)
 
 int LoginThrottle::secondsToWait(const QString &account, qint64 nowMs)
 {
-    QSqlQuery query(m_database.connection());
-    if (!run(query,
-             QStringLiteral("SELECT \"失败次数\", \"最后失败\" FROM \"登录失败\" "
-                            "WHERE \"登录账号\" = ?"),
-             {keyOf(account)}) ||
-        !query.next()) {
+    LoginFailure failure;
+    QString error;
+    if (loginFailureTable().readByKey(m_database, keyOf(account), &failure, &error) !=
+        RecordLookup::Found) {
         return 0;
     }
-    const qint64 waitEndsMs =
-        query.value(1).toLongLong() + waitAfter(query.value(0).toLongLong()) * 1000;
+    const qint64 waitEndsMs = failure.lastFailureMs + waitAfter(failure.failures) * 1000;
     // A clock set back makes no wait longer than the longest.
     const qint64 leftMs = std::min<qint64>(waitEndsMs - nowMs, longestWaitSeconds * 1000);
     return leftMs > 0 ? static_cast<int>((leftMs + 999) / 1000) : 0;
@@ -50,18 +48,27 @@ int LoginThrottle::secondsToWait(const QString &account, qint64 nowMs)
 
 bool LoginThrottle::recordFailure(const QString &account, qint64 nowMs)
 {
+    // One statement that adds the row or counts one more failure in it, so two workstations
+    // failing at once both count.
+    const RecordTable<LoginFailure> &table = loginFailureTable();
+    const QString name = SqlDialect::quoted(table.stored().name());
+    const QString key = SqlDialect::quoted(table.columnName(LoginFailureColumn::Account));
+    const QString failures = SqlDialect::quoted(table.columnName(LoginFailureColumn::Failures));
+    const QString last = SqlDialect::quoted(table.columnName(LoginFailureColumn::LastFailure));
     return m_database.execute(
-        QStringLiteral("INSERT INTO \"登录失败\" (\"登录账号\", \"失败次数\", \"最后失败\") "
-                       "VALUES (?, 1, ?) ON CONFLICT (\"登录账号\") DO UPDATE SET "
-                       "\"失败次数\" = \"登录失败\".\"失败次数\" + 1, "
-                       "\"最后失败\" = excluded.\"最后失败\""),
-        {keyOf(account), nowMs});
+        QStringLiteral("%1 ON CONFLICT (%2) DO UPDATE SET %3 = %4.%3 + 1, %5 = excluded.%5")
+            .arg(table.stored().insertStatement(table.stored().valueColumns()), key, failures, name,
+                 last),
+        {keyOf(account), qint64(1), nowMs});
 }
 
 bool LoginThrottle::clear(const QString &account)
 {
-    return m_database.execute(QStringLiteral("DELETE FROM \"登录失败\" WHERE \"登录账号\" = ?"),
-                              {keyOf(account)});
+    QString error;
+    if (loginFailureTable().remove(m_database, keyOf(account), &error) != RecordLookup::Failed)
+        return true;
+    m_database.setLastError(error);
+    return false;
 }
 
 QString mustWaitMessage(int seconds)

@@ -8,12 +8,6 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-const QString idColumn = u"ID"_s;
-const QString accountColumn = u"登录账号"_s;
-const QString passwordColumn = u"密码"_s;
-const QString lastLoginColumn = u"登录日期"_s;
-const QString loginCountColumn = u"登录次数"_s;
-
 } // namespace
 
 QString administratorAccount()
@@ -26,68 +20,76 @@ bool storedPasswordMatches(const QString &stored, const QString &typed)
     return !stored.isEmpty() && verifyPassword(stored, typed);
 }
 
-OperatorTable::OperatorTable(DataComponents &data) : m_records(&data.shared)
+OperatorTable::OperatorTable(DataComponents &data) : m_database(data.shared)
 {
-    m_readable = m_records.openTable(LedgerTable::Operators);
-}
-
-OperatorTable::~OperatorTable()
-{
-    m_records.close();
+    QList<QVariantList> rows;
+    m_readable = operatorTable().stored().select(m_database, {at(OperatorColumn::Id)}, {}, &rows,
+                                                 &m_lastError, 1);
 }
 
 QList<OperatorAccount> OperatorTable::accounts()
 {
     QList<OperatorAccount> accounts;
-    if (!isOpen() || !m_records.moveFirst())
+    QList<OperatorRecord> rows;
+    if (!isOpen() || !operatorTable().readAll(m_database, &rows, &m_lastError))
         return accounts;
-    do {
-        accounts.append({m_records.currentId(), account()});
-    } while (m_records.moveNext());
+    for (const OperatorRecord &row : std::as_const(rows))
+        accounts.append({row.id, row.account});
     return accounts;
 }
 
 bool OperatorTable::findAccount(const QString &account)
 {
-    return findFromFirst(accountColumn, account);
+    return find({at(OperatorColumn::Account), account});
 }
 
 bool OperatorTable::findId(qint64 id)
 {
-    return findFromFirst(idColumn, id);
+    return find({at(OperatorColumn::Id), id});
 }
 
-bool OperatorTable::findFromFirst(const QString &column, const QVariant &value)
+bool OperatorTable::find(const ColumnCondition &condition)
 {
+    m_adding = false;
+    m_hasCurrent = false;
+    m_changed.clear();
+    m_current = {};
     m_readFailed = !isOpen();
     if (m_readFailed)
         return false;
-    if (m_records.moveFirst() && m_records.find(column, value))
+    switch (operatorTable().readFirst(m_database, {condition}, &m_current, &m_lastError)) {
+    case RecordLookup::Found:
+        m_hasCurrent = true;
         return true;
-    // A search that found nothing ends after the last row (an empty table too); one the store
-    // broke off leaves the record set where it was.
-    m_readFailed = !m_records.isAfterLast();
+    case RecordLookup::Missing:
+        break;
+    case RecordLookup::Failed:
+        m_readFailed = true;
+        break;
+    }
+    m_current = {};
     return false;
 }
 
-QString OperatorTable::account() const
+bool OperatorTable::fail(const QString &error)
 {
-    return m_records.readField(accountColumn);
+    m_lastError = error;
+    return false;
 }
 
-QString OperatorTable::storedPassword() const
+bool OperatorTable::change(OperatorColumn column)
 {
-    return m_records.readField(passwordColumn);
-}
-
-qint64 OperatorTable::loginCount() const
-{
-    return m_records.value(loginCountColumn).toLongLong();
+    if (!m_hasCurrent && !m_adding)
+        return fail(u"当前没有记录"_s);
+    if (!m_changed.contains(at(column)))
+        m_changed << at(column);
+    return true;
 }
 
 bool OperatorTable::setAccount(const QString &account)
 {
-    return m_records.writeField(accountColumn, account);
+    m_current.account = account;
+    return change(OperatorColumn::Account);
 }
 
 bool OperatorTable::setPassword(const QString &password)
@@ -97,17 +99,65 @@ bool OperatorTable::setPassword(const QString &password)
 
 bool OperatorTable::setStoredPassword(const QString &stored)
 {
-    return !stored.isEmpty() && m_records.setValue(passwordColumn, stored);
+    if (stored.isEmpty())
+        return false;
+    m_current.storedPassword = stored;
+    return change(OperatorColumn::Password);
 }
 
 bool OperatorTable::setLastLogin(const QDateTime &when)
 {
-    return m_records.writeDate(lastLoginColumn, when);
+    m_current.lastLogin = when;
+    return change(OperatorColumn::LastLogin);
 }
 
 bool OperatorTable::setLoginCount(qint64 count)
 {
-    return m_records.setValue(loginCountColumn, count);
+    m_current.loginCount = count;
+    return change(OperatorColumn::LoginCount);
+}
+
+bool OperatorTable::addNew()
+{
+    if (!isOpen())
+        return false;
+    m_current = {};
+    m_changed.clear();
+    m_hasCurrent = false;
+    m_adding = true;
+    return true;
+}
+
+bool OperatorTable::save()
+{
+    if (m_changed.isEmpty())
+        return m_hasCurrent || m_adding;
+    const RecordTable<OperatorRecord> &table = operatorTable();
+    if (m_adding) {
+        if (!table.insertColumns(m_database, m_current, m_changed, &m_current.id, &m_lastError))
+            return false;
+        m_adding = false;
+        m_hasCurrent = true;
+    } else {
+        switch (table.update(m_database, m_current, m_changed, &m_lastError)) {
+        case RecordLookup::Found:
+            break;
+        case RecordLookup::Missing:
+            return fail(u"这条记录已被删除"_s);
+        case RecordLookup::Failed:
+            return false;
+        }
+    }
+    m_changed.clear();
+    return true;
+}
+
+bool OperatorTable::deleteCurrent()
+{
+    if (!m_hasCurrent)
+        return fail(u"当前没有记录"_s);
+    m_changed.clear();
+    return operatorTable().remove(m_database, m_current.id, &m_lastError) != RecordLookup::Failed;
 }
 
 } // namespace cxycg

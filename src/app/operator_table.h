@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/record_set.h"
+#include "data/ledger_records.h"
 
 #include <QDateTime>
 #include <QList>
@@ -8,6 +8,7 @@
 
 namespace cxycg {
 
+class Database;
 struct DataComponents;
 
 // The administrator's account: it gates the accounts window and the database restore, and can be
@@ -24,56 +25,61 @@ struct OperatorAccount {
     QString account;
 };
 
-// The shared record set opened on `操作员` for the life of this object, closed again on every
-// way out of the routine that made it, as the shared record set must be.
+// The operator accounts of `操作员`, one account at a time: find one, change it and save, or
+// start a new one and save it.
 class OperatorTable {
 public:
     explicit OperatorTable(DataComponents &data);
-    ~OperatorTable();
-    OperatorTable(const OperatorTable &) = delete;
-    OperatorTable &operator=(const OperatorTable &) = delete;
 
     // False also when the table's first rows could not be read (a damaged page, a table gone):
     // such a table is not there to look in.
-    bool isOpen() const { return m_readable && m_records.isOpen(); }
+    bool isOpen() const { return m_readable; }
 
     // Every account in table order: its ID and name.
     QList<OperatorAccount> accounts();
 
-    // Moves to the first row in table order with the account name (or the ID); false when there
-    // is none, or when the store failed to read (then readFailed() is true and lastError() says
-    // why). The value is bound, so any account text is safe to look for.
+    // Makes the first account in table order with the account name (or the ID) the current one;
+    // false when there is none, or when the store failed to read (then readFailed() is true and
+    // lastError() says why). The value is bound, so any account text is safe to look for.
     bool findAccount(const QString &account);
     bool findId(qint64 id);
     // Whether the last find came to nothing because the store could not be read, not because the
     // table holds no such row.
     bool readFailed() const { return m_readFailed; }
 
-    // The current row's fields.
-    QString account() const;
-    QString storedPassword() const;
-    qint64 loginCount() const;
+    // The current account's fields.
+    QString account() const { return m_current.account; }
+    QString storedPassword() const { return m_current.storedPassword; }
+    qint64 loginCount() const { return m_current.loginCount; }
     bool isAdministratorRow() const { return account() == administratorAccount(); }
 
-    // Changes to the current row, stored by save().
+    // Changes to the current account, stored by save().
     bool setAccount(const QString &account);
     // `密码` becomes the stored (hashed) form of the password; false when no hash could be made.
     bool setPassword(const QString &password);
     bool setStoredPassword(const QString &stored);
     bool setLastLogin(const QDateTime &when);
     bool setLoginCount(qint64 count);
-    bool addNew() { return m_records.addNew(); }
-    bool save() { return m_records.save(); }
-    bool deleteCurrent() { return m_records.deleteCurrent(); }
 
-    QString lastError() const { return m_records.lastError(); }
+    // Starts a new account, stored by save() with the fields set since.
+    bool addNew();
+    bool save();
+    bool deleteCurrent();
+    QString lastError() const { return m_lastError; }
 
 private:
-    bool findFromFirst(const QString &column, const QVariant &value);
+    bool find(const ColumnCondition &condition);
+    bool change(OperatorColumn column);
+    bool fail(const QString &error);
 
-    RecordSet m_records;
+    Database &m_database;
     bool m_readable = false;
     bool m_readFailed = false;
+    bool m_hasCurrent = false;
+    bool m_adding = false;
+    OperatorRecord m_current;
+    QList<int> m_changed;
+    QString m_lastError;
 };
 
 } // namespace cxycg

@@ -6,7 +6,7 @@
 #include "data/session.h"
 #include "data/settings_catalogue.h"
 #include "data/settings_file.h"
-#include "data/table_access.h"
+#include "masterdata/print_header_store.h"
 #include "voice/speech_client.h"
 #include "widgets/browser_opener.h"
 #include "widgets/named_controls.h"
@@ -216,19 +216,18 @@ void SystemDefaultsWindow::load()
                                               ? QString()
                                               : QStringLiteral("已保存（不显示）"));
     m_speechSpeaker->setText(settings::read(settings, settings::speechSpeaker()));
-    fillHeaderList(m_invoiceHeaders, QStringLiteral("抬头选项B"),
+    fillHeaderList(m_invoiceHeaders, HeaderKind::Invoice,
                    settings::read(settings, settings::invoiceHeader()));
-    fillHeaderList(m_statementHeaders, QStringLiteral("抬头选项"),
+    fillHeaderList(m_statementHeaders, HeaderKind::Statement,
                    settings::read(settings, settings::statementHeader()));
 }
 
-void SystemDefaultsWindow::fillHeaderList(QComboBox *list, const QString &column,
-                                          const QString &chosen)
+void SystemDefaultsWindow::fillHeaderList(QComboBox *list, HeaderKind kind, const QString &chosen)
 {
     list->clear();
     // A list that cannot be read stays empty; the window is still of use for the other settings.
     QStringList names;
-    distinctValues(m_data.shared, LedgerTable::PrintHeaders, column, {}, &names);
+    listPrintHeaderNames(m_data.shared, kind, &names);
     list->addItems(names);
     // A remembered name that is no longer a header leaves the list without a selection.
     list->setCurrentIndex(list->findText(chosen, Qt::MatchExactly | Qt::MatchCaseSensitive));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "masterdata/print_header_store.h"
+
 #include <QDialog>
 #include <functional>
 
@@ -42,7 +44,7 @@ private:
     QWidget *buildTaxAndDebtPage();
     QWidget *buildSystemPage();
     void load();
-    void fillHeaderList(QComboBox *list, const QString &column, const QString &chosen);
+    void fillHeaderList(QComboBox *list, HeaderKind kind, const QString &chosen);
     void saveHeaders();
     void saveDebtKeyword();
     void saveTaxRate();

@@ -1,6 +1,7 @@
 #include "cashflow/cash_flow_figures.h"
 
 #include "data/database.h"
+#include "data/ledger_records.h"
 #include "data/purchase_line.h"
 #include "data/sql_dialect.h"
 #include "data/text_forms.h"
@@ -23,6 +24,11 @@ QString quotedTable(LedgerTable table)
 QString lineColumn(LineColumn column)
 {
     return SqlDialect::quoted(lineColumnName(column));
+}
+
+QString remittanceColumn(RemittanceColumn column)
+{
+    return SqlDialect::quoted(remittanceTable().columnName(column));
 }
 
 QString numberOf(const QString &quotedColumn)
@@ -52,8 +58,9 @@ Grouping groupingOf(SumKind kind)
         return {LedgerTable::ApprovedLines, lineColumn(LineColumn::Site), purchase,
                 QStringLiteral("0"), ApprovalState::Approved};
     case SumKind::Remittances:
-        return {LedgerTable::Remittances, QStringLiteral("\"汇款人\""),
-                numberOf(QStringLiteral("\"现金\"")), QStringLiteral("0"), std::nullopt};
+        return {LedgerTable::Remittances, remittanceColumn(RemittanceColumn::Remitter),
+                numberOf(remittanceColumn(RemittanceColumn::Amount)), QStringLiteral("0"),
+                std::nullopt};
     case SumKind::ApprovedSales:
         break;
     }
@@ -74,20 +81,20 @@ bool failed(const QSqlQuery &query, QString *error)
 bool readListedNames(Database &database, SumKind kind, QStringList *names, QString *error)
 {
     names->clear();
-    const bool remitters = kind == SumKind::Remittances;
-    const QString sql =
-        QStringLiteral("SELECT %1 FROM %2 ORDER BY \"ID\"")
-            .arg(remitters ? QStringLiteral("\"姓名\"") : QStringLiteral("\"仓库名称B\""),
-                 quotedTable(remitters ? LedgerTable::Remitters : LedgerTable::Sites));
-    QSqlQuery query(database.connection());
-    query.setForwardOnly(true);
-    if (!run(query, sql, {})) {
-        *error = errorText(query.lastError());
-        return false;
+    if (kind == SumKind::Remittances) {
+        QList<Remitter> remitters;
+        if (!remitterTable().readAll(database, &remitters, error))
+            return false;
+        for (const Remitter &remitter : std::as_const(remitters))
+            names->append(remitter.name);
+        return true;
     }
-    while (query.next())
-        names->append(query.value(0).toString());
-    return !failed(query, error);
+    QList<Site> sites;
+    if (!siteTable().readAll(database, &sites, error))
+        return false;
+    for (const Site &site : std::as_const(sites))
+        names->append(site.name);
+    return true;
 }
 
 bool readNameSums(Database &database, SumKind kind, QHash<QString, NameSums> *sums, QString *error)
@@ -131,14 +138,14 @@ bool readFundsFigures(Database &database, const QString &debtKeyword, FundsFigur
     const QString lines = QStringLiteral("SELECT %1, SUM(CASE WHEN %2 = ? THEN %3 ELSE 0 END), "
                                          "%4 FROM %5");
     const QString approval = lineColumn(LineColumn::Approval);
-    const QString sql =
-        lines.arg(QStringLiteral("1"), approval, purchase, credit,
-                  quotedTable(LedgerTable::PendingLines)) +
-        QStringLiteral(" UNION ALL ") +
-        lines.arg(QStringLiteral("2"), approval, purchase, credit,
-                  quotedTable(LedgerTable::ApprovedLines)) +
-        QStringLiteral(" UNION ALL SELECT 3, SUM(%1), 0 FROM %2")
-            .arg(numberOf(QStringLiteral("\"现金\"")), quotedTable(LedgerTable::Remittances));
+    const QString sql = lines.arg(QStringLiteral("1"), approval, purchase, credit,
+                                  quotedTable(LedgerTable::PendingLines)) +
+                        QStringLiteral(" UNION ALL ") +
+                        lines.arg(QStringLiteral("2"), approval, purchase, credit,
+                                  quotedTable(LedgerTable::ApprovedLines)) +
+                        QStringLiteral(" UNION ALL SELECT 3, SUM(%1), 0 FROM %2")
+                            .arg(numberOf(remittanceColumn(RemittanceColumn::Amount)),
+                                 quotedTable(LedgerTable::Remittances));
     QVariantList values{stateText(ApprovalState::Pending)};
     if (!debtKeyword.isEmpty())
         values << debtKeyword;
@@ -175,11 +182,12 @@ bool readLivingExpenseTotal(Database &database, double *total, QString *error)
 {
     *total = 0;
     QSqlQuery query(database.connection());
-    if (!run(query,
-             QStringLiteral("SELECT SUM(%1) FROM %2")
-                 .arg(numberOf(QStringLiteral("\"生活开支现金\"")),
-                      quotedTable(LedgerTable::LivingExpenses)),
-             {}) ||
+    if (!run(
+            query,
+            QStringLiteral("SELECT SUM(%1) FROM %2")
+                .arg(numberOf(SqlDialect::quoted(expenseTable().columnName(ExpenseColumn::Amount))),
+                     quotedTable(LedgerTable::LivingExpenses)),
+            {}) ||
         !query.next()) {
         *error = errorText(query.lastError());
         return false;

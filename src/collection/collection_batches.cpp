@@ -1,6 +1,7 @@
 #include "collection/collection_batches.h"
 
 #include "data/database.h"
+#include "data/ledger_records.h"
 #include "data/purchase_line.h"
 #include "data/sql_dialect.h"
 #include "data/text_forms.h"
@@ -41,6 +42,7 @@ QString batchesStatement()
     const QString payment = column(LineColumn::Payment);
     const QString lines = SqlDialect::quoted(tableName(LedgerTable::ApprovedLines));
     const QString sites = SqlDialect::quoted(tableName(LedgerTable::Sites));
+    const QString siteName = SqlDialect::quoted(siteTable().columnName(SiteColumn::Name));
     return QStringLiteral(
                "SELECT g.site, g.remark, g.first_id, g.o, g.p, g.c, g.f, g.c_open, g.f_open, "
                "l.%1, l.%2 FROM ("
@@ -52,14 +54,14 @@ QString batchesStatement()
                "SUM(CASE WHEN %7 = ? AND (%8 IS NULL OR %8 <> ?) THEN 1 ELSE 0 END) AS c_open, "
                "SUM(CASE WHEN %7 = ? AND (%8 IS NULL OR %8 <> ?) THEN 1 ELSE 0 END) AS f_open "
                "FROM %9 WHERE %10 = ? AND %4 IS NOT NULL AND %4 <> '' GROUP BY %4, %3) g "
-               "JOIN (SELECT \"仓库名称B\" AS name, MIN(\"ID\") AS position FROM %11 "
-               "WHERE \"仓库名称B\" IS NOT NULL AND \"仓库名称B\" <> '' GROUP BY \"仓库名称B\") r "
+               "JOIN (SELECT %12 AS name, MIN(\"ID\") AS position FROM %11 "
+               "WHERE %12 IS NOT NULL AND %12 <> '' GROUP BY %12) r "
                "ON r.name = g.site "
                "JOIN %9 l ON l.\"ID\" = g.first_id "
                "ORDER BY r.position, g.first_id")
         .arg(column(LineColumn::IssueDate), column(LineColumn::PaymentDate), site, remark, sale,
              column(LineColumn::PurchaseAmount), asset, payment, lines,
-             column(LineColumn::Approval), sites);
+             column(LineColumn::Approval), sites, siteName);
 }
 
 } // namespace
@@ -136,16 +138,18 @@ bool collectionPrintTitle(Database &database, const QString &headerName, QString
                           QString *error)
 {
     title->clear();
-    QSqlQuery query(database.connection());
-    if (!run(query,
-             QStringLiteral("SELECT \"送货单位\" FROM %1 WHERE \"抬头选项\" = ? ORDER BY \"ID\"")
-                 .arg(SqlDialect::quoted(tableName(LedgerTable::PrintHeaders))),
-             {headerName})) {
-        *error = errorText(query.lastError());
+    // The first header of the name, as every list of headers shows them; an empty name names
+    // none.
+    PrintHeaderRow header;
+    const RecordLookup found =
+        headerName.isEmpty()
+            ? RecordLookup::Missing
+            : printHeaderTable().readFirst(
+                  database, {{at(PrintHeaderColumn::StatementName), headerName}}, &header, error);
+    if (found == RecordLookup::Failed)
         return false;
-    }
-    if (query.next())
-        *title = query.value(0).toString() + QStringLiteral("（回款明细）");
+    if (found == RecordLookup::Found)
+        *title = header.deliverer + QStringLiteral("（回款明细）");
     return true;
 }
 

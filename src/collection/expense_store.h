@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/ledger_records.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QList>
@@ -13,14 +15,6 @@
 namespace cxycg {
 
 class Database;
-
-struct Expense {
-    qint64 id = 0;
-    QDateTime date; // the day, at midnight
-    QString item;   // 开支事项
-    QString amount; // 生活开支现金, as typed
-    QString remark; // 生活备注
-};
 
 // Which expenses a listing shows: all, or those from the first to the last day (both included)
 // and, when the item is not empty, of that item.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/record_table.h"
+
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
@@ -47,6 +49,39 @@ private:
     int m_pendingRows = 0;
     QString m_lastError;
     sqlite3_stmt *m_sqliteRow = nullptr;
+};
+
+// Appends many records to their table, each bound and checked through the record's column table
+// (every column but the key). The same use as BulkInsert's: inside a Transaction.
+template <typename Record> class BulkRecords {
+public:
+    BulkRecords(Database &database, const RecordTable<Record> &table)
+        : m_table(table), m_insert(database, table.stored().name(), columnNames(table.stored())),
+          m_columns(table.stored().valueColumns())
+    {}
+
+    // False when the record is refused or writing the batch it completed failed.
+    bool add(const Record &record)
+    {
+        QVariantList values;
+        return m_table.boundValues(record, m_columns, &values, &m_refusal) && m_insert.add(values);
+    }
+    bool flush() { return m_insert.flush(); }
+    QString lastError() const { return m_refusal.isEmpty() ? m_insert.lastError() : m_refusal; }
+
+private:
+    static QStringList columnNames(const StoredTable &table)
+    {
+        QStringList names;
+        for (int column : table.valueColumns())
+            names << table.columnName(column);
+        return names;
+    }
+
+    const RecordTable<Record> &m_table;
+    BulkInsert m_insert;
+    QList<int> m_columns;
+    QString m_refusal;
 };
 
 } // namespace cxycg

@@ -1,6 +1,7 @@
 #include "data/purchase_line.h"
 
 #include "data/database.h"
+#include "data/record_table.h"
 #include "data/sql_dialect.h"
 #include "data/stored_values.h"
 #include "data/text_forms.h"
@@ -270,16 +271,6 @@ const LineColumns &storedLineColumns()
     return stored;
 }
 
-QList<ColumnDefinition> lineColumnDefinitions(LedgerTable table)
-{
-    QList<ColumnDefinition> definitions;
-    for (const Column &column : columns) {
-        definitions.append(
-            {QString::fromUtf16(column.name), storedType(column, table), column.kind == Kind::Id});
-    }
-    return definitions;
-}
-
 namespace {
 
 // The columns whose texts are numbers, which must be numbers the ledger can read back.
@@ -329,31 +320,6 @@ QVariant boundLineValue(const PurchaseLine &line, LineColumn column, LedgerTable
     return {};
 }
 
-bool boundLineValues(const PurchaseLine &line, LedgerTable table, const LineColumns &list,
-                     QVariantList *values, QString *error)
-{
-    values->clear();
-    values->reserve(list.size());
-    for (LineColumn column : list) {
-        if (isNumberColumn(column) && !isRecordableNumberText(columnText(line, column))) {
-            *error = QStringLiteral("“%1”的值“%2”超出可记录的范围（须是绝对值小于 %3 的数）")
-                         .arg(lineColumnName(column), columnText(line, column),
-                              QString::number(largestRecordableNumber, 'f', 0));
-            return false;
-        }
-        const QVariant value = boundLineValue(line, column, table);
-        if (value.typeId() == QMetaType::QString) {
-            const QString tooLong = textLengthError(lineColumnName(column), value.toString());
-            if (!tooLong.isEmpty()) {
-                *error = tooLong;
-                return false;
-            }
-        }
-        values->append(value);
-    }
-    return true;
-}
-
 void readLineValue(PurchaseLine *line, LineColumn column, LedgerTable table, const QVariant &stored)
 {
     const Column &definition = columnOf(column);
@@ -388,6 +354,11 @@ void readLineValue(PurchaseLine *line, LineColumn column, LedgerTable table, con
     }
 }
 
+const QList<ColumnDefinition> &lineColumnDefinitions(LedgerTable table)
+{
+    return lineRecordTable(table).definition().columns;
+}
+
 QString lineCellText(const PurchaseLine &line, LineColumn column)
 {
     const Column &definition = columnOf(column);
@@ -409,27 +380,87 @@ QString lineCellText(const PurchaseLine &line, LineColumn column)
     return {};
 }
 
+namespace {
+
+QString storedTableName(LedgerTable table)
+{
+    return table == LedgerTable::ApprovedLines ? QStringLiteral("采购出入库的副本")
+                                               : QStringLiteral("采购出入库");
+}
+
+RecordTable<PurchaseLine> buildLineTable(LedgerTable table)
+{
+    QList<RecordTable<PurchaseLine>::Column> list;
+    for (int i = 0; i < lineColumnCount; ++i) {
+        const auto column = static_cast<LineColumn>(i);
+        const Column &definition = columns[i];
+        RecordTable<PurchaseLine>::Column stored{
+            {QString::fromUtf16(definition.name), storedType(definition, table),
+             definition.kind == Kind::Id},
+            [column, table](const PurchaseLine &line) {
+                return boundLineValue(line, column, table);
+            },
+            [column, table](PurchaseLine *line, const QVariant &value) {
+                readLineValue(line, column, table, value);
+            }};
+        if (isNumberColumn(column)) {
+            stored.refusal = [column](const PurchaseLine &line) {
+                const QString text = columnText(line, column);
+                if (isRecordableNumberText(text))
+                    return QString();
+                return QStringLiteral("“%1”的值“%2”超出可记录的范围（须是绝对值小于 %3 的数）")
+                    .arg(lineColumnName(column), text,
+                         QString::number(largestRecordableNumber, 'f', 0));
+            };
+        }
+        list << stored;
+    }
+    return RecordTable<PurchaseLine>(storedTableName(table), list);
+}
+
+QList<int> positions(const LineColumns &list)
+{
+    QList<int> indexes;
+    indexes.reserve(list.size());
+    for (LineColumn column : list)
+        indexes << at(column);
+    return indexes;
+}
+
+} // namespace
+
+const RecordTable<PurchaseLine> &lineRecordTable(LedgerTable table)
+{
+    static const RecordTable<PurchaseLine> pending = buildLineTable(LedgerTable::PendingLines);
+    static const RecordTable<PurchaseLine> approved = buildLineTable(LedgerTable::ApprovedLines);
+    return table == LedgerTable::ApprovedLines ? approved : pending;
+}
+
+bool boundLineValues(const PurchaseLine &line, LedgerTable table, const LineColumns &list,
+                     QVariantList *values, QString *error)
+{
+    return lineRecordTable(table).boundValues(line, positions(list), values, error);
+}
+
 QString selectLinesStatement(LedgerTable table, const LineColumns &list)
 {
-    return QStringLiteral("SELECT %1 FROM %2")
-        .arg(lineColumnList(list), SqlDialect::quoted(tableName(table)));
+    return lineRecordTable(table).stored().selectStatement(positions(list));
 }
 
 QString insertLineStatement(LedgerTable table, const LineColumns &list)
 {
-    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-        .arg(SqlDialect::quoted(tableName(table)), lineColumnList(list),
-             QStringList(list.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+    return lineRecordTable(table).stored().insertStatement(positions(list));
 }
 
 QString updateLineStatement(LedgerTable table, const LineColumns &list)
 {
-    return QStringLiteral("UPDATE %1 SET %2 = ? WHERE \"ID\" = ?")
-        .arg(SqlDialect::quoted(tableName(table)), joinedNames(list, QStringLiteral(" = ?, ")));
+    return lineRecordTable(table).stored().updateStatement(positions(list));
 }
 
 PurchaseLine lineFromQuery(const QSqlQuery &query, LedgerTable table, const LineColumns &list)
 {
+    // Read straight through the column table's reading, without the positions' list: the lists
+    // of a million lines come through here.
     PurchaseLine line;
     for (int i = 0; i < list.size(); ++i)
         readLineValue(&line, list.at(i), table, query.value(i));
@@ -439,37 +470,20 @@ PurchaseLine lineFromQuery(const QSqlQuery &query, LedgerTable table, const Line
 bool insertLine(Database &database, LedgerTable table, const PurchaseLine &line,
                 const LineColumns &list, qint64 *id, QString *error)
 {
-    QVariantList values;
-    if (!boundLineValues(line, table, list, &values, error))
-        return false;
-    QSqlQuery query(database.connection());
-    const QString sql = insertLineStatement(table, list) + database.dialect().returningIdClause();
-    if (!run(query, sql, values)) {
-        *error = errorText(query.lastError());
-        return false;
-    }
-    *id = query.next() ? query.value(0).toLongLong() : query.lastInsertId().toLongLong();
-    return true;
+    return lineRecordTable(table).insertColumns(database, line, positions(list), id, error);
 }
 
 LineLookup readLineById(Database &database, LedgerTable table, qint64 id, const LineColumns &list,
                         PurchaseLine *line, QString *error)
 {
-    QSqlQuery query(database.connection());
-    query.setForwardOnly(true);
-    if (!run(query, selectLinesStatement(table, list) + QStringLiteral(" WHERE \"ID\" = ?"),
-             {id})) {
-        *error = errorText(query.lastError());
+    const RecordTable<PurchaseLine> &lines = lineRecordTable(table);
+    const QList<int> indexes = positions(list);
+    QList<QVariantList> rows;
+    if (!lines.stored().select(database, indexes, {{at(LineColumn::Id), id}}, &rows, error, 1))
         return LineLookup::Failed;
-    }
-    if (!query.next()) {
-        if (query.lastError().isValid()) {
-            *error = errorText(query.lastError());
-            return LineLookup::Failed;
-        }
+    if (rows.isEmpty())
         return LineLookup::Missing;
-    }
-    *line = lineFromQuery(query, table, list);
+    *line = lines.fromValues(indexes, rows.first());
     line->id = id;
     return LineLookup::Found;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/record_table.h"
 #include "data/schema.h"
 
 #include <QDateTime>
@@ -130,8 +131,12 @@ const LineColumns &storedLineColumns();
 // writes back: all but the ID and the columns approval and payment fill in.
 const LineColumns &enteredLineColumns();
 
+// The column table of the lines in a table: the statements, the schema and the checks before a
+// write are built from it. A column's position is its LineColumn.
+const RecordTable<PurchaseLine> &lineRecordTable(LedgerTable table);
+
 // The column definitions of a line table, for the schema.
-QList<ColumnDefinition> lineColumnDefinitions(LedgerTable table);
+const QList<ColumnDefinition> &lineColumnDefinitions(LedgerTable table);
 
 // The value a column of the line is bound with in the table, in the form the table keeps it.
 QVariant boundLineValue(const PurchaseLine &line, LineColumn column, LedgerTable table);
@@ -163,7 +168,7 @@ class Database;
 bool insertLine(Database &database, LedgerTable table, const PurchaseLine &line,
                 const LineColumns &columns, qint64 *id, QString *error);
 
-enum class LineLookup { Found, Missing, Failed };
+using LineLookup = RecordLookup;
 // Reads the columns of the line with the ID into *line, which keeps that ID. Failed when the
 // store failed (*error says why).
 LineLookup readLineById(Database &database, LedgerTable table, qint64 id,

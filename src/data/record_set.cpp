@@ -1,5 +1,6 @@
 #include "data/record_set.h"
 
+#include "data/record_table.h"
 #include "data/stored_values.h"
 #include "data/text_forms.h"
 
@@ -17,12 +18,6 @@ namespace {
 constexpr int firstPageSize = 16;
 constexpr int pageSize = 256;
 
-bool isNumeric(FieldType type)
-{
-    return type == FieldType::SmallInt || type == FieldType::Long || type == FieldType::Single ||
-           type == FieldType::Double;
-}
-
 bool isText(FieldType type)
 {
     return type == FieldType::Text || type == FieldType::Memo;
@@ -36,6 +31,7 @@ QVariant canonicalValue(FieldType type, const QVariant &stored)
     switch (type) {
     case FieldType::SmallInt:
     case FieldType::Long:
+    case FieldType::BigInt:
         return stored.toLongLong();
     case FieldType::Single:
         return static_cast<double>(stored.toFloat());
@@ -58,6 +54,7 @@ QVariant valueFromText(FieldType type, const QString &text)
     switch (type) {
     case FieldType::SmallInt:
     case FieldType::Long:
+    case FieldType::BigInt:
         return std::trunc(numberFromText(text)); // range is checked when the row is saved
     case FieldType::Single:
         return static_cast<double>(static_cast<float>(numberFromText(text)));
@@ -81,6 +78,7 @@ QString textFromValue(FieldType type, const QVariant &value)
     switch (type) {
     case FieldType::SmallInt:
     case FieldType::Long:
+    case FieldType::BigInt:
         return QString::number(value.toLongLong());
     case FieldType::Single:
         return singleNumberText(value.toFloat());
@@ -103,23 +101,6 @@ QVariant typedValue(FieldType type, const QVariant &value)
     if (value.typeId() == QMetaType::QString)
         return valueFromText(type, value.toString());
     return canonicalValue(type, value);
-}
-
-QString storedRangeError(const ColumnDefinition &column, const QVariant &value)
-{
-    if (!isNumeric(column.type) || value.isNull())
-        return {};
-    const double number = value.toDouble();
-    double limit = std::numeric_limits<double>::infinity();
-    if (column.type == FieldType::Long)
-        limit = 2147483648.0;
-    else if (column.type == FieldType::SmallInt)
-        limit = 32768.0;
-    else if (column.type == FieldType::Single)
-        limit = static_cast<double>(std::numeric_limits<float>::max());
-    if (std::isfinite(number) && number < limit && number >= -limit)
-        return {};
-    return QStringLiteral("字段“%1”的数值 %2 超出范围").arg(column.name, plainNumberText(number));
 }
 
 } // namespace
@@ -682,15 +663,9 @@ void RecordSet::cancelChanges()
 bool RecordSet::validateChanges() const
 {
     for (auto it = m_changes.cbegin(); it != m_changes.cend(); ++it) {
-        const ColumnDefinition &definition = m_definition.columns.at(it.key());
-        if (definition.type == FieldType::Text) {
-            const QString tooLong = textLengthError(definition.name, it.value().toString());
-            if (!tooLong.isEmpty())
-                return fail(tooLong);
-        }
-        const QString rangeError = storedRangeError(definition, it.value());
-        if (!rangeError.isEmpty())
-            return fail(rangeError);
+        const QString refusal = storedValueRefusal(m_definition.columns.at(it.key()), it.value());
+        if (!refusal.isEmpty())
+            return fail(refusal);
     }
     return true;
 }
@@ -706,37 +681,31 @@ bool RecordSet::save()
     if (!validateChanges())
         return false;
 
+    // The row is written through the table's statements, as every record is.
     const SqlDialect &dialect = m_database->dialect();
-    QStringList columns;
+    const StoredTable stored(m_definition.name, m_definition.columns);
+    QList<int> columns;
     QVariantList values;
     for (auto it = m_changes.cbegin(); it != m_changes.cend(); ++it) {
-        const ColumnDefinition &definition = m_definition.columns.at(it.key());
-        columns << SqlDialect::quoted(definition.name);
-        values << dialect.boundValue(definition.type, it.value());
+        columns << it.key();
+        values << dialect.boundValue(m_definition.columns.at(it.key()).type, it.value());
     }
-    const QString table = SqlDialect::quoted(m_definition.name);
-    QSqlQuery query(m_database->connection());
+    QString error;
     qint64 id = -1;
     if (m_adding) {
-        QString sql = columns.isEmpty()
-                          ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
-                          : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                .arg(table, columns.join(u", "),
-                                     QStringList(columns.size(), QStringLiteral("?")).join(u", "));
-        sql += dialect.returningIdClause();
-        if (!run(query, sql, values))
-            return fail(errorText(query.lastError()));
-        id = query.next() ? query.value(0).toLongLong() : query.lastInsertId().toLongLong();
+        if (!stored.insert(*m_database, columns, values, &id, &error))
+            return fail(error);
     } else {
         id = currentId();
-        const QString sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE \"ID\" = ?")
-                                .arg(table, columns.join(QStringLiteral(" = ?, ")));
-        if (!run(query, sql, values + QVariantList{id}))
-            return fail(errorText(query.lastError()));
-        if (query.numRowsAffected() == 0)
+        switch (stored.update(*m_database, columns, values, id, &error)) {
+        case RecordLookup::Found:
+            break;
+        case RecordLookup::Missing:
             return fail(QStringLiteral("这条记录已被删除"));
+        case RecordLookup::Failed:
+            return fail(error);
+        }
     }
-    query.finish();
     cancelChanges();
     m_countCache = -1;
     // The saved row becomes the current one, read back as the store keeps it.
@@ -762,12 +731,10 @@ bool RecordSet::deleteCurrent()
     cancelChanges();
     if (!requireRow())
         return false;
-    QSqlQuery query(m_database->connection());
-    if (!run(query,
-             QStringLiteral("DELETE FROM %1 WHERE \"ID\" = ?")
-                 .arg(SqlDialect::quoted(m_definition.name)),
-             {currentId()})) {
-        return fail(errorText(query.lastError()));
+    QString error;
+    if (StoredTable(m_definition.name, m_definition.columns)
+            .remove(*m_database, currentId(), &error) == RecordLookup::Failed) {
+        return fail(error);
     }
     m_currentDeleted = true;
     m_countCache = -1;

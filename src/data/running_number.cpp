@@ -1,6 +1,7 @@
 #include "data/running_number.h"
 
 #include "data/database.h"
+#include "data/ledger_records.h"
 #include "data/text_forms.h"
 
 namespace cxycg {
@@ -21,10 +22,14 @@ QString nextRunningNumber(const QString &last, int prefixLength, int digits, con
 const RunningNumberRule &runningNumberRule(RunningNumber number)
 {
     static const RunningNumberRule rules[] = {
-        {LedgerTable::IssueNumbers, QStringLiteral("CD编号"), 2, 6, QStringLiteral("CD000001")},
-        {LedgerTable::Sites, QStringLiteral("RD单号"), 2, 6, QStringLiteral("RD000001")},
-        {LedgerTable::Remittances, QStringLiteral("人民币编号"), 3, 5, QStringLiteral("RMB00001")},
-        {LedgerTable::Remitters, QStringLiteral("序号"), 1, 3, QStringLiteral("D001")},
+        {LedgerTable::IssueNumbers, issueRecordTable().columnName(IssueRecordColumn::IssueNumber),
+         2, 6, QStringLiteral("CD000001")},
+        {LedgerTable::Sites, siteTable().columnName(SiteColumn::Number), 2, 6,
+         QStringLiteral("RD000001")},
+        {LedgerTable::Remittances, remittanceTable().columnName(RemittanceColumn::Number), 3, 5,
+         QStringLiteral("RMB00001")},
+        {LedgerTable::Remitters, remitterTable().columnName(RemitterColumn::Number), 1, 3,
+         QStringLiteral("D001")},
     };
     return rules[static_cast<int>(number)];
 }

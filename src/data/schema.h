@@ -18,6 +18,8 @@ enum class FieldType {
     YesNo = 11,
     Text = 202,
     Memo = 203,
+    // 64 bits, for the program's own bookkeeping (times in milliseconds); no ledger column.
+    BigInt = 20,
 };
 
 // Longest text a Text column holds.

@@ -1,6 +1,7 @@
 #include "data/table_access.h"
 
 #include "data/database.h"
+#include "data/record_set.h"
 #include "data/sql_dialect.h"
 
 #include <QSqlError>
@@ -8,73 +9,6 @@
 #include <QSqlRecord>
 
 namespace cxycg {
-
-SharedTable::SharedTable(Database &database, LedgerTable table) : m_records(&database)
-{
-    m_records.openTable(table);
-}
-
-SharedTable::~SharedTable()
-{
-    m_records.close();
-}
-
-bool SharedTable::isOpen() const
-{
-    return m_records.isOpen();
-}
-
-QString SharedTable::lastError() const
-{
-    return m_records.lastError();
-}
-
-SharedTable::Found SharedTable::findFirst(const QList<ColumnText> &texts)
-{
-    if (!isOpen())
-        return Found::Failed;
-    Criteria criteria;
-    for (const ColumnText &text : texts) {
-        if (text.second.isEmpty())
-            return Found::No;
-        criteria << Criterion::equals(text.first, text.second);
-    }
-    if (!m_records.setFilter(criteria))
-        return Found::Failed;
-    if (m_records.isAfterLast())
-        return Found::No;
-    // A move that failed in the store leaves the record set where it was; only a row that holds
-    // the texts is the one asked for.
-    for (const ColumnText &text : texts) {
-        if (m_records.readField(text.first) != text.second)
-            return Found::Failed;
-    }
-    return Found::Yes;
-}
-
-bool SharedTable::addRow(const QList<ColumnText> &texts)
-{
-    return isOpen() && m_records.addNew() && writeTexts(texts);
-}
-
-bool SharedTable::writeTexts(const QList<ColumnText> &texts)
-{
-    for (const ColumnText &text : texts) {
-        if (!m_records.writeField(text.first, text.second))
-            return false;
-    }
-    return true;
-}
-
-bool SharedTable::save()
-{
-    return m_records.save();
-}
-
-bool SharedTable::deleteCurrent()
-{
-    return m_records.deleteCurrent();
-}
 
 bool selectTexts(Database &database, const QString &sql, const QVariantList &values,
                  QList<QStringList> *rows)
@@ -108,11 +42,17 @@ bool selectTexts(Database &database, const QString &sql, const QVariantList &val
 std::optional<bool> holdsText(Database &database, LedgerTable table, const QString &column,
                               const QString &text)
 {
+    return holdsText(database, tableName(table), column, text);
+}
+
+std::optional<bool> holdsText(Database &database, const QString &table, const QString &column,
+                              const QString &text)
+{
     if (text.isEmpty())
         return false;
     const QVariant held =
         database.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1 WHERE %2 = ?)")
-                            .arg(SqlDialect::quoted(tableName(table)), SqlDialect::quoted(column)),
+                            .arg(SqlDialect::quoted(table), SqlDialect::quoted(column)),
                         {text});
     if (!held.isValid())
         return std::nullopt;
@@ -175,24 +115,19 @@ bool indexedDistinctValues(Database &database, LedgerTable table, const QString 
 
 namespace {
 
-bool lockTable(Database &database, LedgerTable table)
+bool lockTable(Database &database, const QString &table)
 {
-    const QString lock = database.dialect().lockTableStatement(tableName(table));
+    const QString lock = database.dialect().lockTableStatement(table);
     return lock.isEmpty() || database.execute(lock);
-}
-
-QString textOf(const QList<ColumnText> &texts, const QString &column)
-{
-    for (const ColumnText &text : texts) {
-        if (text.first == column)
-            return text.second;
-    }
-    return {};
 }
 
 } // namespace
 
-UniqueRowOutcome addUniqueRow(Database &database, const UniqueRow &row, QString *error)
+UniqueRowOutcome
+addUniqueRow(Database &database, const StoredTable &table, const ColumnCondition &unique,
+             std::optional<RunningNumber> number,
+             const std::function<bool(const QString &number, QString *error)> &insert,
+             QString *error)
 {
     const auto failed = [error](const QString &words) {
         *error = words;
@@ -201,27 +136,26 @@ UniqueRowOutcome addUniqueRow(Database &database, const UniqueRow &row, QString 
     Transaction transaction(database);
     if (!transaction.isActive())
         return failed(database.lastError());
-    QList<ColumnText> texts = row.texts;
-    if (row.number) {
+    QString given;
+    if (number) {
         // Taking the number locks the table as well.
-        const QString number = takeNextRunningNumber(database, *row.number);
-        if (number.isEmpty())
+        given = takeNextRunningNumber(database, *number);
+        if (given.isEmpty())
             return failed(database.lastError());
-        texts << ColumnText(runningNumberRule(*row.number).column, number);
-    } else if (!lockTable(database, row.table)) {
+    } else if (!lockTable(database, table.name())) {
         return failed(database.lastError());
     }
+    // An empty value is stored as NULL, which no other row's NULL equals.
+    const QString uniqueText = unique.value.isNull() ? QString() : unique.value.toString();
     const std::optional<bool> taken =
-        holdsText(database, row.table, row.uniqueColumn, textOf(row.texts, row.uniqueColumn));
+        holdsText(database, table.name(), table.columnName(unique.column), uniqueText);
     if (!taken)
         return failed(database.lastError());
     if (*taken)
         return UniqueRowOutcome::Taken;
-    {
-        SharedTable table(database, row.table);
-        if (!table.addRow(texts) || !table.save())
-            return failed(table.lastError());
-    }
+    QString insertError;
+    if (!insert(given, &insertError))
+        return failed(insertError);
     if (!transaction.commit())
         return failed(database.lastError());
     return UniqueRowOutcome::Stored;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/record_set.h"
+#include "data/record_table.h"
 #include "data/running_number.h"
 #include "data/schema.h"
 
@@ -9,42 +9,13 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <optional>
 
 namespace cxycg {
 
-// A column and the text it holds, as the field writer and the finds take them.
+// A column and the text it holds, as the finds of the drop-down lists take them.
 using ColumnText = QPair<QString, QString>;
-
-// A record set opened on one table for the life of this object and closed again on every way out
-// of the routine that made it.
-class SharedTable {
-public:
-    SharedTable(Database &database, LedgerTable table);
-    ~SharedTable();
-    SharedTable(const SharedTable &) = delete;
-    SharedTable &operator=(const SharedTable &) = delete;
-
-    bool isOpen() const;
-    QString lastError() const;
-
-    enum class Found { Yes, No, Failed };
-
-    // Moves to the first row in table order whose columns hold all the texts. An empty text
-    // names no row: the record access matches it with every empty cell, and a name the user never
-    // chose must not pick some other row that happens to have no name.
-    Found findFirst(const QList<ColumnText> &texts);
-
-    // Starts a new row and writes the texts into it with the field writer, in order; save()
-    // stores it.
-    bool addRow(const QList<ColumnText> &texts);
-    bool writeTexts(const QList<ColumnText> &texts);
-    bool save();
-    bool deleteCurrent();
-
-private:
-    RecordSet m_records;
-};
 
 // The rows of an SQL text run on the connection, each as the texts of its columns (NULL reads as
 // an empty text). False when the store failed; its words are in the database's lastError().
@@ -54,6 +25,8 @@ bool selectTexts(Database &database, const QString &sql, const QVariantList &val
 // Whether some row of the table holds exactly the text in the column; no value when the store
 // failed. No row holds an empty text: empty cells are stored as NULL.
 std::optional<bool> holdsText(Database &database, LedgerTable table, const QString &column,
+                              const QString &text);
+std::optional<bool> holdsText(Database &database, const QString &table, const QString &column,
                               const QString &text);
 
 // The distinct non-empty texts of a column, in table order of first appearance, of the rows whose
@@ -70,21 +43,38 @@ bool distinctValues(Database &database, LedgerTable table, const QString &column
 bool indexedDistinctValues(Database &database, LedgerTable table, const QString &column,
                            QStringList *values);
 
-// A row for a list whose names are unique: the texts to write, the column among them that no
-// other row may hold the same text in, and the running number to give it, if any.
-struct UniqueRow {
-    LedgerTable table;
-    QString uniqueColumn;
-    QList<ColumnText> texts;
-    std::optional<RunningNumber> number;
-};
-
 enum class UniqueRowOutcome { Stored, Taken, Failed };
 
-// Stores the row unless its unique text is taken, in one transaction that holds the table's
-// write lock from the check to the commit: two workstations adding the same name at once store
-// it once, and never hand out one running number twice. On failure *error holds the store's
-// words and nothing is stored.
-UniqueRowOutcome addUniqueRow(Database &database, const UniqueRow &row, QString *error);
+// Stores a row unless another row holds the unique value in its column, in one transaction that
+// holds the table's write lock from the check to the commit: two workstations adding the same
+// name at once store it once, and never hand out one running number twice. insert() stores the
+// row given the running number taken for it (empty without one). On failure *error holds the
+// store's words and nothing is stored.
+UniqueRowOutcome
+addUniqueRow(Database &database, const StoredTable &table, const ColumnCondition &unique,
+             std::optional<RunningNumber> number,
+             const std::function<bool(const QString &number, QString *error)> &insert,
+             QString *error);
+
+// The same for a record: its unique column's value must be free, and the running number, if
+// any, goes into the number's column.
+template <typename Record>
+UniqueRowOutcome addUniqueRecord(Database &database, const RecordTable<Record> &table,
+                                 const Record &record, int uniqueColumn,
+                                 std::optional<RunningNumber> number, QString *error)
+{
+    const auto insert = [&](const QString &given, QString *insertError) {
+        Record stored = record;
+        if (number) {
+            const int column = table.definition().columnIndex(runningNumberRule(*number).column);
+            table.readValue(&stored, column, given);
+        }
+        qint64 key = 0;
+        return table.insert(database, stored, &key, insertError);
+    };
+    return addUniqueRow(database, table.stored(),
+                        {uniqueColumn, table.boundValue(record, uniqueColumn)}, number, insert,
+                        error);
+}
 
 } // namespace cxycg

@@ -1,36 +1,15 @@
 #include "funds/remittance_store.h"
 
 #include "data/database.h"
-#include "data/record_set.h"
 #include "data/running_number.h"
-#include "data/sql_dialect.h"
 #include "data/text_forms.h"
-
-#include <QSqlError>
-#include <QSqlQuery>
 
 namespace cxycg {
 namespace {
 
 using namespace Qt::StringLiterals;
 
-const QString numberColumn = u"人民币编号"_s;
-const QString dateColumn = u"汇款日期"_s;
-const QString remitterColumn = u"汇款人"_s;
-const QString amountColumn = u"现金"_s;
-const QString remarkColumn = u"备注"_s;
-
-QString selectRemittances(const QString &where)
-{
-    return u"SELECT \"ID\", %1, %2, %3, %4, %5 FROM %6 %7 ORDER BY \"ID\""_s.arg(
-        SqlDialect::quoted(numberColumn), SqlDialect::quoted(dateColumn),
-        SqlDialect::quoted(remitterColumn), SqlDialect::quoted(amountColumn),
-        SqlDialect::quoted(remarkColumn), SqlDialect::quoted(tableName(LedgerTable::Remittances)),
-        where);
-}
-
-bool readRows(Database &database, const QString &sql, const QVariantList &values,
-              RemittanceListing *listing)
+bool readRows(Database &database, const ColumnConditions &conditions, RemittanceListing *listing)
 {
     listing->rows.clear();
     listing->total = 0;
@@ -38,57 +17,34 @@ bool readRows(Database &database, const QString &sql, const QVariantList &values
         database.setLastError(u"数据库未连接"_s);
         return false;
     }
-    QSqlQuery query(database.connection());
-    query.setForwardOnly(true);
-    if (!run(query, sql, values)) {
-        database.setLastError(errorText(query.lastError()));
+    QString error;
+    if (!remittanceTable().readAll(database, &listing->rows, &error, conditions)) {
+        database.setLastError(error);
         return false;
     }
-    while (query.next()) {
-        Remittance row;
-        row.id = query.value(0).toLongLong();
-        row.number = query.value(1).toString();
-        if (!query.value(2).isNull())
-            row.date = SqlDialect::dateFromStored(query.value(2));
-        row.remitter = query.value(3).toString();
-        row.amount = query.value(4).toString();
-        row.remark = query.value(5).toString();
+    for (const Remittance &row : std::as_const(listing->rows))
         listing->total += numberFromText(row.amount);
-        listing->rows.append(row);
-    }
-    if (query.lastError().isValid()) {
-        database.setLastError(errorText(query.lastError()));
-        return false;
-    }
     return true;
 }
 
-enum class Found { Yes, No, Failed };
-
-// Makes the row with the ID the current row of the record set.
-Found findById(RecordSet &records, qint64 id)
+// The input's day (at midnight) and its texts, trimmed, written into the remittance.
+void writeInput(Remittance *remittance, const RemittanceInput &input)
 {
-    if (!records.openTable(LedgerTable::Remittances) ||
-        !records.setFilter({Criterion::equals(u"ID"_s, id)})) {
-        return Found::Failed;
-    }
-    if (records.isAfterLast())
-        return Found::No;
-    // A move that failed in the store leaves no current row: only the row asked for counts.
-    return records.currentId() == id ? Found::Yes : Found::Failed;
-}
-
-bool writeInput(RecordSet &records, const RemittanceInput &input)
-{
-    return records.writeDate(dateColumn, QDateTime(input.date, QTime(0, 0)), DatePart::DateOnly) &&
-           records.writeField(remitterColumn, input.remitter.trimmed()) &&
-           records.writeField(amountColumn, input.amount.trimmed()) &&
-           records.writeField(remarkColumn, input.remark.trimmed());
+    remittance->date = QDateTime(input.date, QTime(0, 0));
+    remittance->remitter = input.remitter.trimmed();
+    remittance->amount = input.amount.trimmed();
+    remittance->remark = input.remark.trimmed();
 }
 
 ChangeResult writeFailed(const QString &error)
 {
     return ChangeResult::failed(u"添加信息失败！！"_s + error);
+}
+
+ChangeResult goneResult(bool *gone)
+{
+    *gone = true;
+    return ChangeResult::failed(u"修改失败！！此条记录已被删除。"_s);
 }
 
 } // namespace
@@ -112,7 +68,7 @@ QString financeCaption(FinanceListMode mode, double total)
 
 bool listAllRemittances(Database &database, RemittanceListing *listing, QString *message)
 {
-    if (readRows(database, selectRemittances(QString()), {}, listing))
+    if (readRows(database, {}, listing))
         return true;
     *message = u"查询失败!"_s + database.lastError();
     return false;
@@ -127,11 +83,14 @@ ChangeResult listRemittances(Database &database, const RemittanceFilter &filter,
         return ChangeResult::refused(u"请选择汇款人！！！"_s);
     // From the first moment of the first day to before the day after the last, so a date stored
     // with a time of day still counts for its day.
-    const QString where = u"WHERE %1 = ? AND %2 >= ? AND %2 < ?"_s.arg(
-        SqlDialect::quoted(remitterColumn), SqlDialect::quoted(dateColumn));
-    const QVariantList values{filter.remitter, storedDateText(QDateTime(filter.from, QTime(0, 0))),
-                              storedDateText(QDateTime(filter.to.addDays(1), QTime(0, 0)))};
-    if (!readRows(database, selectRemittances(where), values, listing))
+    using Comparison = ColumnCondition::Comparison;
+    const int date = at(RemittanceColumn::Date);
+    const ColumnConditions conditions{
+        {at(RemittanceColumn::Remitter), filter.remitter},
+        {date, record_columns::boundDate(QDateTime(filter.from, QTime(0, 0))), Comparison::AtLeast},
+        {date, record_columns::boundDate(QDateTime(filter.to.addDays(1), QTime(0, 0))),
+         Comparison::Before}};
+    if (!readRows(database, conditions, listing))
         return ChangeResult::failed(u"查询失败!"_s + database.lastError());
     return ChangeResult::done();
 }
@@ -147,15 +106,20 @@ bool nextRemittanceNumberToShow(Database &database, QString *number)
 
 bool readRemittance(Database &database, qint64 id, Remittance *remittance, bool *found)
 {
-    RemittanceListing listing;
-    *found = false;
-    if (!readRows(database, selectRemittances(u"WHERE \"ID\" = ?"_s), {id}, &listing))
-        return false;
-    if (!listing.rows.isEmpty()) {
-        *remittance = listing.rows.first();
+    QString error;
+    switch (remittanceTable().readByKey(database, id, remittance, &error)) {
+    case RecordLookup::Found:
         *found = true;
+        return true;
+    case RecordLookup::Missing:
+        *found = false;
+        return true;
+    case RecordLookup::Failed:
+        break;
     }
-    return true;
+    *found = false;
+    database.setLastError(error);
+    return false;
 }
 
 QString amountRefusal(const QString &amount)
@@ -181,14 +145,12 @@ ChangeResult addRemittance(Database &database, const RemittanceInput &input, QSt
     const QString number = takeNextRunningNumber(database, RunningNumber::RemittanceNumber);
     if (number.isEmpty())
         return writeFailed(database.lastError());
-    {
-        RecordSet records(&database);
-        if (!records.openTable(LedgerTable::Remittances) || !records.addNew() ||
-            !records.writeField(numberColumn, number) || !writeInput(records, input) ||
-            !records.save()) {
-            return writeFailed(records.lastError());
-        }
-    }
+    Remittance remittance;
+    remittance.number = number;
+    writeInput(&remittance, input);
+    QString error;
+    if (!remittanceTable().insert(database, remittance, &remittance.id, &error))
+        return writeFailed(error);
     if (!transaction.commit())
         return writeFailed(database.lastError());
     *storedNumber = number;
@@ -202,28 +164,26 @@ ChangeResult correctRemittance(Database &database, qint64 id, const RemittanceIn
     const QString refusal = amountRefusal(input.amount);
     if (!refusal.isEmpty())
         return ChangeResult::refused(refusal);
-    RecordSet records(&database);
-    switch (findById(records, id)) {
-    case Found::Yes:
+    Remittance remittance;
+    QString error;
+    switch (remittanceTable().readByKey(database, id, &remittance, &error)) {
+    case RecordLookup::Found:
         break;
-    case Found::No:
-        *gone = true;
-        return ChangeResult::failed(u"修改失败！！此条记录已被删除。"_s);
-    case Found::Failed:
-        return writeFailed(records.lastError());
+    case RecordLookup::Missing:
+        return goneResult(gone);
+    case RecordLookup::Failed:
+        return writeFailed(error);
     }
-    if (!writeInput(records, input))
-        return writeFailed(records.lastError());
-    if (!records.save()) {
-        // Deleted on another workstation between the find and the save: nothing was written.
-        const QString error = records.lastError();
-        records.close();
-        bool found = true;
-        Remittance still;
-        if (readRemittance(database, id, &still, &found) && !found) {
-            *gone = true;
-            return ChangeResult::failed(u"修改失败！！此条记录已被删除。"_s);
-        }
+    writeInput(&remittance, input);
+    const QList<int> written{at(RemittanceColumn::Date), at(RemittanceColumn::Remitter),
+                             at(RemittanceColumn::Amount), at(RemittanceColumn::Remark)};
+    switch (remittanceTable().update(database, remittance, written, &error)) {
+    case RecordLookup::Found:
+        break;
+    case RecordLookup::Missing:
+        // Deleted on another workstation between the read and the write: nothing was written.
+        return goneResult(gone);
+    case RecordLookup::Failed:
         return writeFailed(error);
     }
     return ChangeResult::done(u"修改记录成功！！"_s);
@@ -235,18 +195,16 @@ ChangeResult deleteRemittance(Database &database, qint64 id, const std::function
         return ChangeResult::refused(u"未选择浏览的项目添加，请重新选择！！"_s);
     if (!confirm())
         return ChangeResult::ignored();
-    RecordSet records(&database);
-    switch (findById(records, id)) {
-    case Found::Yes:
+    QString error;
+    switch (remittanceTable().remove(database, id, &error)) {
+    case RecordLookup::Found:
         break;
-    case Found::No:
+    case RecordLookup::Missing:
         // Deleted on another workstation: nothing is left to delete, and the list is rebuilt.
         return ChangeResult::done(u"此条记录已不存在！！"_s);
-    case Found::Failed:
-        return ChangeResult::failed(u"删除失败!"_s + records.lastError());
+    case RecordLookup::Failed:
+        return ChangeResult::failed(u"删除失败!"_s + error);
     }
-    if (!records.deleteCurrent())
-        return ChangeResult::failed(u"删除失败!"_s + records.lastError());
     return ChangeResult::done(u"删除成功！！！"_s);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/ledger_records.h"
 #include "masterdata/change_result.h"
 
 #include <QDate>
@@ -11,17 +12,6 @@
 namespace cxycg {
 
 class Database;
-
-// One row of 汇款明细库: money remitted into the cash funds. The amount is the stored text, read
-// as a number only where it is shown or added up.
-struct Remittance {
-    qint64 id = 0;
-    QString number;
-    QDateTime date;
-    QString remitter;
-    QString amount;
-    QString remark;
-};
 
 // What the entry window's boxes hold: the day, the remitter's name, the amount as typed and the
 // remark. The remittance number is never taken from the user.

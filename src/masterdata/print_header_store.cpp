@@ -1,7 +1,7 @@
 #include "masterdata/print_header_store.h"
 
 #include "data/data_components.h"
-#include "data/sql_dialect.h"
+#include "data/ledger_records.h"
 #include "data/table_access.h"
 
 namespace cxycg {
@@ -16,61 +16,103 @@ ChangeResult writeFailed(const QString &error)
     return ChangeResult::failed(u"写入数据失败，原因为："_s + error);
 }
 
-// The name and the fields as the field writer takes them.
-QList<ColumnText> headerTexts(HeaderKind kind, const PrintHeader &header)
+PrintHeaderColumn nameColumnOf(HeaderKind kind)
 {
-    QList<ColumnText> texts{{headerNameColumn(kind), header.name}};
-    const QStringList columns = headerFieldColumns(kind);
-    for (int i = 0; i < columns.size(); ++i)
-        texts << ColumnText(columns.at(i), header.fields.value(i));
-    return texts;
+    return kind == HeaderKind::Statement ? PrintHeaderColumn::StatementName
+                                         : PrintHeaderColumn::InvoiceName;
+}
+
+// The columns of the kind's fields, in the order of the window's boxes.
+QList<PrintHeaderColumn> fieldColumnsOf(HeaderKind kind)
+{
+    using C = PrintHeaderColumn;
+    if (kind == HeaderKind::Statement)
+        return {C::Receiver, C::Deliverer, C::Contact, C::Phone};
+    return {C::Buyer, C::Seller, C::InvoiceCode, C::TaxRemark, C::InvoiceNumber};
+}
+
+// The name column and the field columns of the kind, as the table counts them.
+QList<int> headerColumns(HeaderKind kind)
+{
+    QList<int> columns{at(nameColumnOf(kind))};
+    for (PrintHeaderColumn column : fieldColumnsOf(kind))
+        columns << at(column);
+    return columns;
+}
+
+// The header written into the kind's columns of the row; the other kind's stay.
+void writeHeader(PrintHeaderRow *row, HeaderKind kind, const PrintHeader &header)
+{
+    const QList<int> columns = headerColumns(kind);
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        const QString text = i == 0 ? header.name : header.fields.value(i - 1);
+        printHeaderTable().readValue(row, columns.at(i), text);
+    }
+}
+
+// The first row whose name of the kind is the given name.
+RecordLookup findHeader(Database &database, HeaderKind kind, const QString &name,
+                        PrintHeaderRow *row, QString *error)
+{
+    // An empty name names no row.
+    if (name.isEmpty())
+        return RecordLookup::Missing;
+    return printHeaderTable().readFirst(database, {{at(nameColumnOf(kind)), name}}, row, error);
 }
 
 } // namespace
 
 QString headerNameColumn(HeaderKind kind)
 {
-    return kind == HeaderKind::Statement ? u"抬头选项"_s : u"抬头选项B"_s;
+    return printHeaderTable().columnName(nameColumnOf(kind));
 }
 
 QStringList headerFieldColumns(HeaderKind kind)
 {
-    if (kind == HeaderKind::Statement)
-        return {u"收货单位"_s, u"送货单位"_s, u"联系人"_s, u"电话"_s};
-    return {u"购买方名称"_s, u"销售方名称"_s, u"发票代码"_s, u"税备注"_s, u"号码"_s};
+    QStringList names;
+    for (PrintHeaderColumn column : fieldColumnsOf(kind))
+        names << printHeaderTable().columnName(column);
+    return names;
 }
 
 bool listPrintHeaders(Database &database, HeaderKind kind, QList<PrintHeader> *headers)
 {
     headers->clear();
-    const QString name = SqlDialect::quoted(headerNameColumn(kind));
-    QStringList columns{name};
-    for (const QString &column : headerFieldColumns(kind))
-        columns << SqlDialect::quoted(column);
-    QList<QStringList> rows;
-    if (!selectTexts(database,
-                     QStringLiteral("SELECT %1 FROM %2 WHERE %3 <> '' ORDER BY \"ID\"")
-                         .arg(columns.join(u", "),
-                              SqlDialect::quoted(tableName(LedgerTable::PrintHeaders)), name),
-                     {}, &rows)) {
+    const QList<int> columns = headerColumns(kind);
+    const StoredTable &table = printHeaderTable().stored();
+    QList<QVariantList> rows;
+    QString error;
+    if (!table.select(database, columns, {}, &rows, &error)) {
+        database.setLastError(error);
         return false;
     }
-    for (QStringList &row : rows) {
-        const QString headerName = row.takeFirst();
-        headers->append({headerName, row});
+    for (const QVariantList &row : std::as_const(rows)) {
+        // Rows without a name of the kind carry only the other kind's header.
+        const QString name = record_columns::readText(row.first());
+        if (name.isEmpty())
+            continue;
+        QStringList fields;
+        for (qsizetype i = 1; i < row.size(); ++i)
+            fields << record_columns::readText(row.at(i));
+        headers->append({name, fields});
     }
     return true;
+}
+
+bool listPrintHeaderNames(Database &database, HeaderKind kind, QStringList *names)
+{
+    return distinctValues(database, LedgerTable::PrintHeaders, headerNameColumn(kind), {}, names);
 }
 
 ChangeResult addPrintHeader(DataComponents &data, HeaderKind kind, const PrintHeader &header)
 {
     if (header.name.isEmpty())
         return ChangeResult::refused(fillInContent);
+    PrintHeaderRow row;
+    writeHeader(&row, kind, header);
     QString error;
-    switch (addUniqueRow(data.shared,
-                         {LedgerTable::PrintHeaders, headerNameColumn(kind),
-                          headerTexts(kind, header), std::nullopt},
-                         &error)) {
+    switch (addUniqueRecord(data.shared, printHeaderTable(), row, at(nameColumnOf(kind)),
+                            std::nullopt, &error)) {
     case UniqueRowOutcome::Stored:
         return ChangeResult::done();
     case UniqueRowOutcome::Taken:
@@ -86,17 +128,20 @@ ChangeResult changePrintHeader(DataComponents &data, HeaderKind kind, const QStr
 {
     if (header.name.isEmpty())
         return ChangeResult::refused(fillInContent);
-    SharedTable headers(data.shared, LedgerTable::PrintHeaders);
-    switch (headers.findFirst({{headerNameColumn(kind), selectedName}})) {
-    case SharedTable::Found::Yes:
+    PrintHeaderRow row;
+    QString error;
+    switch (findHeader(data.shared, kind, selectedName, &row, &error)) {
+    case RecordLookup::Found:
         break;
-    case SharedTable::Found::No:
+    case RecordLookup::Missing:
         return ChangeResult::refused(u"修改错误！！"_s);
-    case SharedTable::Found::Failed:
-        return writeFailed(headers.lastError());
+    case RecordLookup::Failed:
+        return writeFailed(error);
     }
-    if (!headers.writeTexts(headerTexts(kind, header)) || !headers.save())
-        return writeFailed(headers.lastError());
+    writeHeader(&row, kind, header);
+    if (printHeaderTable().update(data.shared, row, headerColumns(kind), &error) ==
+        RecordLookup::Failed)
+        return writeFailed(error);
     return ChangeResult::done();
 }
 
@@ -105,19 +150,17 @@ ChangeResult deletePrintHeader(DataComponents &data, HeaderKind kind, const QStr
 {
     if (!confirm())
         return ChangeResult::ignored();
-    SharedTable headers(data.shared, LedgerTable::PrintHeaders);
+    PrintHeaderRow row;
     QString error;
-    switch (headers.findFirst({{headerNameColumn(kind), selectedName}})) {
-    case SharedTable::Found::Yes:
-        if (headers.deleteCurrent())
+    switch (findHeader(data.shared, kind, selectedName, &row, &error)) {
+    case RecordLookup::Found:
+        if (printHeaderTable().remove(data.shared, row.id, &error) != RecordLookup::Failed)
             return ChangeResult::done();
-        error = headers.lastError();
         break;
-    case SharedTable::Found::No:
+    case RecordLookup::Missing:
         error = u"没有名为“%1”的抬头"_s.arg(selectedName);
         break;
-    case SharedTable::Found::Failed:
-        error = headers.lastError();
+    case RecordLookup::Failed:
         break;
     }
     return ChangeResult::failed(u"删除失败!"_s + error);

@@ -32,6 +32,10 @@ struct PrintHeader {
 // when the store failed (its words in lastError()).
 bool listPrintHeaders(Database &database, HeaderKind kind, QList<PrintHeader> *headers);
 
+// The distinct names of the kind's headers in table order of first appearance, as the lists that
+// choose a header offer them. False when the store failed (its words in lastError()).
+bool listPrintHeaderNames(Database &database, HeaderKind kind, QStringList *names);
+
 // A new row with the header, its texts stored as typed; the other kind's columns stay empty.
 // Refused when the name is empty or a header of the kind has it.
 ChangeResult addPrintHeader(DataComponents &data, HeaderKind kind, const PrintHeader &header);

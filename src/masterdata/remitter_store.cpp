@@ -1,17 +1,12 @@
 #include "masterdata/remitter_store.h"
 
 #include "data/data_components.h"
-#include "data/sql_dialect.h"
 #include "data/table_access.h"
 
 namespace cxycg {
 namespace {
 
 using namespace Qt::StringLiterals;
-
-const QString numberColumn = u"序号"_s;
-const QString nameColumn = u"姓名"_s;
-const QString remittanceRemitterColumn = u"汇款人"_s;
 
 ChangeResult deleteFailed(const QString &error)
 {
@@ -22,18 +17,11 @@ ChangeResult deleteFailed(const QString &error)
 
 bool listRemitters(Database &database, QList<Remitter> *remitters)
 {
-    remitters->clear();
-    QList<QStringList> rows;
-    if (!selectTexts(database,
-                     QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY \"ID\"")
-                         .arg(SqlDialect::quoted(numberColumn), SqlDialect::quoted(nameColumn),
-                              SqlDialect::quoted(tableName(LedgerTable::Remitters))),
-                     {}, &rows)) {
-        return false;
-    }
-    for (const QStringList &row : std::as_const(rows))
-        remitters->append({row.at(0), row.at(1)});
-    return true;
+    QString error;
+    if (remitterTable().readAll(database, remitters, &error))
+        return true;
+    database.setLastError(error);
+    return false;
 }
 
 bool nextRemitterNumberToShow(Database &database, QString *number)
@@ -51,10 +39,10 @@ ChangeResult addRemitter(DataComponents &data, const QString &typedName)
     if (name.isEmpty())
         return ChangeResult::refused(u"请填写姓名！！"_s);
     QString error;
-    switch (addUniqueRow(
-        data.shared,
-        {LedgerTable::Remitters, nameColumn, {{nameColumn, name}}, RunningNumber::RemitterNumber},
-        &error)) {
+    Remitter remitter;
+    remitter.name = name;
+    switch (addUniqueRecord(data.shared, remitterTable(), remitter, at(RemitterColumn::Name),
+                            RunningNumber::RemitterNumber, &error)) {
     case UniqueRowOutcome::Stored:
         return ChangeResult::done(u"添录取成功！！"_s);
     case UniqueRowOutcome::Taken:
@@ -71,27 +59,27 @@ ChangeResult deleteRemitter(DataComponents &data, const Remitter &remitter,
     if (remitter.number.isEmpty())
         return ChangeResult::refused(u"未选择，请重新选择！！"_s);
     const std::optional<bool> used =
-        holdsText(data.shared, LedgerTable::Remittances, remittanceRemitterColumn, remitter.name);
+        holdsText(data.shared, LedgerTable::Remittances,
+                  remittanceTable().columnName(RemittanceColumn::Remitter), remitter.name);
     if (!used)
         return deleteFailed(data.shared.lastError());
     if (*used)
         return ChangeResult::refused(u"已录入信息，不能删除！！"_s);
     if (!confirm())
         return ChangeResult::ignored();
-    SharedTable remitters(data.shared, LedgerTable::Remitters);
-    switch (remitters.findFirst({{numberColumn, remitter.number}})) {
-    case SharedTable::Found::Yes:
-        break;
-    case SharedTable::Found::No:
+    QString error;
+    switch (remitterTable().stored().removeFirst(
+        data.shared, {{at(RemitterColumn::Number), remitter.number}}, &error)) {
+    case RecordLookup::Found:
+        return ChangeResult::done(u"删除成功！！！"_s);
+    case RecordLookup::Missing:
         // Gone already, on another workstation perhaps: nothing is left to delete, and the
         // grid is refilled all the same.
         return ChangeResult::done();
-    case SharedTable::Found::Failed:
-        return deleteFailed(remitters.lastError());
+    case RecordLookup::Failed:
+        break;
     }
-    if (!remitters.deleteCurrent())
-        return deleteFailed(remitters.lastError());
-    return ChangeResult::done(u"删除成功！！！"_s);
+    return deleteFailed(error);
 }
 
 } // namespace cxycg

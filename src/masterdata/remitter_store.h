@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/ledger_records.h"
 #include "masterdata/change_result.h"
 
 #include <QList>
@@ -10,12 +11,6 @@ namespace cxycg {
 
 class Database;
 struct DataComponents;
-
-// A person who remits money into the cash funds: a name and its running number.
-struct Remitter {
-    QString number;
-    QString name;
-};
 
 // Every remitter in table order. False when the store failed (its words in lastError()).
 bool listRemitters(Database &database, QList<Remitter> *remitters);

@@ -159,7 +159,7 @@ void RemitterWindow::cursorMoved(int row)
         m_prompter.balloon(this, u"未选择，请重新选择！！"_s);
         return;
     }
-    m_remembered = {m_grid->text(row, numberColumn), m_grid->text(row, nameColumn)};
+    m_remembered = {0, m_grid->text(row, numberColumn), m_grid->text(row, nameColumn)};
 }
 
 } // namespace cxycg

@@ -1,6 +1,7 @@
 #include "masterdata/site_store.h"
 
 #include "data/data_components.h"
+#include "data/purchase_line.h"
 #include "data/sql_dialect.h"
 #include "data/table_access.h"
 
@@ -8,10 +9,6 @@ namespace cxycg {
 namespace {
 
 using namespace Qt::StringLiterals;
-
-const QString siteNameColumn = u"仓库名称B"_s;
-const QString siteNumberColumn = u"RD单号"_s;
-const QString lineSiteColumn = u"仓库名称"_s;
 
 constexpr LedgerTable lineTables[] = {LedgerTable::PendingLines, LedgerTable::ApprovedLines};
 
@@ -31,19 +28,11 @@ ChangeResult deleteFailed(const QString &error)
 
 bool listSites(Database &database, QList<Site> *sites)
 {
-    sites->clear();
-    QList<QStringList> rows;
-    if (!selectTexts(database,
-                     QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY \"ID\"")
-                         .arg(SqlDialect::quoted(siteNameColumn),
-                              SqlDialect::quoted(siteNumberColumn),
-                              SqlDialect::quoted(tableName(LedgerTable::Sites))),
-                     {}, &rows)) {
-        return false;
-    }
-    for (const QStringList &row : std::as_const(rows))
-        sites->append({row.at(0), row.at(1)});
-    return true;
+    QString error;
+    if (siteTable().readAll(database, sites, &error))
+        return true;
+    database.setLastError(error);
+    return false;
 }
 
 bool nextSiteNumberToShow(Database &database, QString *number)
@@ -60,10 +49,10 @@ ChangeResult addSite(DataComponents &data, const QString &typedName)
     if (name.isEmpty())
         return ChangeResult::refused(enterName);
     QString error;
-    switch (addUniqueRow(
-        data.shared,
-        {LedgerTable::Sites, siteNameColumn, {{siteNameColumn, name}}, RunningNumber::SiteNumber},
-        &error)) {
+    Site site;
+    site.name = name;
+    switch (addUniqueRecord(data.shared, siteTable(), site, at(SiteColumn::Name),
+                            RunningNumber::SiteNumber, &error)) {
     case UniqueRowOutcome::Stored:
         return ChangeResult::done(u"录取项目名称成功！"_s);
     case UniqueRowOutcome::Taken:
@@ -87,27 +76,28 @@ ChangeResult renameSite(DataComponents &data, const QString &oldName, const QStr
     Transaction transaction(database);
     if (!transaction.isActive())
         return renameFailed(database.lastError());
+    // The site row first: its table refuses a name longer than a text column holds on every
+    // store, before any line has changed.
+    QString error;
+    Site site;
+    switch (siteTable().readFirst(database, {{at(SiteColumn::Name), oldName}}, &site, &error)) {
+    case RecordLookup::Found:
+        break;
+    case RecordLookup::Missing:
+        return renameFailed(u"没有名为“%1”的仓库"_s.arg(oldName));
+    case RecordLookup::Failed:
+        return renameFailed(error);
+    }
+    site.name = newName;
+    if (siteTable().update(database, site, {at(SiteColumn::Name)}, &error) == RecordLookup::Failed)
+        return renameFailed(error);
+    const QString lineSite = lineColumnName(LineColumn::Site);
     for (LedgerTable lines : lineTables) {
         const QString update =
             QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?")
-                .arg(SqlDialect::quoted(tableName(lines)), SqlDialect::quoted(lineSiteColumn));
+                .arg(SqlDialect::quoted(tableName(lines)), SqlDialect::quoted(lineSite));
         if (!database.execute(update, {newName, oldName}))
             return renameFailed(database.lastError());
-    }
-    {
-        // The site row goes through the field writer, which refuses a name longer than a text
-        // column holds on every store.
-        SharedTable sites(data.shared, LedgerTable::Sites);
-        switch (sites.findFirst({{siteNameColumn, oldName}})) {
-        case SharedTable::Found::Yes:
-            break;
-        case SharedTable::Found::No:
-            return renameFailed(u"没有名为“%1”的仓库"_s.arg(oldName));
-        case SharedTable::Found::Failed:
-            return renameFailed(sites.lastError());
-        }
-        if (!sites.writeTexts({{siteNameColumn, newName}}) || !sites.save())
-            return renameFailed(sites.lastError());
     }
     if (!transaction.commit())
         return renameFailed(database.lastError());
@@ -118,7 +108,8 @@ ChangeResult deleteSite(DataComponents &data, const Site &site,
                         const std::function<bool()> &confirm)
 {
     for (LedgerTable lines : lineTables) {
-        const std::optional<bool> used = holdsText(data.shared, lines, lineSiteColumn, site.name);
+        const std::optional<bool> used =
+            holdsText(data.shared, lines, lineColumnName(LineColumn::Site), site.name);
         if (!used)
             return deleteFailed(data.shared.lastError());
         if (*used)
@@ -126,18 +117,21 @@ ChangeResult deleteSite(DataComponents &data, const Site &site,
     }
     if (!confirm())
         return ChangeResult::ignored();
-    SharedTable sites(data.shared, LedgerTable::Sites);
-    switch (sites.findFirst({{siteNameColumn, site.name}, {siteNumberColumn, site.number}})) {
-    case SharedTable::Found::Yes:
+    // An empty name or number names no row: a site the user never chose must not pick some
+    // other row that happens to have none.
+    QString error = u"没有名为“%1”、编号为“%2”的仓库"_s.arg(site.name, site.number);
+    if (site.name.isEmpty() || site.number.isEmpty())
+        return deleteFailed(error);
+    switch (siteTable().stored().removeFirst(
+        data.shared, {{at(SiteColumn::Name), site.name}, {at(SiteColumn::Number), site.number}},
+        &error)) {
+    case RecordLookup::Found:
+        return ChangeResult::done();
+    case RecordLookup::Missing:
+    case RecordLookup::Failed:
         break;
-    case SharedTable::Found::No:
-        return deleteFailed(u"没有名为“%1”、编号为“%2”的仓库"_s.arg(site.name, site.number));
-    case SharedTable::Found::Failed:
-        return deleteFailed(sites.lastError());
     }
-    if (!sites.deleteCurrent())
-        return deleteFailed(sites.lastError());
-    return ChangeResult::done();
+    return deleteFailed(error);
 }
 
 } // namespace cxycg

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/ledger_records.h"
 #include "masterdata/change_result.h"
 
 #include <QList>
@@ -10,13 +11,6 @@ namespace cxycg {
 
 class Database;
 struct DataComponents;
-
-// A site warehouse (a project): its name, which is all that links the purchase lines to it, and
-// its running number.
-struct Site {
-    QString name;
-    QString number;
-};
 
 // Every site in table order. False when the store failed (its words in lastError()).
 bool listSites(Database &database, QList<Site> *sites);

@@ -193,7 +193,7 @@ void SiteWindow::openRowForRename(int row)
 Site SiteWindow::siteOfRow(int row) const
 {
     const QStringList texts = m_list->rowTexts(row);
-    return {texts.value(0).trimmed(), texts.value(1)};
+    return {0, texts.value(0).trimmed(), texts.value(1)};
 }
 
 void SiteWindow::note(const QString &text)
