@@ -5,8 +5,8 @@
 //   export_bench [--xls-rows N] [--xlsx-rows N]
 
 #include "bench_support.h"
+#include "data/row_source.h"
 #include "exchange/spreadsheet_export.h"
-#include "widgets/row_source.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -9,11 +9,11 @@
 // Runs on the offscreen platform unless another is chosen.
 
 #include "bench_support.h"
+#include "data/row_source.h"
 #include "data/text_forms.h"
 #include "printing/filled_forms.h"
 #include "printing/form_templates.h"
 #include "printing/report_renderer.h"
-#include "widgets/row_source.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

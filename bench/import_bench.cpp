@@ -10,10 +10,10 @@
 //   import_bench --file WORKBOOK
 
 #include "bench_support.h"
+#include "data/row_source.h"
 #include "exchange/history_import.h"
 #include "exchange/spreadsheet_export.h"
 #include "exchange/workbook_reader.h"
-#include "widgets/row_source.h"
 
 #include <QCoreApplication>
 #include <QFile>

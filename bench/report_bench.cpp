@@ -10,6 +10,7 @@
 // Runs on the offscreen platform unless another is chosen.
 
 #include "bench_support.h"
+#include "data/row_source.h"
 #include "data/session.h"
 #include "data/text_forms.h"
 #include "printing/delivery_documents.h"
@@ -17,7 +18,6 @@
 #include "printing/report_printing.h"
 #include "printing/report_renderer.h"
 #include "printing/template_report.h"
-#include "widgets/row_source.h"
 #include "widgets/scripted_prompter.h"
 
 #include <QApplication>

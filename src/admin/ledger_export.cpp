@@ -3,8 +3,8 @@
 #include "admin/admin_commands.h"
 #include "data/database.h"
 #include "data/purchase_line.h"
+#include "data/row_source.h"
 #include "exchange/spreadsheet_export.h"
-#include "widgets/row_source.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #include "exchange/list_export.h"
 
+#include "data/row_source.h"
 #include "exchange/spreadsheet_export.h"
 #include "widgets/prompter.h"
-#include "widgets/row_source.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "exchange/spreadsheet_export.h"
 
 #include "data/file_replace.h"
+#include "data/row_source.h"
 #include "exchange/xls_writer.h"
-#include "widgets/row_source.h"
 
 #include <QDir>
 #include <QFile>

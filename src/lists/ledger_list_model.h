@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/purchase_line.h"
-#include "widgets/row_source.h"
+#include "data/row_source.h"
 
 #include <QAbstractTableModel>
 #include <QColor>

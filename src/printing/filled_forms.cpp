@@ -1,9 +1,9 @@
 #include "printing/filled_forms.h"
 
+#include "data/row_source.h"
 #include "data/text_forms.h"
 #include "masterdata/print_header_store.h"
 #include "printing/template_report.h"
-#include "widgets/row_source.h"
 
 #include <cmath>
 #include <limits>

@@ -1,7 +1,7 @@
 #include "printing/template_report.h"
 
+#include "data/row_source.h"
 #include "data/text_forms.h"
-#include "widgets/row_source.h"
 
 #include <cmath>
 

@@ -1,6 +1,7 @@
 #include "today/todays_purchases_window.h"
 
 #include "data/data_components.h"
+#include "data/row_source.h"
 #include "data/session.h"
 #include "data/settings_catalogue.h"
 #include "data/settings_file.h"
@@ -13,7 +14,6 @@
 #include "widgets/global_hot_key.h"
 #include "widgets/named_controls.h"
 #include "widgets/prompter.h"
-#include "widgets/row_source.h"
 #include "widgets/screen_capture.h"
 #include "widgets/store_messages.h"
 #include "widgets/table_look.h"

@@ -1,5 +1,9 @@
 #pragma once
 
+// The lists a window shows, read as rows for printing and export.
+
+#include "data/row_source.h"
+
 #include <QString>
 
 class QAbstractItemModel;
@@ -7,23 +11,6 @@ class QAbstractItemModel;
 namespace cxycg {
 
 class AdvancedGrid;
-
-// The rows of a list as everything that prints or exports a list reads them: the data rows
-// (without the captions), each column's caption and on-screen width, and a cell's text as the
-// list shows it. Printing and export read through this alone, so they work on any list and
-// include no window.
-class RowSource {
-public:
-    virtual ~RowSource() = default;
-
-    virtual int rowCount() const = 0;
-    virtual int columnCount() const = 0;
-    virtual QString caption(int column) const = 0;
-    // In pixels; 0 for a hidden column.
-    virtual int columnWidth(int column) const = 0;
-    // row from 0, the first data row.
-    virtual QString text(int row, int column) const = 0;
-};
 
 // An advanced grid, whose row 0 holds the captions.
 class GridRowSource : public RowSource {

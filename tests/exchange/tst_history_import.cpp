@@ -1,4 +1,5 @@
 #include "data/purchase_line.h"
+#include "data/row_source.h"
 #include "data/settings_catalogue.h"
 #include "data/settings_file.h"
 #include "exchange/history_import.h"
@@ -6,7 +7,6 @@
 #include "exchange/workbook_reader.h"
 #include "import_fixtures.h"
 #include "ledger_fixture.h"
-#include "widgets/row_source.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
+#include "data/row_source.h"
 #include "exchange/list_export.h"
-#include "widgets/row_source.h"
 #include "widgets/scripted_prompter.h"
 
 #include <QDir>

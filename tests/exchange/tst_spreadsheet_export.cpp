@@ -1,6 +1,6 @@
 #include "data/file_replace.h"
+#include "data/row_source.h"
 #include "exchange/spreadsheet_export.h"
-#include "widgets/row_source.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,8 +1,8 @@
+#include "data/row_source.h"
 #include "printing/filled_forms.h"
 #include "printing/form_printing.h"
 #include "printing/form_templates.h"
 #include "printing/report_preview.h"
-#include "widgets/row_source.h"
 #include "widgets/scripted_prompter.h"
 
 #include <QFile>

@@ -1,3 +1,4 @@
+#include "data/row_source.h"
 #include "data/session.h"
 #include "data/text_forms.h"
 #include "ledger_fixture.h"
@@ -6,7 +7,6 @@
 #include "printing/report_printing.h"
 #include "printing/report_renderer.h"
 #include "printing/template_report.h"
-#include "widgets/row_source.h"
 #include "widgets/scripted_prompter.h"
 
 #include <QLabel>
