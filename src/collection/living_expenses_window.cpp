@@ -87,7 +87,7 @@ void LivingExpensesWindow::buildControls()
     m_amount->setPlaceholderText(QStringLiteral("0.00"));
     m_amount->setMaximumWidth(200);
     m_remark = named(new QLineEdit(m_entryBar), QStringLiteral("编辑框_开支备注"));
-    m_store = namedButton(QStringLiteral("按钮_开支添加"), QStringLiteral("添加"), m_entryBar);
+    m_store = namedButton(QStringLiteral("按钮_开支添加"), storeCaption(m_storeMode), m_entryBar);
     auto *up1 =
         namedButton(QStringLiteral("按钮_向上滚动1"), QStringLiteral("向上滚动"), m_entryBar);
     auto *down1 =
@@ -181,8 +181,8 @@ void LivingExpensesWindow::buildMenus()
     query->addAction(QStringLiteral("搜索开支明细"), this, [this] { showSearchBar(true); });
     query->addAction(QStringLiteral("添加开支明细"), this, [this] { showSearchBar(false); });
     QMenu *edit = menus->addMenu(QStringLiteral("编辑"));
-    edit->addAction(QStringLiteral("添加"), this, [this] { setMode(false); });
-    edit->addAction(QStringLiteral("修改"), this, [this] { setMode(true); });
+    edit->addAction(QStringLiteral("添加"), this, [this] { setMode(StoreMode::Add); });
+    edit->addAction(QStringLiteral("修改"), this, [this] { setMode(StoreMode::Change); });
     edit->addAction(QStringLiteral("删除"), this, &LivingExpensesWindow::deleteSelected);
 }
 
@@ -253,10 +253,14 @@ void LivingExpensesWindow::refillItems()
 
 void LivingExpensesWindow::storeEntry()
 {
-    if (m_store->text() == QStringLiteral("修改"))
-        correctEntry();
-    else
+    switch (m_storeMode) {
+    case StoreMode::Add:
         addEntry();
+        break;
+    case StoreMode::Change:
+        correctEntry();
+        break;
+    }
 }
 
 namespace {
@@ -312,7 +316,7 @@ void LivingExpensesWindow::correctEntry()
     case ExpenseChange::Missing:
         // Deleted meanwhile, here or at another workstation: nothing to correct any more.
         m_prompter.balloon(this, QStringLiteral("要修改的记录已不存在，未写入！！"));
-        setMode(false);
+        setMode(StoreMode::Add);
         listAll();
         return;
     default:
@@ -320,7 +324,7 @@ void LivingExpensesWindow::correctEntry()
         return;
     }
     m_prompter.balloon(this, QStringLiteral("修改记录成功！！"));
-    setMode(false);
+    setMode(StoreMode::Add);
     listAll();
     refillItems();
     clearEntry();
@@ -362,7 +366,7 @@ void LivingExpensesWindow::loadRow(int row, int)
         return;
     }
     m_loadedId = id;
-    setMode(true);
+    setMode(StoreMode::Change);
     m_item->setCurrentText(expense.item);
     m_amount->setText(expense.amount);
     m_remark->setText(expense.remark);
@@ -391,7 +395,7 @@ void LivingExpensesWindow::deleteSelected()
         m_prompter.balloon(this, QStringLiteral("删除成功！！！"));
     // A deleted expense can no longer be corrected.
     if (m_loadedId == id) {
-        setMode(false);
+        setMode(StoreMode::Add);
         clearEntry();
     }
     listAll();
@@ -401,15 +405,22 @@ void LivingExpensesWindow::deleteSelected()
         m_cashFlow.expensesChanged();
 }
 
-void LivingExpensesWindow::setMode(bool correcting)
+QString LivingExpensesWindow::storeCaption(StoreMode mode)
 {
-    m_store->setText(correcting ? QStringLiteral("修改") : QStringLiteral("添加"));
-    if (!correcting)
+    return mode == StoreMode::Change ? QStringLiteral("修改") : QStringLiteral("添加");
+}
+
+void LivingExpensesWindow::setMode(StoreMode mode)
+{
+    m_storeMode = mode;
+    m_store->setText(storeCaption(mode));
+    if (mode == StoreMode::Add)
         m_loadedId.reset();
     // The bar says which expense a press of "修改" will overwrite.
     m_entryBar->setTitle(m_loadedId ? QStringLiteral("修改开支（编号 %1）").arg(*m_loadedId)
-                         : correcting ? QStringLiteral("修改开支（请先双击要修改的记录）")
-                                      : QStringLiteral("添加开支"));
+                         : mode == StoreMode::Change
+                             ? QStringLiteral("修改开支（请先双击要修改的记录）")
+                             : QStringLiteral("添加开支"));
 }
 
 void LivingExpensesWindow::clearEntry()

@@ -34,6 +34,10 @@ public:
     ReportPreview *preview() const { return m_preview; }
 
 private:
+    // What the store button does with the entry bar; its caption says which.
+    enum class StoreMode { Add, Change };
+    static QString storeCaption(StoreMode mode);
+
     void buildControls();
     void buildMenus();
     void listAll();
@@ -46,7 +50,7 @@ private:
     void refuseEntry(const QString &refusal);
     void loadRow(int row, int column);
     void deleteSelected();
-    void setMode(bool correcting);
+    void setMode(StoreMode mode);
     void clearEntry();
     void showSearchBar(bool search);
     void scrollPage(bool down);
@@ -62,6 +66,7 @@ private:
     QComboBox *m_item = nullptr;
     QLineEdit *m_amount = nullptr;
     QLineEdit *m_remark = nullptr;
+    StoreMode m_storeMode = StoreMode::Add;
     QPushButton *m_store = nullptr;
     DateBox *m_from = nullptr;
     DateBox *m_to = nullptr;

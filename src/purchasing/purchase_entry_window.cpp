@@ -41,8 +41,6 @@
 namespace cxycg {
 namespace {
 
-const QString advancedCaption = QStringLiteral("高级查找");
-const QString compressCaption = QStringLiteral("筛选压缩");
 const QString confirmCaption = QStringLiteral("确认入库");
 const QString correctCaption = QStringLiteral("修改入库");
 const QString noRowText = QStringLiteral("未选择浏览的项目添加，请重新双击选择！！");
@@ -146,7 +144,8 @@ void PurchaseEntryWindow::buildControls()
     m_deliveryNumber = lineEdit(QStringLiteral("编辑框_CD单号"), this);
     m_deliveryNumber->installEventFilter(this);
     m_goodsName = lineEdit(QStringLiteral("编辑框_商品名称"), this);
-    m_advancedSearch = namedButton(QStringLiteral("按钮_二次筛选"), advancedCaption, this);
+    m_advancedSearch = namedButton(QStringLiteral("按钮_二次筛选"),
+                                   advancedSearchCaption(m_advancedSearchStep), this);
     m_searchNow = namedButton(QStringLiteral("按钮_查找"), QStringLiteral("筛选（1）"), this);
     m_specification = lineEdit(QStringLiteral("编辑框_商品规格"), this);
     m_unit = lineEdit(QStringLiteral("编辑框_商品单位"), this);
@@ -379,13 +378,28 @@ void PurchaseEntryWindow::toggleAdvancedSearch()
 {
     if (m_goodsName->text().isEmpty())
         return;
-    if (m_advancedSearch->text() == advancedCaption) {
+    switch (m_advancedSearchStep) {
+    case AdvancedSearchStep::Search:
         search();
-        m_advancedSearch->setText(compressCaption);
-        return;
+        setAdvancedSearchStep(AdvancedSearchStep::Compress);
+        break;
+    case AdvancedSearchStep::Compress:
+        compressSearchGrid();
+        setAdvancedSearchStep(AdvancedSearchStep::Search);
+        break;
     }
-    compressSearchGrid();
-    m_advancedSearch->setText(advancedCaption);
+}
+
+QString PurchaseEntryWindow::advancedSearchCaption(AdvancedSearchStep step)
+{
+    return step == AdvancedSearchStep::Compress ? QStringLiteral("筛选压缩")
+                                                : QStringLiteral("高级查找");
+}
+
+void PurchaseEntryWindow::setAdvancedSearchStep(AdvancedSearchStep step)
+{
+    m_advancedSearchStep = step;
+    m_advancedSearch->setText(advancedSearchCaption(step));
 }
 
 void PurchaseEntryWindow::compressSearchGrid()

@@ -58,6 +58,10 @@ private:
     // What the confirm button does; its caption shows it. After a stored correction the window
     // is closing and the button does nothing more.
     enum class Mode { NewLine, Correction, Closing };
+    // What 按钮_二次筛选 does next; its caption says which. A press searches the goods name
+    // afresh, the next keeps the first line of each 规格 among those found, and so on in turn.
+    enum class AdvancedSearchStep { Search, Compress };
+    static QString advancedSearchCaption(AdvancedSearchStep step);
 
     void buildControls();
     void setUpGrids();
@@ -67,6 +71,7 @@ private:
     void searchTick();
     void search();
     void toggleAdvancedSearch();
+    void setAdvancedSearchStep(AdvancedSearchStep step);
     void compressSearchGrid();
     void showCompressedList();
     // The list's row double-clicked; -1 for none.
@@ -98,6 +103,7 @@ private:
     double m_openingPurchaseAmount = 0;
     double m_currentPurchaseAmount = 0;
     QTimer m_searchTimer;
+    AdvancedSearchStep m_advancedSearchStep = AdvancedSearchStep::Search;
     // While the list is being compressed: the first line of each 规格 text found so far, and
     // those texts after the caption's.
     bool m_compressing = false;
