@@ -877,14 +877,6 @@ bool RecordSet::findNext()
     return find(fieldName(index), value);
 }
 
-QString DistinctFilter::pass(const QString &value)
-{
-    if (m_seen.contains(value))
-        return {};
-    m_seen.insert(value);
-    return value;
-}
-
 bool connectAndOpen(Database &connection, RecordSet &records, const DatabaseConfig &config,
                     const QString &source, SourceKind kind, QString *message)
 {

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "data/database.h"
+#include "data/distinct_filter.h"
 #include "data/schema.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QMap>
-#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <optional>
@@ -46,7 +46,9 @@ using Criteria = QList<Criterion>;
 // table. Nothing throws: operations answer true or false and keep the reason in lastError().
 //
 // Changes made to the current row are only stored by save(); closing the record set, moving it or
-// starting another row cancels them.
+// starting another row cancels them. Saves and deletes are the table's own statements
+// (StoredTable), as every record's are; the stores work with their records' tables directly, and
+// this cursor serves the field-by-field record access and its tests.
 class RecordSet {
 public:
     explicit RecordSet(Database *connection = nullptr);
@@ -182,18 +184,6 @@ private:
     std::optional<QPair<int, QVariant>> m_lastFind;
 
     mutable QString m_lastError;
-};
-
-// Accumulates the values of a list so each distinct non-empty value passes once, in order of
-// first appearance; the comparison is exact and case-sensitive.
-class DistinctFilter {
-public:
-    void reset() { m_seen.clear(); }
-    // The value the first time it is seen, otherwise an empty text.
-    QString pass(const QString &value);
-
-private:
-    QSet<QString> m_seen;
 };
 
 // Opens a listing on a connection of its own. On failure the message is "数据库连接失败!" or

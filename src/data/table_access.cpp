@@ -1,7 +1,7 @@
 #include "data/table_access.h"
 
 #include "data/database.h"
-#include "data/record_set.h"
+#include "data/distinct_filter.h"
 #include "data/sql_dialect.h"
 
 #include <QSqlError>
