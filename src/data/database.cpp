@@ -399,6 +399,7 @@ void Database::close()
         }
         QSqlDatabase::removeDatabase(m_connectionName);
     }
+    m_transactionDepth = 0;
     m_useLock.release();
 }
 
@@ -510,9 +511,24 @@ QStringList Database::tableNames() const
     return connection().tables(QSql::Tables);
 }
 
-Transaction::Transaction(Database &database) : m_database(database)
+namespace {
+
+// A transaction inside another is a savepoint named after its depth.
+QString savepointName(int depth)
 {
-    m_active = m_database.execute(m_database.dialect().beginTransactionStatement());
+    return QStringLiteral("cxycg_%1").arg(depth);
+}
+
+} // namespace
+
+Transaction::Transaction(Database &database)
+    : m_database(database), m_depth(database.m_transactionDepth)
+{
+    m_active =
+        m_database.execute(m_depth == 0 ? m_database.dialect().beginTransactionStatement()
+                                        : QStringLiteral("SAVEPOINT ") + savepointName(m_depth));
+    if (m_active)
+        m_database.m_transactionDepth = m_depth + 1;
 }
 
 Transaction::~Transaction()
@@ -524,12 +540,16 @@ bool Transaction::commit()
 {
     if (!m_active)
         return false;
-    m_active = false;
-    if (m_database.execute(QStringLiteral("COMMIT")))
+    const bool committed = m_database.execute(m_depth == 0 ? QStringLiteral("COMMIT")
+                                                           : QStringLiteral("RELEASE SAVEPOINT ") +
+                                                                 savepointName(m_depth));
+    if (committed) {
+        m_active = false;
+        m_database.m_transactionDepth = m_depth;
         return true;
-    const QString error = m_database.lastError();
-    m_database.execute(QStringLiteral("ROLLBACK"));
-    m_database.setLastError(error);
+    }
+    // What could not be committed is undone, and an outer transaction goes on without it.
+    rollback();
     return false;
 }
 
@@ -539,7 +559,13 @@ void Transaction::rollback()
         return;
     m_active = false;
     const QString error = m_database.lastError();
-    m_database.execute(QStringLiteral("ROLLBACK"));
+    if (m_depth == 0) {
+        m_database.execute(QStringLiteral("ROLLBACK"));
+    } else {
+        m_database.execute(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepointName(m_depth));
+        m_database.execute(QStringLiteral("RELEASE SAVEPOINT ") + savepointName(m_depth));
+    }
+    m_database.m_transactionDepth = m_depth;
     m_database.setLastError(error); // the reason for rolling back is the error worth reporting
 }
 

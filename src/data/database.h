@@ -119,10 +119,17 @@ private:
     QString m_lastError;
     QList<TableDefinition> m_extraTables;
     StoreUseLock m_useLock;
+    // How many transactions are open on the connection, one inside the other.
+    int m_transactionDepth = 0;
+
+    friend class Transaction;
 };
 
 // A unit of work: begun on construction, rolled back on destruction unless committed. Every
-// change that touches more than one row runs inside one.
+// change that touches more than one row runs inside one. One begun while another is open on the
+// same database is a savepoint within it, so rules that each keep their work whole compose: the
+// inner one's commit keeps its work for the outer one to commit or roll back with the rest, its
+// rollback undoes its own work alone and leaves the outer transaction open.
 class Transaction {
 public:
     explicit Transaction(Database &database);
@@ -136,6 +143,7 @@ public:
 
 private:
     Database &m_database;
+    int m_depth; // how many were open when this one began: 0 for the outermost
     bool m_active = false;
 };
 

@@ -43,6 +43,8 @@ private slots:
     void takesTheNextNumberOfEachTable();
     void transactionRollsBackUnlessCommitted_data() { testing::addBackendRows(); }
     void transactionRollsBackUnlessCommitted();
+    void innerTransactionIsASavepoint_data();
+    void innerTransactionIsASavepoint();
     void bulkInsertStoresWhatARowInsertStores_data() { testing::addBackendRows(); }
     void bulkInsertStoresWhatARowInsertStores();
     void storedPasswords();
@@ -285,6 +287,74 @@ void StoreTest::transactionRollsBackUnlessCommitted()
         QVERIFY(transaction.commit());
     }
     QCOMPARE(database->scalar(count).toInt(), 1);
+}
+
+enum class Inner { Commits, RollsBack, Fails };
+Q_DECLARE_METATYPE(Inner)
+
+void StoreTest::innerTransactionIsASavepoint_data()
+{
+    QTest::addColumn<Backend>("backend");
+    QTest::addColumn<Inner>("inner");
+    QTest::addColumn<bool>("outerCommits");
+    QTest::addColumn<QStringList>("kept");
+    const QStringList all = {u"外"_s, u"内"_s, u"后"_s};
+    const QStringList outerOnly = {u"外"_s, u"后"_s};
+    for (const auto &[label, backend] : testing::backends()) {
+        QTest::newRow(label + " both commit") << backend << Inner::Commits << true << all;
+        QTest::newRow(label + " inner rolls back")
+            << backend << Inner::RollsBack << true << outerOnly;
+        // On PostgreSQL a failed statement spoils the whole transaction unless its savepoint is
+        // rolled back.
+        QTest::newRow(label + " inner fails") << backend << Inner::Fails << true << outerOnly;
+        QTest::newRow(label + " outer rolls back")
+            << backend << Inner::Commits << false << QStringList();
+    }
+}
+
+void StoreTest::innerTransactionIsASavepoint()
+{
+    QFETCH(Backend, backend);
+    QFETCH(Inner, inner);
+    QFETCH(bool, outerCommits);
+    QFETCH(QStringList, kept);
+    TestStore store(backend);
+    auto database = store.connect();
+    QVERIFY(database->createLedgerSchema());
+    const QString insert = u"INSERT INTO \"汇款姓名录入\" (\"姓名\") VALUES (?)"_s;
+    {
+        Transaction outer(*database);
+        QVERIFY(outer.isActive());
+        QVERIFY(database->execute(insert, {u"外"_s}));
+        {
+            Transaction nested(*database);
+            QVERIFY(nested.isActive());
+            QVERIFY(database->execute(insert, {u"内"_s}));
+            if (inner == Inner::Commits)
+                QVERIFY2(nested.commit(), qPrintable(database->lastError()));
+            else if (inner == Inner::RollsBack)
+                nested.rollback();
+            else
+                QVERIFY(!database->execute(u"INSERT INTO 无此表 VALUES (1)"_s));
+        }
+        // The outer transaction goes on whatever became of the inner one.
+        QVERIFY2(database->execute(insert, {u"后"_s}), qPrintable(database->lastError()));
+        if (outerCommits)
+            QVERIFY2(outer.commit(), qPrintable(database->lastError()));
+    }
+    QSqlQuery names(database->connection());
+    QVERIFY(names.exec(u"SELECT \"姓名\" FROM \"汇款姓名录入\" ORDER BY \"ID\""_s));
+    QStringList stored;
+    while (names.next())
+        stored << names.value(0).toString();
+    QCOMPARE(stored, kept);
+    // No transaction is left open: the next one begins at the outermost level again.
+    Transaction next(*database);
+    QVERIFY(next.isActive());
+    QVERIFY(database->execute(insert, {u"新"_s}));
+    QVERIFY(next.commit());
+    database = store.connect();
+    QCOMPARE(database->scalar(u"SELECT COUNT(*) FROM \"汇款姓名录入\""_s).toInt(), kept.size() + 1);
 }
 
 void StoreTest::storedPasswords()
