@@ -1,8 +1,11 @@
 #include "data/database_backup.h"
 
+#include "data/database.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSysInfo>
 #include <cerrno>
@@ -162,30 +165,83 @@ QString backupFileName(const QDateTime &now, bool twentyFourHourClock)
              twoDigits(time.minute()), twoDigits(time.second()), weekdayName(date.dayOfWeek()));
 }
 
+namespace {
+
+// The hidden name a copy to `target` is made under, in the target's directory.
+QString partialCopyPath(const QString &target)
+{
+    const QFileInfo targetInfo(target);
+    return targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName() +
+           QLatin1Char('.') + partialCopyOwner() + partialCopySuffix;
+}
+
+// Gives the finished copy its name; rename(2) replaces an existing target in one step.
+bool takeTargetName(const QString &partial, const QString &target, QString *error)
+{
+    if (std::rename(QFile::encodeName(partial).constData(),
+                    QFile::encodeName(target).constData()) == 0)
+        return true;
+    *error = QStringLiteral("无法把备份改名为 %1").arg(target);
+    return false;
+}
+
+} // namespace
+
 bool copyDatabaseFile(const QString &source, const QString &target, QString *error)
 {
     if (!QFileInfo::exists(source)) {
         *error = QStringLiteral("数据库文件不存在：%1").arg(source);
         return false;
     }
-    const QFileInfo targetInfo(target);
-    const QString partial = targetInfo.absolutePath() + QStringLiteral("/.") +
-                            targetInfo.fileName() + QLatin1Char('.') + partialCopyOwner() +
-                            partialCopySuffix;
+    const QString partial = partialCopyPath(target);
     const auto removePartial = [&partial] {
         QFile::remove(partial);
         QFile::remove(partial + QStringLiteral("-journal"));
     };
     removePartial();
-    if (!onlineBackup(source, partial, error)) {
+    if (!onlineBackup(source, partial, error) || !takeTargetName(partial, target, error)) {
         removePartial();
         return false;
     }
-    // rename(2) replaces an existing target in one step.
-    if (std::rename(QFile::encodeName(partial).constData(),
-                    QFile::encodeName(target).constData()) != 0) {
-        *error = QStringLiteral("无法把备份改名为 %1").arg(target);
-        removePartial();
+    return true;
+}
+
+bool dumpPostgresDatabase(const DatabaseConfig &config, const QString &target, QString *error)
+{
+    const QString partial = partialCopyPath(target);
+    QFile::remove(partial);
+    QProcess dump;
+    // The password goes by the environment, never on a command line others can read.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!config.password.isEmpty())
+        environment.insert(QStringLiteral("PGPASSWORD"), config.password);
+    dump.setProcessEnvironment(environment);
+    dump.setProcessChannelMode(QProcess::SeparateChannels);
+    dump.setStandardOutputFile(QProcess::nullDevice());
+    const QStringList arguments = {
+        QStringLiteral("--format=custom"),
+        QStringLiteral("--no-password"),
+        QStringLiteral("--file=") + partial,
+        QStringLiteral("--host=") + config.host,
+        QStringLiteral("--port=") + QString::number(config.port),
+        QStringLiteral("--username=") + config.user,
+        QStringLiteral("--dbname=") + config.databaseName,
+    };
+    dump.start(QStringLiteral("pg_dump"), arguments);
+    if (!dump.waitForStarted()) {
+        *error = QStringLiteral("无法运行 pg_dump：%1").arg(dump.errorString());
+        return false;
+    }
+    dump.waitForFinished(-1);
+    const QString said = QString::fromLocal8Bit(dump.readAllStandardError()).trimmed();
+    if (dump.exitStatus() != QProcess::NormalExit || dump.exitCode() != 0) {
+        *error =
+            QStringLiteral("pg_dump 没有完成：%1").arg(said.isEmpty() ? dump.errorString() : said);
+        QFile::remove(partial);
+        return false;
+    }
+    if (!takeTargetName(partial, target, error)) {
+        QFile::remove(partial);
         return false;
     }
     return true;

@@ -6,6 +6,8 @@
 
 namespace cxycg {
 
+struct DatabaseConfig;
+
 // The directory of the database's backups under a run directory. It belongs to the
 // installation: the program never creates it, and without it no backup is made.
 QString backupDirectory(const QString &runDirectory);
@@ -29,6 +31,11 @@ BackupOutcome backupDatabase(const QString &databaseFile, const QString &directo
 // rename), once SQLite's quick check finds the copy sound. False with the reason when it fails;
 // the target is then untouched and no temporary file is left.
 bool copyDatabaseFile(const QString &source, const QString &target, QString *error);
+
+// Writes a custom-format dump of a PostgreSQL database with pg_dump (pg_restore reads it back)
+// to the target, under a temporary name renamed once pg_dump has finished without error. False
+// with the reason, pg_dump's own words among them, when it fails; the target is then untouched.
+bool dumpPostgresDatabase(const DatabaseConfig &config, const QString &target, QString *error);
 
 // Removes what copies made in the directory by processes of this workstation that were killed
 // halfway left behind: their hidden temporary files and journals. Copies still being made, here
