@@ -9,7 +9,9 @@
 #include "cashflow/cash_flow_figures.h"
 #include "cashflow/cash_flow_window.h"
 #include "data/data_components.h"
+#include "data/database_backup.h"
 #include "data/purchase_line.h"
+#include "data/schema_upgrade.h"
 #include "data/session.h"
 #include "data/sql_dialect.h"
 #include "data/text_forms.h"
@@ -128,7 +130,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption keywordOption(u"debt"_s, u"debt keyword (欠)"_s, u"TEXT"_s);
     parser.addOption(runOption);
     const QCommandLineOption asIsOption(
-        u"as-is"_s, u"leave the store's indexes as they are (the program adds missing ones)"_s);
+        u"as-is"_s,
+        u"leave the store as it is (the program upgrades one made by an older version)"_s);
     parser.addOption(keywordOption);
     parser.addOption(asIsOption);
     parser.addHelpOption();
@@ -143,8 +146,10 @@ int main(int argc, char *argv[])
         if (!parser.isSet(asIsOption)) {
             QElapsedTimer indexing;
             indexing.start();
-            require(data.shared.ensureIndexes(), u"indexes"_s, data.shared.lastError());
-            out << "indexes ensured in " << milliseconds(elapsedMs(indexing)) << " ms\n";
+            const SchemaUpgrade upgrade =
+                bringSchemaUpToDate(data.shared, backupDirectory(session.runDirectory));
+            require(upgrade.usable(), u"upgrade"_s, upgrade.message);
+            out << "schema brought up to date in " << milliseconds(elapsedMs(indexing)) << " ms\n";
         }
         QSqlQuery count = select(data.shared, u"SELECT (SELECT COUNT(*) FROM \"采购出入库\"), "
                                               u"(SELECT COUNT(*) FROM \"采购出入库的副本\"), "

@@ -24,7 +24,9 @@
 #include "approval/split_store.h"
 #include "bench_support.h"
 #include "data/data_components.h"
+#include "data/database_backup.h"
 #include "data/schema.h"
+#include "data/schema_upgrade.h"
 #include "data/session.h"
 #include "data/sql_dialect.h"
 #include "data/text_forms.h"
@@ -209,8 +211,7 @@ double rewriteFloor(Database &store, const QString &directory)
     QStringList tables;
     {
         Database empty;
-        require(empty.open(DatabaseConfig::sqlite(path), true) && empty.createTemplate(QString()) &&
-                    empty.ensureIndexes(),
+        require(empty.open(DatabaseConfig::sqlite(path), true) && empty.createTemplate(QString()),
                 QStringLiteral("cannot make the empty ledger"), empty.lastError());
     }
     QSqlQuery names = select(store, u"SELECT name FROM sqlite_master WHERE type = 'table' AND "
@@ -367,11 +368,12 @@ int main(int argc, char *argv[])
             });
             generationFloorMs = rewriteFloor(data.shared, generated.path());
         } else {
-            // As the program does at start: a ledger made before an index was added gains it.
-            require(
-                data.shared.open(DatabaseConfig::sqlite(databaseFilePath(runDirectory)), false) &&
-                    data.shared.ensureIndexes(),
-                QStringLiteral("cannot open the ledger"), data.shared.lastError());
+            // As the program does at start: a ledger made by an older version is upgraded.
+            require(data.shared.open(DatabaseConfig::sqlite(databaseFilePath(runDirectory)), false),
+                    QStringLiteral("cannot open the ledger"), data.shared.lastError());
+            const SchemaUpgrade upgrade =
+                bringSchemaUpToDate(data.shared, backupDirectory(runDirectory));
+            require(upgrade.usable(), QStringLiteral("cannot upgrade the ledger"), upgrade.message);
         }
         Database &store = data.shared;
         const qint64 lines =

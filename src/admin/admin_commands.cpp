@@ -7,6 +7,8 @@
 #include "data/database_backup.h"
 #include "data/database_lifecycle.h"
 #include "data/password.h"
+#include "data/schema_upgrade.h"
+#include "data/schema_versions.h"
 #include "data/settings_catalogue.h"
 #include "data/settings_file.h"
 #include "data/store_check.h"
@@ -56,36 +58,64 @@ bool makeRunDirectory(const QString &runDirectory, QTextStream &err)
     return true;
 }
 
-// Opens the run directory's store, creating the template (with the administrator's password
-// still to be chosen) when the SQLite file does not exist yet and createTemplate is set.
-bool openStore(const QString &runDirectory, Database &database, bool createTemplate,
-               QTextStream &err)
+// How a command uses the store. A check reads it as it is, and a missing one is an error. Demo
+// data goes into a store brought up to this program's version first (a newer one refused), and
+// creates the store, with the administrator's password still to be chosen, where the SQLite file
+// does not exist yet.
+enum class StoreUse { Check, DemoData };
+
+bool openStore(const QString &runDirectory, Database &database, StoreUse use, AdminIo &io)
 {
     const DatabaseConfig config = DatabaseConfig::forRunDirectory(runDirectory);
     if (!config.problem.isEmpty()) {
-        err << config.problem << '\n';
+        io.err << config.problem << '\n';
         return false;
     }
     const bool missing = isSqlite(config) && !QFileInfo::exists(config.sqliteFile);
-    if (missing && !createTemplate) {
-        err << QStringLiteral("数据库不存在：%1（先运行 cxycg-admin init）\n")
-                   .arg(config.sqliteFile);
+    if (missing && use != StoreUse::DemoData) {
+        io.err << QStringLiteral("数据库不存在：%1（先运行 cxycg-admin init）\n")
+                      .arg(config.sqliteFile);
         return false;
     }
-    if (missing && !makeRunDirectory(runDirectory, err))
+    if (missing && !makeRunDirectory(runDirectory, io.err))
         return false;
     if (!database.open(config, missing)) {
-        err << QStringLiteral("无法打开数据库 %1：%2\n")
-                   .arg(config.description(), database.lastError());
+        io.err << QStringLiteral("无法打开数据库 %1：%2\n")
+                      .arg(config.description(), database.lastError());
         return false;
     }
     if (missing && !database.createTemplate(QString())) {
-        err << QStringLiteral("无法建立数据库：%1\n").arg(database.lastError());
+        io.err << QStringLiteral("无法建立数据库：%1\n").arg(database.lastError());
         database.close();
         QFile::remove(config.sqliteFile);
         return false;
     }
+    if (use == StoreUse::Check)
+        return true;
+    const SchemaUpgrade upgrade = bringSchemaUpToDate(database, backupDirectory(runDirectory));
+    if (!upgrade.usable()) {
+        io.err << upgrade.message << '\n';
+        database.close();
+        return false;
+    }
+    if (!upgrade.message.isEmpty())
+        io.out << upgrade.message << '\n';
     return true;
+}
+
+// The store's schema version beside this program's, for the check.
+QString schemaVersionLine(Database &database)
+{
+    int version = 0;
+    if (!readSchemaVersion(database, &version))
+        return QStringLiteral("架构版本：无法读取（%1）").arg(database.lastError());
+    const int latest = latestSchemaVersion();
+    QString line = QStringLiteral("架构版本：第 %1 版").arg(version);
+    if (version < latest)
+        line += QStringLiteral("（本程序为第 %1 版，打开时升级）").arg(latest);
+    else if (version > latest)
+        line += QStringLiteral("（比本程序的第 %1 版新）").arg(latest);
+    return line;
 }
 
 int initCommand(const QString &runDirectory, AdminIo &io)
@@ -133,10 +163,11 @@ int initCommand(const QString &runDirectory, AdminIo &io)
 int checkCommand(const QString &runDirectory, AdminIo &io)
 {
     Database database;
-    if (!openStore(runDirectory, database, false, io.err))
+    if (!openStore(runDirectory, database, StoreUse::Check, io))
         return ExitFailed;
     const StoreCheckReport report = checkStore(database);
     io.out << QStringLiteral("数据库：%1\n").arg(database.config().description());
+    io.out << schemaVersionLine(database) << '\n';
     io.out << QStringLiteral("检查：%1\n")
                   .arg(report.isSound() ? QStringLiteral("正常") : QStringLiteral("有问题"));
     for (const QString &problem : report.problems)
@@ -241,7 +272,7 @@ int demoCommand(const AdminArguments &arguments, AdminIo &io)
             options.seed = static_cast<quint64>(value);
     }
     Database database;
-    if (!openStore(QDir(arguments.operands.at(0)).absolutePath(), database, true, io.err))
+    if (!openStore(QDir(arguments.operands.at(0)).absolutePath(), database, StoreUse::DemoData, io))
         return ExitFailed;
     QElapsedTimer timer;
     timer.start();

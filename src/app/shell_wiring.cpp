@@ -14,6 +14,8 @@
 #include "collection/living_expenses_window.h"
 #include "collection/payment_collection_window.h"
 #include "data/data_components.h"
+#include "data/database_backup.h"
+#include "data/schema_upgrade.h"
 #include "data/session.h"
 #include "data/settings_catalogue.h"
 #include "data/settings_file.h"
@@ -80,6 +82,12 @@ StoreOpening openSharedStore(Session &session, DataComponents &data, Prompter &p
                          QStringLiteral("错误"), PromptIcon::Warning);
         return StoreOpening::Failed;
     }
+    // A store a newer program has changed is not to be used, nor taken for a damaged one.
+    if (const QString newer = newerSchemaRefusal(data.shared); !newer.isEmpty()) {
+        data.closeAll();
+        prompter.message(window, newer, QStringLiteral("错误"), PromptIcon::Warning);
+        return StoreOpening::Failed;
+    }
     // A damaged, cut-short or foreign file opens like a ledger but holds none; said now, it is
     // not mistaken later for an empty account list and wrong passwords.
     const StoreCheckReport shape = checkStoreShape(data.shared);
@@ -89,9 +97,17 @@ StoreOpening openSharedStore(Session &session, DataComponents &data, Prompter &p
                          QStringLiteral("错误"), PromptIcon::Critical);
         return StoreOpening::Unusable;
     }
-    // A store from an older version gains the indexes its listings need; without them it
-    // still works, only slower, so a failure here is not worth stopping for.
-    data.shared.ensureIndexes();
+    // A store made by an older version is brought up to this one, and the user told so once;
+    // one that could not be upgraded is left as it was and not used.
+    const SchemaUpgrade upgrade =
+        bringSchemaUpToDate(data.shared, backupDirectory(session.runDirectory));
+    if (!upgrade.usable()) {
+        data.closeAll();
+        prompter.message(window, upgrade.message, QStringLiteral("错误"), PromptIcon::Warning);
+        return StoreOpening::Failed;
+    }
+    if (upgrade.outcome == SchemaUpgrade::Outcome::Upgraded)
+        prompter.message(window, upgrade.message, QStringLiteral("提示"), PromptIcon::Information);
     return StoreOpening::Open;
 }
 

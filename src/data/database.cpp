@@ -1,7 +1,7 @@
 #include "data/database.h"
 
 #include "data/credential_file.h"
-#include "data/purchase_line.h"
+#include "data/schema_versions.h"
 #include "data/settings_catalogue.h"
 #include "data/settings_file.h"
 #include "data/text_forms.h"
@@ -116,90 +116,6 @@ QString errorText(const QSqlError &error)
         text = error.text();
     return text.trimmed();
 }
-
-namespace {
-
-// Indexes that keep the lines fast on a million lines: one site's lines by period, one site's
-// lines in table order (a walk a page at a time), and the goods names the entry window searches
-// (it walks the distinct names through the index and reads only the lines of those that match).
-// "IF NOT EXISTS" lets a store made before an index was added gain it when it is opened.
-QStringList indexStatements()
-{
-    const struct {
-        const char16_t *suffix;
-        LineColumns columns;
-    } lineIndexes[] = {
-        {u"_仓库_日期", {LineColumn::Site, LineColumn::StockInDate}},
-        {u"_仓库_编号", {LineColumn::Site, LineColumn::Id}},
-        {u"_商品名称", {LineColumn::GoodsName}},
-    };
-    QStringList statements;
-    for (LedgerTable table : {LedgerTable::PendingLines, LedgerTable::ApprovedLines}) {
-        const QString name = tableName(table);
-        for (const auto &index : lineIndexes) {
-            statements << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-                              .arg(SqlDialect::quoted(name + QString::fromUtf16(index.suffix)),
-                                   SqlDialect::quoted(name), lineColumnList(index.columns));
-        }
-    }
-    // The unit list of the entry window groups the approved lines' units: by this index it reads
-    // the index alone (0.1 s on a million lines) instead of every line (0.8 s). Only the
-    // approved table has it: the pending table takes the bulk of new lines, imports among them.
-    const QString approved = tableName(LedgerTable::ApprovedLines);
-    statements << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-                      .arg(SqlDialect::quoted(approved + QStringLiteral("_商品单位")),
-                           SqlDialect::quoted(approved),
-                           lineColumnList({LineColumn::Unit, LineColumn::Id}));
-    // The cash-flow window adds up every line's purchase (and, approved, sales) amount per site
-    // and the amounts of lines bought on credit (by their remark). Covered by these indexes, each
-    // sum reads an index a sixth of the table's size in the site order it groups by: 0.15 s
-    // instead of 0.8–1.0 s on a million lines, for about 17% more file.
-    const struct {
-        LedgerTable table;
-        LineColumns columns;
-    } sumIndexes[] = {
-        {LedgerTable::PendingLines,
-         {LineColumn::Site, LineColumn::Approval, LineColumn::PurchaseAmount, LineColumn::Remark}},
-        {LedgerTable::ApprovedLines,
-         {LineColumn::Site, LineColumn::Approval, LineColumn::PurchaseAmount,
-          LineColumn::SaleAmount, LineColumn::Remark}},
-    };
-    for (const auto &sums : sumIndexes) {
-        const QString name = tableName(sums.table);
-        statements << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-                          .arg(SqlDialect::quoted(name + QStringLiteral("_金额合计")),
-                               SqlDialect::quoted(name), lineColumnList(sums.columns));
-    }
-    // An approval moves the lines just approved out of the pending table, a reversal the lines
-    // just reversed out of the approved one: a few rows among hundreds of thousands in the other
-    // state. These partial indexes hold only such rows, so the move finds them without reading
-    // the table, and cost nothing for the lines that stay. The state is a literal, not a bound
-    // value, because a partial index needs one; it is the line's own stored text.
-    const struct {
-        LedgerTable table;
-        ApprovalState moving;
-    } movingLines[] = {{LedgerTable::PendingLines, ApprovalState::Approved},
-                       {LedgerTable::ApprovedLines, ApprovalState::Pending}};
-    for (const auto &moving : movingLines) {
-        const QString name = tableName(moving.table);
-        const QString state = stateText(moving.moving);
-        statements << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (\"ID\") WHERE %3 = '%4'")
-                          .arg(SqlDialect::quoted(name + u'_' + state), SqlDialect::quoted(name),
-                               SqlDialect::quoted(lineColumnName(LineColumn::Approval)), state);
-    }
-    return statements;
-}
-
-// The program's own bookkeeping beside the ledger: failed logins per account, which outlast a
-// restart. Created where missing, so stores of older versions gain it when opened.
-QStringList bookkeepingStatements()
-{
-    return {QStringLiteral("CREATE TABLE IF NOT EXISTS \"登录失败\" ("
-                           "\"登录账号\" TEXT PRIMARY KEY, \"失败次数\" BIGINT NOT NULL, "
-                           "\"最后失败\" BIGINT NOT NULL)")};
-}
-
-} // namespace
 
 DatabaseConfig DatabaseConfig::sqlite(const QString &file)
 {
@@ -451,28 +367,16 @@ bool Database::createLedgerSchema()
     Transaction transaction(*this);
     if (!transaction.isActive())
         return false;
-    QStringList statements;
-    for (const TableDefinition &table : ledgerTables())
-        statements << m_dialect.createTableStatement(table);
-    statements << indexStatements() << bookkeepingStatements() << m_dialect.numFunctionStatements();
+    // The whole history at once, so a new ledger is what an upgraded one becomes.
+    QStringList statements = firstSchemaVersionStatements(m_dialect);
+    for (const SchemaStep &step : schemaStepsAfter(1))
+        statements << step.statements;
+    statements << m_dialect.numFunctionStatements();
     for (const QString &statement : std::as_const(statements)) {
         if (!execute(statement))
             return false;
     }
-    return transaction.commit();
-}
-
-bool Database::ensureIndexes()
-{
-    Transaction transaction(*this);
-    if (!transaction.isActive())
-        return false;
-    for (const QString &statement :
-         indexStatements() + bookkeepingStatements() + m_dialect.numFunctionStatements()) {
-        if (!execute(statement))
-            return false;
-    }
-    return transaction.commit();
+    return recordSchemaVersion(*this, latestSchemaVersion()) && transaction.commit();
 }
 
 bool Database::createTemplate(const QString &adminPasswordStoredForm)

@@ -88,13 +88,9 @@ public:
     // The first column of the first row of a query, or an invalid QVariant when it failed.
     QVariant scalar(const QString &sql, const QVariantList &values = {});
 
-    // Creates the nine tables, their indexes and the functions the queries use, in one
-    // transaction. Tables that already exist are an error.
+    // Creates the ledger's schema at the latest version, records the version, and creates the
+    // functions the queries use, in one transaction. Tables that already exist are an error.
     bool createLedgerSchema();
-
-    // Brings a store made by an older version up to date: creates the indexes the ledger's
-    // queries rely on where it lacks them, and replaces the functions the queries use.
-    bool ensureIndexes();
 
     // A new database as installed: every table empty but `操作员`, which holds "admin" with the
     // given stored password form (empty when the administrator is to choose it on first start).

@@ -159,8 +159,8 @@ QStringList SqlDialect::numFunctionStatements() const
     // sum infinite; one too small to hold reads as 0 as well. Catching that error opens a
     // subtransaction, which a parallel query cannot, so the function keeps sums over a large
     // table out of parallel plans. The server's own reading of "inf" or "NaN" is never asked:
-    // both patterns want digits. The program replaces both functions each time it opens a store
-    // (Database::ensureIndexes), so a store made by an older version reads by this rule too.
+    // both patterns want digits. A change of either body is a step of the schema's versions, so a
+    // store made by an older version is given today's functions when it is upgraded.
     //
     // Nearly every stored amount is a plain decimal such as "123.45", which PostgreSQL's own
     // reading of a double takes exactly as the general one does (both round correctly); num()
@@ -200,6 +200,14 @@ $body$)SQL")};
 QString SqlDialect::beginTransactionStatement() const
 {
     return QLatin1String(m_backend == Backend::Sqlite ? "BEGIN IMMEDIATE" : "BEGIN");
+}
+
+QString SqlDialect::schemaUpgradeLockStatement() const
+{
+    if (m_backend == Backend::Sqlite)
+        return {};
+    // A lock of the program's own, held until the transaction ends: the key spells "cxycg".
+    return QStringLiteral("SELECT pg_advisory_xact_lock(427222983527)");
 }
 
 QString SqlDialect::lockTableStatement(const QString &table) const

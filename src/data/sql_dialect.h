@@ -25,13 +25,18 @@ public:
     QString createTableStatement(const TableDefinition &table) const;
     QString columnDeclaration(const ColumnDefinition &column) const;
 
-    // Statements that set up the connection's session and the functions the ledger's queries use
-    // (`num`), run after every open; the PostgreSQL function is created once with the schema.
+    // Statements that create the functions the ledger's queries use (`num`) in a PostgreSQL
+    // store: with the schema, and again by an upgrade past a version that changed them. None
+    // for SQLite, where they are registered on each connection as it opens.
     QStringList numFunctionStatements() const;
 
     // Starts a transaction that already holds the write lock, so two workstations that both read
     // the last running number cannot both go on to store the next one.
     QString beginTransactionStatement() const;
+
+    // Makes workstations that find the same old schema upgrade it one after the other, inside
+    // the upgrade's transaction; empty where the transaction's write lock already does it.
+    QString schemaUpgradeLockStatement() const;
 
     // Serialises numbering on one table inside a transaction; empty where the transaction's write
     // lock already does it.

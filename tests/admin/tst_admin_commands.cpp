@@ -4,6 +4,7 @@
 #include "data/database_lifecycle.h"
 #include "data/password.h"
 #include "data/record_set.h"
+#include "data/schema_versions.h"
 #include "data/settings_catalogue.h"
 #include "data/settings_file.h"
 #include "small_filesystem.h"
@@ -84,6 +85,8 @@ private slots:
     void initRefusesAnExistingDatabaseAndAnEmptyPassword();
     void demoIsDeterministicAndPassesTheCheck();
     void checkFindsAWrongSchema();
+    void checkSaysTheVersionAndDemoUpgrades_data();
+    void checkSaysTheVersionAndDemoUpgrades();
     void replacingCommandsRunOnlyWhenConfirmed_data();
     void replacingCommandsRunOnlyWhenConfirmed();
     void badCommandLinesAreUsageErrors_data();
@@ -214,6 +217,79 @@ void AdminCommandsTest::checkFindsAWrongSchema()
     QCOMPARE(check.code, int(ExitFailed));
     QVERIFY(check.out.contains(QStringLiteral("生活开支明细")));
     QVERIFY(check.out.contains(QStringLiteral("汇款姓名录入")));
+}
+
+void AdminCommandsTest::checkSaysTheVersionAndDemoUpgrades_data()
+{
+    QTest::addColumn<int>("recorded");
+    QTest::addColumn<QString>("checkSays");
+    QTest::addColumn<int>("demoExit");
+    QTest::addColumn<QString>("demoSays");
+    QTest::addColumn<int>("versionAfter");
+    const int latest = latestSchemaVersion();
+    QTest::newRow("current") << latest << QStringLiteral("架构版本：第 %1 版\n").arg(latest)
+                             << int(ExitOk) << QString() << latest;
+    QTest::newRow("older") << latest - 1
+                           << QStringLiteral("架构版本：第 %1 版（本程序为第 %2 版，打开时升级）\n")
+                                  .arg(latest - 1)
+                                  .arg(latest)
+                           << int(ExitOk)
+                           << QStringLiteral(
+                                  "数据库已从第 %1 版升级到第 %2 版，升级前的数据库已备份为 ")
+                                  .arg(latest - 1)
+                                  .arg(latest)
+                           << latest;
+    QTest::newRow("newer")
+        << latest + 1
+        << QStringLiteral("架构版本：第 %1 版（比本程序的第 %2 版新）\n")
+               .arg(latest + 1)
+               .arg(latest)
+        << int(ExitFailed)
+        << QStringLiteral("数据库的版本（第 %1 版）比本程序（第 %2 版）新，请使用更新的程序打开。")
+               .arg(latest + 1)
+               .arg(latest)
+        << latest + 1;
+}
+
+// The check reads the version and changes nothing; demo data goes into an upgraded store, and
+// never into one a newer program made.
+void AdminCommandsTest::checkSaysTheVersionAndDemoUpgrades()
+{
+    QFETCH(int, recorded);
+    QFETCH(QString, checkSays);
+    QFETCH(int, demoExit);
+    QFETCH(QString, demoSays);
+    QFETCH(int, versionAfter);
+    QTemporaryDir directory;
+    const QString run = directory.path();
+    QCOMPARE(runAdmin({QStringLiteral("init"), run}, QStringLiteral("a")).code, int(ExitOk));
+    const QString file = databaseFilePath(run);
+    const auto version = [&file] {
+        Database database;
+        int stored = 0;
+        return database.open(DatabaseConfig::sqlite(file)) && readSchemaVersion(database, &stored)
+                   ? stored
+                   : -1;
+    };
+    {
+        Database database;
+        QVERIFY(database.open(DatabaseConfig::sqlite(file)));
+        QVERIFY(recordSchemaVersion(database, recorded));
+    }
+
+    const Outcome check = runAdmin({QStringLiteral("check"), run});
+    QCOMPARE(check.code, int(ExitOk));
+    QVERIFY2(check.out.contains(checkSays), qPrintable(check.out));
+    QCOMPARE(version(), recorded);
+
+    const Outcome demo =
+        runAdmin({QStringLiteral("demo"), run, QStringLiteral("--lines"), QStringLiteral("5")});
+    QCOMPARE(demo.code, demoExit);
+    QVERIFY2((demoExit == ExitOk ? demo.out : demo.err).contains(demoSays),
+             qPrintable(demo.out + demo.err));
+    QCOMPARE(version(), versionAfter);
+    const QString backup = file + QStringLiteral(".v%1-备份").arg(recorded);
+    QCOMPARE(QFileInfo::exists(backup), recorded < latestSchemaVersion());
 }
 
 void AdminCommandsTest::replacingCommandsRunOnlyWhenConfirmed_data()

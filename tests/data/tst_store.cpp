@@ -2,10 +2,13 @@
 #include "data/password.h"
 #include "data/record_set.h"
 #include "data/running_number.h"
+#include "data/schema_upgrade.h"
+#include "data/schema_versions.h"
 #include "data/text_forms.h"
 #include "number_from_text_cases.h"
 #include "test_store.h"
 
+#include <QDir>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -183,13 +186,17 @@ void StoreTest::numReadsTextsAsTheProgramDoes()
         QVERIFY2(sum.isValid(), qPrintable(database->lastError()));
         QCOMPARE(sum.toDouble(), 10.0);
 
-        // A store made by an older version holds a reading that gave infinity; opening the store
-        // as the program does replaces it.
+        // A store of the version before such an amount read as 0 holds a reading that gave
+        // infinity; its upgrade replaces it.
         QVERIFY(database->execute(QStringLiteral(
             "CREATE OR REPLACE FUNCTION num_general(t text) RETURNS double precision "
             "LANGUAGE sql IMMUTABLE AS $$ SELECT 'Infinity'::double precision $$")));
+        QVERIFY(recordSchemaVersion(*database, latestSchemaVersion() - 1));
         QVERIFY(std::isinf(database->scalar(QStringLiteral("SELECT num('1e400')")).toDouble()));
-        QVERIFY2(database->ensureIndexes(), qPrintable(database->lastError()));
+        QVERIFY(QDir().mkpath(store.directory() + u"/数据库备份"_s));
+        const SchemaUpgrade upgrade =
+            bringSchemaUpToDate(*database, store.directory() + u"/数据库备份"_s);
+        QVERIFY2(upgrade.outcome == SchemaUpgrade::Outcome::Upgraded, qPrintable(upgrade.message));
         QCOMPARE(database->scalar(QStringLiteral("SELECT num('1e400')")).toDouble(), 0.0);
         QCOMPARE(database->scalar(QStringLiteral("SELECT num('1e3')")).toDouble(), 1000.0);
     }
