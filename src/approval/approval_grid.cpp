@@ -8,7 +8,6 @@
 
 #include <QGuiApplication>
 #include <QScopeGuard>
-#include <QSqlQuery>
 #include <QTableView>
 
 namespace cxycg {
@@ -199,11 +198,9 @@ void ApprovalGrid::show(Database &database, const LineQuery &query, bool editabl
         return rows;
     });
     finishShowing(editable);
-    QVariantList values;
-    const QString selection = lineIdsSelection(database, query, &values);
-    m_read->start(selection, values, [this](const QSqlQuery &row) {
-        m_ids->append(row.value(0).toLongLong());
-        addLineNumbers(row, &m_storedTotals);
+    startLineNumbersRead(*m_read, database, query, [this](qint64 id, const LineTotals &numbers) {
+        m_ids->append(id);
+        m_storedTotals += numbers;
     });
 }
 
@@ -261,14 +258,14 @@ QList<PurchaseLine> ApprovalGrid::lines() const
     return all;
 }
 
-SplitSource ApprovalGrid::splitSource(int row) const
+PurchaseLine ApprovalGrid::loweredLine(int row) const
 {
-    return {cell(row, SiteColumn),           cell(row, StockInDateColumn),
-            cell(row, GoodsNameColumn),      cell(row, SpecificationColumn),
-            cell(row, QuantityColumn),       cell(row, PurchasePriceColumn),
-            cell(row, SalePriceColumn),      cell(row, RemarkColumn),
-            cell(row, DeliveryNumberColumn), cell(row, UnitColumn),
-            cell(row, IdColumn).toLongLong()};
+    PurchaseLine lowered = line(row);
+    lowered.site = cell(row, SiteColumn);
+    lowered.stockInDate = dateFromText(cell(row, StockInDateColumn));
+    lowered.deliveryNumber = cell(row, DeliveryNumberColumn);
+    lowered.unit = cell(row, UnitColumn);
+    return lowered;
 }
 
 QString ApprovalGrid::idText(int row) const

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "approval/approval_queries.h"
-#include "approval/split_store.h"
 #include "data/purchase_line.h"
 #include "widgets/grid_cell.h"
 
@@ -53,8 +52,9 @@ public:
     // row out of range. The ID is 0 when the row names none.
     PurchaseLine line(int row) const;
     QList<PurchaseLine> lines() const;
-    // The row as the split store records it.
-    SplitSource splitSource(int row) const;
+    // The line of a row as the split store records it when its quantity is lowered: line()
+    // with the site, stock-in date, delivery number and unit as well.
+    PurchaseLine loweredLine(int row) const;
 
     QString idText(int row) const;
     QString deliveryNumber(int row) const;

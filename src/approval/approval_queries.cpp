@@ -1,5 +1,6 @@
 #include "approval/approval_queries.h"
 
+#include "approval/sliced_line_read.h"
 #include "data/database.h"
 #include "data/sql_dialect.h"
 #include "data/table_access.h"
@@ -57,23 +58,48 @@ QString lineCondition(const Database &database, const LineQuery &query, QVariant
     return conditions.join(QStringLiteral(" AND "));
 }
 
-bool readRows(Database &database, LedgerTable table, const QString &sql, const QVariantList &values,
-              QList<PurchaseLine> *lines, QString *error)
+// " WHERE "ID" IN (?, …)" over the IDs, which it adds to the values.
+QString idsCondition(const QList<qint64> &ids, QVariantList *values)
 {
-    const LineColumns &shown = approvalGridColumns();
+    for (qint64 id : ids)
+        *values << id;
+    return QStringLiteral(" WHERE %1 IN (%2)")
+        .arg(quotedColumn(LineColumn::Id),
+             QStringList(ids.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+}
+
+// Reads the lines the statement selects, with the columns in the order it selects them.
+bool readRows(Database &database, LedgerTable table, const LineColumns &columns, const QString &sql,
+              const QVariantList &values, QList<PurchaseLine> *lines, QSqlError *failure)
+{
     QSqlQuery rows(database.connection());
     rows.setForwardOnly(true);
     if (!run(rows, sql, values)) {
-        *error = errorText(rows.lastError());
+        *failure = rows.lastError();
         return false;
     }
     while (rows.next())
-        lines->append(lineFromQuery(rows, table, shown));
+        lines->append(lineFromQuery(rows, table, columns));
     if (rows.lastError().isValid()) {
-        *error = errorText(rows.lastError());
+        *failure = rows.lastError();
         return false;
     }
     return true;
+}
+
+bool readShownRows(Database &database, LedgerTable table, const QString &sql,
+                   const QVariantList &values, QList<PurchaseLine> *lines, QString *error)
+{
+    QSqlError failure;
+    if (readRows(database, table, approvalGridColumns(), sql, values, lines, &failure))
+        return true;
+    *error = errorText(failure);
+    return false;
+}
+
+QString idOrder()
+{
+    return QStringLiteral(" ORDER BY ") + quotedColumn(LineColumn::Id);
 }
 
 } // namespace
@@ -85,24 +111,35 @@ bool readLines(Database &database, const LineQuery &query, QList<PurchaseLine> *
     QVariantList values;
     const QString sql = selectLinesStatement(query.table, approvalGridColumns()) +
                         QStringLiteral(" WHERE ") + lineCondition(database, query, &values) +
-                        QStringLiteral(" ORDER BY \"ID\"");
-    return readRows(database, query.table, sql, values, lines, error);
+                        idOrder();
+    return readShownRows(database, query.table, sql, values, lines, error);
 }
 
 QString lineIdsSelection(const Database &database, const LineQuery &query, QVariantList *values)
 {
-    return QStringLiteral("SELECT \"ID\", %1, %2, %3 FROM %4 WHERE ")
-               .arg(quotedColumn(LineColumn::Quantity), quotedColumn(LineColumn::PurchaseAmount),
-                    quotedColumn(LineColumn::SaleAmount),
-                    SqlDialect::quoted(tableName(query.table))) +
-           lineCondition(database, query, values);
+    return selectLinesStatement(query.table, {LineColumn::Id, LineColumn::Quantity,
+                                              LineColumn::PurchaseAmount, LineColumn::SaleAmount}) +
+           QStringLiteral(" WHERE ") + lineCondition(database, query, values);
 }
 
-void addLineNumbers(const QSqlQuery &row, LineTotals *totals)
+LineTotals &LineTotals::operator+=(const LineTotals &other)
 {
-    totals->quantity += numberFromText(row.value(1).toString());
-    totals->purchaseAmount += numberFromText(row.value(2).toString());
-    totals->saleAmount += numberFromText(row.value(3).toString());
+    quantity += other.quantity;
+    purchaseAmount += other.purchaseAmount;
+    saleAmount += other.saleAmount;
+    return *this;
+}
+
+void startLineNumbersRead(SlicedLineRead &read, const Database &database, const LineQuery &query,
+                          LineNumbersTaker take)
+{
+    QVariantList values;
+    const QString selection = lineIdsSelection(database, query, &values);
+    read.start(selection, values, [take = std::move(take)](const QSqlQuery &row) {
+        take(row.value(0).toLongLong(),
+             {numberFromText(row.value(1).toString()), numberFromText(row.value(2).toString()),
+              numberFromText(row.value(3).toString())});
+    });
 }
 
 bool readLinesById(Database &database, LedgerTable table, const QList<qint64> &ids,
@@ -112,16 +149,11 @@ bool readLinesById(Database &database, LedgerTable table, const QList<qint64> &i
     if (ids.isEmpty())
         return true;
     QVariantList values;
-    QStringList marks;
-    for (qint64 id : ids) {
-        values << id;
-        marks << QStringLiteral("?");
-    }
     QList<PurchaseLine> found;
-    if (!readRows(database, table,
-                  selectLinesStatement(table, approvalGridColumns()) +
-                      QStringLiteral(" WHERE \"ID\" IN (") + marks.join(u", ") + u')',
-                  values, &found, error)) {
+    if (!readShownRows(database, table,
+                       selectLinesStatement(table, approvalGridColumns()) +
+                           idsCondition(ids, &values),
+                       values, &found, error)) {
         return false;
     }
     QHash<qint64, PurchaseLine> byId;
@@ -137,14 +169,31 @@ bool readLinesById(Database &database, LedgerTable table, const QList<qint64> &i
     return true;
 }
 
+bool readLineStates(Database &database, LedgerTable table, const QList<qint64> &ids,
+                    QHash<qint64, LineState> *states, QSqlError *failure)
+{
+    states->clear();
+    states->reserve(ids.size());
+    const LineColumns columns = {LineColumn::Id, LineColumn::Approval, LineColumn::Asset,
+                                 LineColumn::Payment};
+    QList<PurchaseLine> lines;
+    for (qsizetype first = 0; first < ids.size(); first += lineIdsPerStatement) {
+        QVariantList values;
+        const QString sql = selectLinesStatement(table, columns) +
+                            idsCondition(ids.mid(first, lineIdsPerStatement), &values);
+        lines.clear();
+        if (!readRows(database, table, columns, sql, values, &lines, failure))
+            return false;
+        for (const PurchaseLine &line : std::as_const(lines))
+            states->insert(line.id, line.state);
+    }
+    return true;
+}
+
 QString lineValuesSelection(LedgerTable table, const QList<LineColumn> &columns)
 {
-    QStringList selected = {QStringLiteral("\"ID\"")};
-    for (LineColumn column : columns)
-        selected << quotedColumn(column);
-    return QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-        .arg(selected.join(u", "), SqlDialect::quoted(tableName(table)),
-             quotedColumn(LineColumn::Site));
+    return selectLinesStatement(table, LineColumns{LineColumn::Id} + columns) +
+           QStringLiteral(" WHERE %1 = ?").arg(quotedColumn(LineColumn::Site));
 }
 
 bool readSitesWithLines(Database &database, LedgerTable table, QStringList *sites, QString *error)

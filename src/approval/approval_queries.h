@@ -2,18 +2,21 @@
 
 #include "data/purchase_line.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
-class QSqlQuery;
+class QSqlError;
 
 // The look-ups of the approval window: the lines its grids list and the values its drop-down
 // lists offer. Every value is bound; nothing here touches a widget.
 namespace cxycg {
 
 class Database;
+class SlicedLineRead;
 
 // Which lines of a table a grid lists: the site's, narrowed by each condition that is given.
 struct LineQuery {
@@ -40,18 +43,30 @@ struct LineTotals {
     double quantity = 0;
     double purchaseAmount = 0;
     double saleAmount = 0;
+
+    LineTotals &operator+=(const LineTotals &other);
 };
 
 // The statement that reads the query's lines for SlicedLineRead: each line's ID and the numbers
 // its totals add up, without the lines' other columns.
 QString lineIdsSelection(const Database &database, const LineQuery &query, QVariantList *values);
-// Adds the numbers of a row of that statement to the totals, by the program's own reading of a
-// number.
-void addLineNumbers(const QSqlQuery &row, LineTotals *totals);
+// Starts reading that statement on the read: the taker gets each line's ID and its numbers, by
+// the program's own reading of a number, in table order.
+using LineNumbersTaker = std::function<void(qint64 id, const LineTotals &numbers)>;
+void startLineNumbersRead(SlicedLineRead &read, const Database &database, const LineQuery &query,
+                          LineNumbersTaker take);
 
 // The lines with the IDs, with the columns the grids show, in the order of the IDs.
 bool readLinesById(Database &database, LedgerTable table, const QList<qint64> &ids,
                    QList<PurchaseLine> *lines, QString *error);
+
+// How many IDs one statement reads by: well under the bound-value limits of both stores.
+inline constexpr int lineIdsPerStatement = 500;
+
+// The stored states of the lines with the IDs, by ID, read lineIdsPerStatement at a time; an ID
+// with no line in the table has none. False when the store failed; *failure says how.
+bool readLineStates(Database &database, LedgerTable table, const QList<qint64> &ids,
+                    QHash<qint64, LineState> *states, QSqlError *failure);
 
 // The statement that reads the columns of one site's lines for SlicedLineRead, after the ID.
 QString lineValuesSelection(LedgerTable table, const QList<LineColumn> &columns);

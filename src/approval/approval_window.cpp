@@ -508,7 +508,7 @@ void ApprovalWindow::changeQuantity()
     m_upper->setQuantity(row, *entered);
     const double missing = missingQuantity(oldQuantity, *entered);
     if (missing > reductionThreshold) {
-        if (m_splits.record(m_upper->splitSource(row), missing)) {
+        if (m_splits.record(m_upper->loweredLine(row), missing)) {
             noteBelowTotals(QStringLiteral("审批完后系统将重新为你补入") +
                             plainNumberText(missing));
         } else {

@@ -1,6 +1,8 @@
 #include "approval/sliced_line_read.h"
 
 #include "data/database.h"
+#include "data/purchase_line.h"
+#include "data/sql_dialect.h"
 
 #include <QElapsedTimer>
 #include <QSqlError>
@@ -25,8 +27,9 @@ void SlicedLineRead::start(const QString &selection, const QVariantList &values,
     cancel();
     // The (site, ID) index gives a site's lines in ID order from any ID on, so each statement
     // costs the lines it reads.
+    const QString id = SqlDialect::quoted(lineColumnName(LineColumn::Id));
     m_statement = selection +
-                  QStringLiteral(" AND \"ID\" > ? ORDER BY \"ID\" LIMIT %1").arg(m_statementLines);
+                  QStringLiteral(" AND %1 > ? ORDER BY %1 LIMIT %2").arg(id).arg(m_statementLines);
     m_values = values;
     m_takeRow = std::move(takeRow);
     // Below every ID either store can hold: PostgreSQL's IDs are 32-bit, and the bound value

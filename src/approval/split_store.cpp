@@ -1,6 +1,5 @@
 #include "approval/split_store.h"
 
-#include "data/bulk_insert.h"
 #include "data/database.h"
 #include "data/purchase_line.h"
 #include "data/text_forms.h"
@@ -11,27 +10,17 @@
 namespace cxycg {
 namespace {
 
-// The cells of a split row.
-enum Cell {
-    SiteCell,
-    GoodsNameCell,
-    SpecificationCell,
-    QuantityCell,
-    PurchasePriceCell,
-    SalePriceCell,
-    RemarkCell,
-    DeliveryNumberCell,
-    UnitCell,
-    StockInDateCell,
-    PurchaseAmountCell,
-    SaleAmountCell,
-    MissingQuantityCell,
-};
-
 // The amount of the missing quantity at the price; no price, no amount.
 QString missingAmount(double missing, const QString &price)
 {
     return price.isEmpty() ? QString() : twoDecimalText(missing * numberFromText(price));
+}
+
+// A row recorded without a site is no line to write back: it is passed over and dropped with
+// the next settled ones.
+bool writesBack(const PurchaseLine &missingPart)
+{
+    return !missingPart.site.isEmpty();
 }
 
 } // namespace
@@ -53,50 +42,30 @@ QString SplitStore::fullMessage()
     return QStringLiteral("最大变更拆单数量为600\r\n如继续拆单请关闭页面重新进入！");
 }
 
-bool SplitStore::record(const SplitSource &source, double missing)
+bool SplitStore::record(const PurchaseLine &lowered, double missing)
 {
-    if (m_usedRowCount >= rowCount)
+    if (m_rows.size() >= rowCount)
         return false;
-    Row &row = m_rows.at(static_cast<std::size_t>(m_usedRowCount++));
-    row[SiteCell] = source.site;
-    row[GoodsNameCell] = source.goodsName;
-    row[SpecificationCell] = source.specification;
-    row[QuantityCell] = source.quantity;
-    row[PurchasePriceCell] = source.purchasePrice;
-    row[SalePriceCell] = source.salePrice;
-    row[RemarkCell] = source.remark;
-    row[DeliveryNumberCell] = source.deliveryNumber;
-    row[UnitCell] = source.unit;
-    row[StockInDateCell] = source.stockInDate;
-    row[PurchaseAmountCell] = missingAmount(missing, source.purchasePrice);
-    row[SaleAmountCell] = missingAmount(missing, source.salePrice);
-    row[MissingQuantityCell] = plainNumberText(missing);
-    m_lineIds[static_cast<std::size_t>(m_usedRowCount - 1)] = source.lineId;
+    PurchaseLine part;
+    part.site = lowered.site;
+    part.stockInDate = lowered.stockInDate;
+    part.deliveryNumber = lowered.deliveryNumber;
+    part.goodsName = lowered.goodsName;
+    part.specification = lowered.specification;
+    part.unit = lowered.unit;
+    part.quantity = plainNumberText(missing);
+    part.purchasePrice = lowered.purchasePrice;
+    part.salePrice = lowered.salePrice;
+    part.purchaseAmount = missingAmount(missing, lowered.purchasePrice);
+    part.saleAmount = missingAmount(missing, lowered.salePrice);
+    part.remark = lowered.remark;
+    m_rows.append({lowered.id, part});
     ++m_splitCount;
     m_reinsertionDue = true;
     return true;
 }
 
 namespace {
-
-// The pending line a split row writes back: the missing quantity as a line of its own.
-PurchaseLine lineOfRow(const SplitStore::Row &row)
-{
-    PurchaseLine line;
-    line.site = row[SiteCell];
-    line.stockInDate = dateFromText(row[StockInDateCell]);
-    line.deliveryNumber = row[DeliveryNumberCell];
-    line.goodsName = row[GoodsNameCell];
-    line.specification = row[SpecificationCell];
-    line.unit = row[UnitCell];
-    line.quantity = plainNumberText(numberFromText(row[MissingQuantityCell]));
-    line.purchasePrice = row[PurchasePriceCell];
-    line.salePrice = row[SalePriceCell];
-    line.purchaseAmount = row[PurchaseAmountCell];
-    line.saleAmount = row[SaleAmountCell];
-    line.remark = row[RemarkCell];
-    return line;
-}
 
 // The pending line of a missing quantity the split rows do not account for, from the approved
 // line's cells and read back from the store for what the grid does not show.
@@ -130,12 +99,11 @@ bool SplitStore::reinsert(Database &database, const QList<PurchaseLine> &approve
     for (const PurchaseLine &line : approved) {
         QList<int> rows;
         double recorded = 0;
-        for (int i = 0; i < m_usedRowCount; ++i) {
-            if (m_lineIds[static_cast<std::size_t>(i)] == line.id && line.id > 0 &&
-                !m_rows[static_cast<std::size_t>(i)][SiteCell].isEmpty()) {
+        for (int i = 0; i < m_rows.size(); ++i) {
+            const Row &row = m_rows.at(i);
+            if (row.lineId == line.id && line.id > 0 && writesBack(row.missingPart)) {
                 rows << i;
-                recorded +=
-                    numberFromText(m_rows[static_cast<std::size_t>(i)][MissingQuantityCell]);
+                recorded += numberFromText(row.missingPart.quantity);
             }
         }
         if (rows.isEmpty())
@@ -156,27 +124,18 @@ bool SplitStore::reinsert(Database &database, const QList<PurchaseLine> &approve
             continue;
         if (std::abs(recorded - missing) <= reductionThreshold) {
             for (int i : std::as_const(rows))
-                added << lineOfRow(m_rows[static_cast<std::size_t>(i)]);
+                added << m_rows.at(i).missingPart;
         } else {
             added << lineOfRemainder(line, stored, missing);
         }
     }
-    const LedgerTable table = LedgerTable::PendingLines;
-    BulkInsert insert(database, tableName(table), lineColumnNames(enteredLineColumns()));
     const QDateTime changeDay(changeDate.date(), QTime(0, 0));
     for (PurchaseLine &line : added) {
         line.changeDate = changeDay;
-        QVariantList values;
-        if (!boundLineValues(line, table, enteredLineColumns(), &values, error))
+        qint64 id = 0;
+        if (!insertLine(database, LedgerTable::PendingLines, line, enteredLineColumns(), &id,
+                        error))
             return false;
-        if (!insert.add(values)) {
-            *error = insert.lastError();
-            return false;
-        }
-    }
-    if (!insert.flush()) {
-        *error = insert.lastError();
-        return false;
     }
     done->linesAdded = static_cast<int>(added.size());
     return true;
@@ -184,22 +143,14 @@ bool SplitStore::reinsert(Database &database, const QList<PurchaseLine> &approve
 
 void SplitStore::forget(const QList<int> &rows)
 {
-    int kept = 0;
-    for (int i = 0; i < m_usedRowCount; ++i) {
-        const auto from = static_cast<std::size_t>(i);
-        if (rows.contains(i) || m_rows[from][SiteCell].isEmpty())
-            continue;
-        const auto to = static_cast<std::size_t>(kept++);
-        m_rows[to] = m_rows[from];
-        m_lineIds[to] = m_lineIds[from];
+    QList<Row> kept;
+    for (int i = 0; i < m_rows.size(); ++i) {
+        if (!rows.contains(i) && writesBack(m_rows.at(i).missingPart))
+            kept << m_rows.at(i);
     }
-    for (int i = kept; i < m_usedRowCount; ++i) {
-        m_rows[static_cast<std::size_t>(i)] = Row{};
-        m_lineIds[static_cast<std::size_t>(i)] = 0;
-    }
-    m_usedRowCount = kept;
-    m_splitCount = kept;
-    m_reinsertionDue = kept > 0;
+    m_rows = kept;
+    m_splitCount = int(kept.size());
+    m_reinsertionDue = !kept.isEmpty();
 }
 
 } // namespace cxycg

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "data/purchase_line.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
-#include <array>
 
 // The split rows a reduced quantity leaves behind. When a delivery arrives short, the manager
 // lowers a line's quantity before approving it; the missing quantity is kept here as a split row
@@ -18,22 +19,6 @@
 namespace cxycg {
 
 class Database;
-struct PurchaseLine;
-
-// The upper-grid row whose quantity was lowered, as its cells stand after the change.
-struct SplitSource {
-    QString site;
-    QString stockInDate; // as date text
-    QString goodsName;
-    QString specification;
-    QString quantity; // the lowered quantity
-    QString purchasePrice;
-    QString salePrice;
-    QString remark;
-    QString deliveryNumber;
-    QString unit;
-    qint64 lineId = 0; // the line whose quantity was lowered
-};
 
 // What an approval's re-insertion did: the split rows it settled, forgotten once the run has
 // committed, and the pending lines it added.
@@ -55,16 +40,17 @@ inline constexpr double reductionThreshold = 0.0000001;
 class SplitStore {
 public:
     static constexpr int rowCount = 600;
-    static constexpr int cellCount = 13;
-    using Row = std::array<QString, cellCount>;
 
     // The refusal shown when every row is taken.
     static QString fullMessage();
 
-    // Records the missing quantity of the row as the next split row, with the amounts of the
-    // missing quantity at the row's prices (empty where a price is empty), and marks a
-    // re-insertion as due. False, with nothing changed, when every row is taken.
-    bool record(const SplitSource &source, double missing);
+    // Records the missing quantity of the lowered line (the upper-grid row as it stands after
+    // the change, its ID the line's) as the next split row: the pending line the missing part
+    // makes, with the lowered line's site, stock-in date, delivery number, goods, unit, prices
+    // and remark, the missing quantity, and the amounts of that quantity at the line's prices
+    // (empty where a price is empty). Marks a re-insertion as due. False, with nothing changed,
+    // when every row is taken.
+    bool record(const PurchaseLine &lowered, double missing);
 
     // Settles the split rows of the lines an approval approves, within the caller's
     // transaction and before the lines are written: the line's stored quantity less the quantity
@@ -83,16 +69,21 @@ public:
     // goes on after them.
     void forget(const QList<int> &rows);
 
-    const Row &row(int index) const { return m_rows.at(static_cast<std::size_t>(index)); }
-    int usedRowCount() const { return m_usedRowCount; }
+    // The missing part a row recorded, as the pending line it is written back as (its change
+    // date is the approval's). index is below usedRowCount().
+    const PurchaseLine &row(int index) const { return m_rows.at(index).missingPart; }
+    int usedRowCount() const { return int(m_rows.size()); }
     // The reductions recorded since the last re-insertion.
     int splitCount() const { return m_splitCount; }
     bool isReinsertionDue() const { return m_reinsertionDue; }
 
 private:
-    std::array<Row, rowCount> m_rows;
-    std::array<qint64, rowCount> m_lineIds{};
-    int m_usedRowCount = 0;
+    struct Row {
+        qint64 lineId = 0; // the line whose quantity was lowered
+        PurchaseLine missingPart;
+    };
+
+    QList<Row> m_rows;
     int m_splitCount = 0;
     bool m_reinsertionDue = false;
 };

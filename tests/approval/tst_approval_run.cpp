@@ -387,10 +387,19 @@ void ApprovalRunTest::splitLinesAreReinserted()
     SplitStore splits;
     QString shown = u"10"_s;
     for (const QString &typed : changes) {
-        const SplitSource source = {
-            u"一号库"_s, u"2024年5月1日"_s, u"螺丝"_s, u"M6"_s, typed, u"2"_s,
-            u"3"_s,      u"补"_s,           u"CD88"_s, u"盒"_s, line};
-        QVERIFY(splits.record(source, missingQuantity(shown, typed)));
+        PurchaseLine lowered;
+        lowered.id = line;
+        lowered.site = u"一号库"_s;
+        lowered.stockInDate = QDateTime(QDate(2024, 5, 1), QTime(0, 0));
+        lowered.goodsName = u"螺丝"_s;
+        lowered.specification = u"M6"_s;
+        lowered.quantity = typed;
+        lowered.purchasePrice = u"2"_s;
+        lowered.salePrice = u"3"_s;
+        lowered.remark = u"补"_s;
+        lowered.deliveryNumber = u"CD88"_s;
+        lowered.unit = u"盒"_s;
+        QVERIFY(splits.record(lowered, missingQuantity(shown, typed)));
         shown = typed;
     }
     PurchaseLine approvedLine = gridLine(approvedInThisRun ? line : other, u"3"_s);
@@ -455,10 +464,10 @@ void ApprovalRunTest::failureLeavesEverythingAsItWas()
     if (!approve)
         QCOMPARE(approveLines(fixture.data.shared, splits, grid, boxes()).outcome,
                  RunOutcome::Done);
-    SplitSource source;
-    source.site = QStringLiteral("一号库");
-    source.lineId = a; // lowered from 10 to the grid's 7
-    QVERIFY(splits.record(source, 3));
+    PurchaseLine lowered;
+    lowered.site = QStringLiteral("一号库");
+    lowered.id = a; // lowered from 10 to the grid's 7
+    QVERIFY(splits.record(lowered, 3));
     const QStringList before = everything(fixture);
 
     fixture.refuse(statement, table);

@@ -641,7 +641,7 @@ void ApprovalWindowTest::changesQuantity()
     QCOMPARE(driver.splits.usedRowCount(), splitRows);
     QCOMPARE(driver.splits.isReinsertionDue(), splitRows > 0);
     if (splitRows > 0)
-        QCOMPARE(driver.splits.row(0).at(12), missing);
+        QCOMPARE(driver.splits.row(0).quantity, missing);
     const QStringList balloons = driver.prompter.texts(PromptKind::Balloon);
     QCOMPARE(balloons.contains(u"审批完后系统将重新为你补入"_s + missing), splitRows > 0);
     QCOMPARE(driver.prompter.texts(PromptKind::Message)

@@ -150,9 +150,9 @@ QList<PurchaseLine> gridLines(Database &database, LedgerTable table, QRandomGene
     boxes.paymentDate = QDateTime(QDate(2024, 6, 1), QTime(9, 0));
     boxes.paymentRemark = QStringLiteral("五月货款");
     boxes.changeDate = QDateTime(QDate(2024, 5, 3), QTime(11, 0));
-    SplitSource split;
+    PurchaseLine split;
     split.site = QStringLiteral("一号库");
-    split.stockInDate = QStringLiteral("2024年5月1日");
+    split.stockInDate = QDateTime(QDate(2024, 5, 1), QTime(0, 0));
     split.goodsName = QStringLiteral("垫片");
     split.purchasePrice = QStringLiteral("2");
     split.salePrice = QStringLiteral("3");
@@ -176,7 +176,7 @@ QList<PurchaseLine> gridLines(Database &database, LedgerTable table, QRandomGene
             const QString issueNumber =
                 peekNextRunningNumber(database, RunningNumber::IssueNumber).value_or(QString());
             split.remark = splitMarker(issueNumber);
-            split.lineId = lowered->id;
+            split.id = lowered->id;
             lowered->quantity = plainNumberText(numberFromText(lowered->quantity) - 1);
             if (!splits.record(split, 1))
                 _exit(3);

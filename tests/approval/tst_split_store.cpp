@@ -19,19 +19,24 @@ private slots:
 
 namespace {
 
-SplitSource source(const QString &newQuantity, const QString &purchasePrice,
-                   const QString &salePrice)
+PurchaseLine lowered(const QString &newQuantity, const QString &purchasePrice,
+                     const QString &salePrice)
 {
-    return {QStringLiteral("一号库"),
-            QStringLiteral("2024年5月6日"),
-            QStringLiteral("螺丝"),
-            QStringLiteral("M6"),
-            newQuantity,
-            purchasePrice,
-            salePrice,
-            QStringLiteral("备"),
-            QStringLiteral("CD88"),
-            QStringLiteral("盒")};
+    PurchaseLine line;
+    line.id = 42;
+    line.site = u"一号库"_s;
+    line.stockInDate = QDateTime(QDate(2024, 5, 6), QTime(0, 0));
+    line.goodsName = u"螺丝"_s;
+    line.specification = u"M6"_s;
+    line.quantity = newQuantity;
+    line.purchasePrice = purchasePrice;
+    line.salePrice = salePrice;
+    line.remark = u"备"_s;
+    line.deliveryNumber = u"CD88"_s;
+    line.unit = u"盒"_s;
+    line.issueNumber = u"CD000007"_s;
+    line.paymentRemark = u"五月"_s;
+    return line;
 }
 
 } // namespace
@@ -86,26 +91,26 @@ void SplitStoreTest::recordsMissingQuantity()
     QVERIFY(missing > reductionThreshold);
 
     SplitStore store;
-    QVERIFY(store.record(source(newQuantity, purchasePrice, salePrice), missing));
+    QVERIFY(store.record(lowered(newQuantity, purchasePrice, salePrice), missing));
 
-    const SplitStore::Row expected = {
-        QStringLiteral("一号库"),
-        QStringLiteral("螺丝"),
-        QStringLiteral("M6"),
-        newQuantity,
-        purchasePrice,
-        salePrice,
-        QStringLiteral("备"),
-        QStringLiteral("CD88"),
-        QStringLiteral("盒"),
-        QStringLiteral("2024年5月6日"),
-    };
-    SplitStore::Row row = store.row(0);
-    for (int cell = 0; cell < 10; ++cell)
-        QCOMPARE(row.at(cell), expected.at(cell));
-    QTEST(row.at(10), "purchaseAmount");
-    QTEST(row.at(11), "saleAmount");
-    QTEST(row.at(12), "missing");
+    // The missing part is a pending line of its own: the lowered line's goods, prices and
+    // delivery, the missing quantity and its amounts; nothing of the approval's columns.
+    const PurchaseLine &part = store.row(0);
+    QCOMPARE(part.site, u"一号库"_s);
+    QCOMPARE(part.stockInDate, QDateTime(QDate(2024, 5, 6), QTime(0, 0)));
+    QCOMPARE(part.goodsName, u"螺丝"_s);
+    QCOMPARE(part.specification, u"M6"_s);
+    QCOMPARE(part.purchasePrice, purchasePrice);
+    QCOMPARE(part.salePrice, salePrice);
+    QCOMPARE(part.remark, u"备"_s);
+    QCOMPARE(part.deliveryNumber, u"CD88"_s);
+    QCOMPARE(part.unit, u"盒"_s);
+    QTEST(part.quantity, "missing");
+    QTEST(part.purchaseAmount, "purchaseAmount");
+    QTEST(part.saleAmount, "saleAmount");
+    QCOMPARE(part.id, qint64(0));
+    QVERIFY(part.issueNumber.isEmpty() && part.paymentRemark.isEmpty());
+    QCOMPARE(part.state, LineState{});
     QCOMPARE(store.usedRowCount(), 1);
     QCOMPARE(store.splitCount(), 1);
     QVERIFY(store.isReinsertionDue());
@@ -116,12 +121,11 @@ void SplitStoreTest::refusesWhenFullAndStartsOverWhenForgotten()
 {
     SplitStore store;
     for (int i = 0; i < SplitStore::rowCount; ++i)
-        QVERIFY(store.record(source(QStringLiteral("1"), {}, {}), 1));
-    const SplitStore::Row last = store.row(SplitStore::rowCount - 1);
-    QVERIFY(!store.record(source(QStringLiteral("9"), {}, {}), 2));
+        QVERIFY(store.record(lowered(QStringLiteral("1"), {}, {}), 1));
+    QVERIFY(!store.record(lowered(QStringLiteral("9"), {}, {}), 2));
     QCOMPARE(store.usedRowCount(), SplitStore::rowCount);
     QCOMPARE(store.splitCount(), SplitStore::rowCount);
-    QCOMPARE(store.row(SplitStore::rowCount - 1), last);
+    QCOMPARE(store.row(SplitStore::rowCount - 1).quantity, u"1"_s);
     QCOMPARE(SplitStore::fullMessage(),
              QStringLiteral("最大变更拆单数量为600\r\n如继续拆单请关闭页面重新进入！"));
 
@@ -132,25 +136,26 @@ void SplitStoreTest::refusesWhenFullAndStartsOverWhenForgotten()
     QCOMPARE(store.usedRowCount(), 0);
     QCOMPARE(store.splitCount(), 0);
     QVERIFY(!store.isReinsertionDue());
-    QVERIFY(store.row(SplitStore::rowCount - 1).at(0).isEmpty());
-    QVERIFY(store.record(source(QStringLiteral("2"), {}, {}), 3));
-    QCOMPARE(store.row(0).at(12), QStringLiteral("3"));
+    QVERIFY(store.record(lowered(QStringLiteral("2"), {}, {}), 3));
+    QCOMPARE(store.usedRowCount(), 1);
+    QCOMPARE(store.row(0).quantity, QStringLiteral("3"));
 }
 
 // The rows an approval settled go; the others move up and keep waiting.
 void SplitStoreTest::forgetsSettledRowsAndKeepsTheOthers()
 {
     SplitStore store;
-    for (const QString &quantity : {u"1"_s, u"2"_s, u"3"_s})
-        QVERIFY(store.record(source(quantity, {}, {}), 1));
+    for (const double missing : {1.0, 2.0, 3.0})
+        QVERIFY(store.record(lowered(u"10"_s, {}, {}), missing));
 
     store.forget({0, 2});
 
     QCOMPARE(store.usedRowCount(), 1);
     QCOMPARE(store.splitCount(), 1);
     QVERIFY(store.isReinsertionDue());
-    QCOMPARE(store.row(0).at(3), u"2"_s);
-    QVERIFY(store.row(1).at(0).isEmpty());
+    QCOMPARE(store.row(0).quantity, u"2"_s);
+    QVERIFY(store.record(lowered(u"10"_s, {}, {}), 4));
+    QCOMPARE(store.row(1).quantity, u"4"_s);
 }
 
 void SplitStoreTest::quantityText_data()
