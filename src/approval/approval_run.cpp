@@ -1,11 +1,13 @@
 #include "approval/approval_run.h"
 
+#include "approval/approval_queries.h"
 #include "approval/split_store.h"
 #include "data/database.h"
 #include "data/running_number.h"
 #include "data/stored_values.h"
 #include "data/text_forms.h"
 
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
@@ -32,6 +34,13 @@ struct RunKind {
     {
         return approve ? ApprovalState::Approved : ApprovalState::Pending;
     }
+    LineCommand command(const ApprovalBoxes &boxes) const
+    {
+        if (!approve)
+            return LineCommand::Reverse;
+        return boxes.fixedAsset ? LineCommand::ApproveAsFixedAsset
+                                : LineCommand::ApproveAsConsumable;
+    }
 };
 
 // What a run writes into one line: the line with the values and the columns that take them.
@@ -48,8 +57,8 @@ QDateTime dayOf(const QDateTime &value)
 // What an approval writes into a line. A single approval takes the cells trimmed but for the
 // goods specification; a batch approval trims the goods specification too and leaves the amounts as
 // they stand, so a batch keeps what the grid's recomputation wrote.
-LineWrite approvalWrite(const PurchaseLine &cells, const ApprovalBoxes &boxes, bool batch,
-                        const QString &issueNumber)
+LineWrite approvalWrite(const PurchaseLine &cells, const LineState &approved,
+                        const ApprovalBoxes &boxes, bool batch, const QString &issueNumber)
 {
     const auto amount = [batch](const QString &text) {
         return batch ? text : text.trimmed();
@@ -60,8 +69,7 @@ LineWrite approvalWrite(const PurchaseLine &cells, const ApprovalBoxes &boxes, b
     line.quantity = cells.quantity.trimmed();
     line.salePrice = cells.salePrice.trimmed();
     line.saleAmount = amount(cells.saleAmount);
-    line.state = *stateAfter(LineState{}, boxes.fixedAsset ? LineCommand::ApproveAsFixedAsset
-                                                           : LineCommand::ApproveAsConsumable);
+    line.state = approved;
     line.paymentDate = dayOf(boxes.paymentDate);
     line.paymentRemark = boxes.paymentRemark.trimmed();
     line.goodsName = cells.goodsName.trimmed();
@@ -80,15 +88,15 @@ LineWrite approvalWrite(const PurchaseLine &cells, const ApprovalBoxes &boxes, b
 
 // What a reversal writes: the cells as they stand, the dates from the boxes, the approval fields
 // emptied. Only a batch reversal writes the quantity back.
-LineWrite reversalWrite(const PurchaseLine &cells, const ApprovalBoxes &boxes, bool batch)
+LineWrite reversalWrite(const PurchaseLine &cells, const LineState &reversed,
+                        const ApprovalBoxes &boxes, bool batch)
 {
     PurchaseLine line;
     line.id = cells.id;
     line.issueDate = dayOf(boxes.issueDate);
     line.salePrice = cells.salePrice;
     line.saleAmount = cells.saleAmount;
-    line.state = *stateAfter({ApprovalState::Approved, AssetClass::None, PaymentState::None},
-                             LineCommand::Reverse);
+    line.state = reversed;
     line.paymentDate = dayOf(boxes.paymentDate);
     line.goodsName = cells.goodsName;
     line.specification = cells.specification;
@@ -204,7 +212,8 @@ bool moveLines(Database &database, const RunKind &kind, int *moved, QString *err
              QStringLiteral("INSERT INTO %1 (%2) SELECT %3")
                      .arg(SqlDialect::quoted(target.name), columns.join(QStringLiteral(", ")),
                           expressions.join(QStringLiteral(", "))) +
-                 moving + QStringLiteral(" ORDER BY \"ID\""),
+                 moving + QStringLiteral(" ORDER BY ") +
+                 SqlDialect::quoted(lineColumnName(LineColumn::Id)),
              values + movingValues)) {
         *error = errorText(insert.lastError());
         return false;
@@ -227,8 +236,10 @@ bool moveLines(Database &database, const RunKind &kind, int *moved, QString *err
 
 bool recordIssueNumber(Database &database, const QString &issueNumber, QString *error)
 {
-    const QString sql = QStringLiteral("INSERT INTO %1 (\"CD编号\") VALUES (?)")
-                            .arg(SqlDialect::quoted(tableName(LedgerTable::IssueNumbers)));
+    const RunningNumberRule &rule = runningNumberRule(RunningNumber::IssueNumber);
+    const QString sql =
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (?)")
+            .arg(SqlDialect::quoted(tableName(rule.table)), SqlDialect::quoted(rule.column));
     if (database.execute(sql, {issueNumber}))
         return true;
     *error = database.lastError();
@@ -266,10 +277,43 @@ RunResult runSteps(Database &database, const SplitStore *splits, const QList<Pur
     if (result.outcome != RunOutcome::Done)
         return result;
     // A batch approval leaves the lines without a sale price pending.
-    QList<PurchaseLine> written;
+    QList<PurchaseLine> candidates;
     for (const PurchaseLine &cells : lines) {
         if (!(kind.approve && kind.batch && cells.salePrice.trimmed().isEmpty()))
-            written << cells;
+            candidates << cells;
+    }
+    // Each line moves from the state it is stored in. One the run's move does not apply to (a
+    // line approved already, or no longer approved) is refused like one that is gone, so only
+    // lines the move applies to are written, whatever the grid shows.
+    QList<qint64> ids;
+    ids.reserve(candidates.size());
+    for (const PurchaseLine &cells : std::as_const(candidates))
+        ids << cells.id;
+    QHash<qint64, LineState> stored;
+    QSqlError failure;
+    if (!readLineStates(database, kind.source(), ids, &stored, &failure)) {
+        result.outcome = RunOutcome::Failed;
+        result.error = errorText(failure);
+        return result;
+    }
+    const LineCommand command = kind.command(boxes);
+    QList<LineWrite> writes;
+    writes.reserve(candidates.size());
+    QList<PurchaseLine> written;
+    for (const PurchaseLine &cells : std::as_const(candidates)) {
+        const auto state = stored.constFind(cells.id);
+        const std::optional<LineState> next =
+            state == stored.cend() ? std::nullopt : stateAfter(*state, command);
+        if (!next) {
+            if (!kind.batch) {
+                result.outcome = RunOutcome::LineMissing;
+                return result;
+            }
+            continue;
+        }
+        writes << (kind.approve ? approvalWrite(cells, *next, boxes, kind.batch, result.issueNumber)
+                                : reversalWrite(cells, *next, boxes, kind.batch));
+        written << cells;
     }
     // The split rows are settled against the quantities stored before the lines are written.
     if (splits) {
@@ -283,10 +327,7 @@ RunResult runSteps(Database &database, const SplitStore *splits, const QList<Pur
     }
 
     std::optional<LineUpdate> update;
-    for (const PurchaseLine &cells : std::as_const(written)) {
-        const LineWrite write = kind.approve
-                                    ? approvalWrite(cells, boxes, kind.batch, result.issueNumber)
-                                    : reversalWrite(cells, boxes, kind.batch);
+    for (const LineWrite &write : std::as_const(writes)) {
         // Every line of a run writes the same columns: one statement, prepared once.
         if (!update)
             update.emplace(database, kind.source(), write.columns);

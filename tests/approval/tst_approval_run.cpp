@@ -23,6 +23,8 @@ private slots:
     void batchApprovalAndReversal();
     void refusals_data() { addBackendRows(); }
     void refusals();
+    void linesTheMoveDoesNotApplyToAreRefused_data() { addBackendRows(); }
+    void linesTheMoveDoesNotApplyToAreRefused();
     void leftoverLinesMoveWithTheirDates_data() { addBackendRows(); }
     void leftoverLinesMoveWithTheirDates();
     void movedDatesTakeTheStoredForm_data();
@@ -284,6 +286,47 @@ void ApprovalRunTest::refusals()
              RunOutcome::LineMissing);
     QCOMPARE(everything(fixture), before);
     QCOMPARE(upcomingIssueNumber(database), QStringLiteral("CD000001"));
+}
+
+// A line's move starts from the state it is stored in, whatever table it sits in: a line
+// marked approved is not approved again, nor is a line no longer marked approved reversed.
+// Such a line is refused like one that is gone; the run's move still takes it along.
+void ApprovalRunTest::linesTheMoveDoesNotApplyToAreRefused()
+{
+    QFETCH(Backend, backend);
+    PurchasingFixture fixture(backend);
+    Database &database = fixture.data.shared;
+    QStringList approvedLeftover = pendingLine(u"甲"_s, u"3"_s);
+    approvedLeftover.replaceInStrings(u"审批签名=未审批"_s, u"审批签名=已审批"_s);
+    const qint64 leftover = fixture.insertLine(pending, approvedLeftover);
+    const qint64 line = fixture.insertLine(pending, pendingLine(u"乙"_s, u"3"_s));
+    const QStringList before = everything(fixture);
+    SplitStore splits;
+
+    QCOMPARE(approveLine(database, splits, gridLine(leftover, u"3"_s), boxes()).outcome,
+             RunOutcome::LineMissing);
+    QCOMPARE(everything(fixture), before);
+
+    const RunResult batch = approveLines(
+        database, splits, {gridLine(leftover, u"3"_s), gridLine(line, u"3"_s)}, boxes());
+    QCOMPARE(batch.outcome, RunOutcome::Done);
+    QCOMPARE(batch.linesWritten, 1);
+    QCOMPARE(batch.linesMoved, 2);
+    // The leftover keeps what it held: the grid's cells were not written into it.
+    QCOMPARE(fixture.rows(approved, {u"商品名称"_s, u"变更资产"_s}),
+             (QStringList{u"甲|"_s, u"螺丝|固定资产"_s}));
+
+    // An approved-table line no longer marked approved is not reversed.
+    QVERIFY(database.execute(
+        u"UPDATE %1 SET %2 = ?"_s.arg(SqlDialect::quoted(tableName(approved)),
+                                      SqlDialect::quoted(lineColumnName(LineColumn::Approval))),
+        {u"作废"_s}));
+    const QStringList approvedBefore = everything(fixture);
+    QCOMPARE(reverseLine(database, gridLine(1, u"3"_s), boxes()).outcome, RunOutcome::LineMissing);
+    QCOMPARE(
+        reverseLines(database, {gridLine(1, u"3"_s), gridLine(2, u"3"_s)}, boxes()).linesWritten,
+        0);
+    QCOMPARE(everything(fixture), approvedBefore);
 }
 
 void ApprovalRunTest::leftoverLinesMoveWithTheirDates()
