@@ -139,14 +139,16 @@ int main(int argc, char *argv[])
                    {signedLines});
         while (listed.next())
             ids << listed.value(0).toLongLong();
-        for (SigningChange change : {SigningChange::Paid, SigningChange::FixedAsset}) {
+        // Paid finds many of the demo's lines paid already; unpaid, after it, moves every one.
+        for (LineCommand command :
+             {LineCommand::SignPaid, LineCommand::SignFixedAsset, LineCommand::SignUnpaid}) {
             SigningOutcome outcome;
             QString error;
             timer.restart();
-            require(signListedLines(signing, change, ids, &outcome, &error), u"signing"_s, error);
-            out << "signing " << grouped(ids.size()) << " listed lines (" << signingQuestion(change)
-                << "): " << milliseconds(elapsedMs(timer)) << " ms, " << grouped(outcome.changed)
-                << " changed, " << outcome.gone << " gone\n";
+            require(signListedLines(signing, command, ids, &outcome, &error), u"signing"_s, error);
+            out << "signing " << grouped(ids.size()) << " listed lines ("
+                << signingQuestion(command) << "): " << milliseconds(elapsedMs(timer)) << " ms, "
+                << grouped(outcome.changed) << " changed, " << outcome.gone << " gone\n";
             require(outcome.changed == ids.size(), u"signing"_s, u"not every line changed"_s);
         }
     });

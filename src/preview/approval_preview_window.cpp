@@ -258,13 +258,13 @@ void ApprovalPreviewWindow::buildMenus()
     m_printMenu->addSeparator();
     m_printMenu->addAction(u"打印盈利销售明细"_s, this, [this] { printProfitStatement(); });
     m_assetMenu = named(new QMenu(u"设置"_s, this), u"设置"_s);
-    m_assetMenu->addAction(u"变更固定资产"_s, this, [this] { sign(SigningChange::FixedAsset); });
+    m_assetMenu->addAction(u"变更固定资产"_s, this, [this] { sign(LineCommand::SignFixedAsset); });
     m_assetMenu->addSeparator();
-    m_assetMenu->addAction(u"变更耗材资产"_s, this, [this] { sign(SigningChange::Consumable); });
+    m_assetMenu->addAction(u"变更耗材资产"_s, this, [this] { sign(LineCommand::SignConsumable); });
     m_signMenu = named(new QMenu(u"签单回款"_s, this), u"签单回款"_s);
-    m_signMenu->addAction(u"签字已回款"_s, this, [this] { sign(SigningChange::Paid); });
+    m_signMenu->addAction(u"签字已回款"_s, this, [this] { sign(LineCommand::SignPaid); });
     m_signMenu->addSeparator();
-    m_signMenu->addAction(u"签字未回款"_s, this, [this] { sign(SigningChange::Unpaid); });
+    m_signMenu->addAction(u"签字未回款"_s, this, [this] { sign(LineCommand::SignUnpaid); });
 }
 
 void ApprovalPreviewWindow::buildControls()
@@ -444,7 +444,7 @@ bool ApprovalPreviewWindow::templateChosen()
     return false;
 }
 
-void ApprovalPreviewWindow::sign(SigningChange change)
+void ApprovalPreviewWindow::sign(LineCommand command)
 {
     if (!templateChosen())
         return;
@@ -453,11 +453,11 @@ void ApprovalPreviewWindow::sign(SigningChange change)
         m_prompter.balloon(this, u"温馨提示：列表中没有记录可以签字...."_s, m_resultAnchor);
         return;
     }
-    if (!m_prompter.question(this, signingConfirmation(change, ids.size()), u"温馨提示！"_s))
+    if (!m_prompter.question(this, signingConfirmation(command, ids.size()), u"温馨提示！"_s))
         return;
     SigningOutcome outcome;
     QString error;
-    if (!signListedLines(m_data.shared, change, ids, &outcome, &error)) {
+    if (!signListedLines(m_data.shared, command, ids, &outcome, &error)) {
         if (outcome.busy)
             m_prompter.message(this, signingBusyText(), u"温馨提示！"_s, PromptIcon::Warning);
         else
@@ -465,7 +465,7 @@ void ApprovalPreviewWindow::sign(SigningChange change)
         return;
     }
     m_sound.play(SoundCue::Confirmation);
-    m_prompter.balloon(this, signingResultText(change, outcome), m_resultAnchor);
+    m_prompter.balloon(this, signingResultText(command, outcome), m_resultAnchor);
     m_rerun.start();
 }
 

@@ -54,7 +54,7 @@ public:
     void chooseTemplate(PreviewTemplate chosen);
     void runQuery();
     void readAll();
-    void sign(SigningChange change);
+    void sign(LineCommand command);
     void printDeliveryNote();
     void printInvoiceDetail();
     void printProfitStatement();

@@ -1,83 +1,171 @@
 #include "preview/payment_signing.h"
 
+#include "approval/approval_queries.h"
 #include "data/database.h"
 #include "data/purchase_line.h"
 #include "data/short_lock_wait.h"
+#include "data/sql_dialect.h"
 
+#include <QHash>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
+#include <optional>
 
 namespace cxycg {
 
 using namespace Qt::StringLiterals;
 
+static_assert(signingChunkSize <= lineIdsPerStatement, "a chunk's states come in one statement");
+
 namespace {
 
-// The column a change writes and the text it writes there, taken from the move the line's
-// states allow an approved line.
-struct Written {
-    LineColumn column;
-    QString text;
-};
+constexpr LedgerTable signedTable = LedgerTable::ApprovedLines;
 
-Written writtenBy(SigningChange change)
+// The state columns a move from one state to another writes: those whose state it changes.
+LineColumns changedColumns(const LineState &from, const LineState &to)
 {
-    switch (change) {
-    case SigningChange::FixedAsset:
-        return {LineColumn::Asset, stateText(AssetClass::FixedAsset)};
-    case SigningChange::Consumable:
-        return {LineColumn::Asset, stateText(AssetClass::Consumable)};
-    case SigningChange::Paid:
-        return {LineColumn::Payment, stateText(PaymentState::Paid)};
-    case SigningChange::Unpaid:
-        return {LineColumn::Payment, stateText(PaymentState::Unpaid)};
-    }
-    return {LineColumn::Payment, QString()};
+    LineColumns changed;
+    if (from.approval != to.approval)
+        changed << LineColumn::Approval;
+    if (from.asset != to.asset)
+        changed << LineColumn::Asset;
+    if (from.payment != to.payment)
+        changed << LineColumn::Payment;
+    return changed;
 }
 
-QString updateStatement(const Written &written, int ids)
+// Lines of a chunk that move alike: the columns their move writes and the state it writes there.
+struct Move {
+    LineColumns columns;
+    LineState to;
+    QList<qint64> ids;
+};
+
+// Writes the move into its lines by their IDs, only while they are still approved (another
+// workstation may have reversed one since its state was read); *written counts the lines.
+bool writeMove(Database &database, const Move &move, int *written, QSqlError *failure)
 {
-    return u"UPDATE %1 SET %2 = ? WHERE %3 = ? AND \"ID\" IN (%4)"_s.arg(
-        SqlDialect::quoted(tableName(LedgerTable::ApprovedLines)),
-        SqlDialect::quoted(lineColumnName(written.column)),
+    QStringList assignments;
+    QVariantList values;
+    PurchaseLine moved;
+    moved.state = move.to;
+    for (LineColumn column : move.columns) {
+        assignments << SqlDialect::quoted(lineColumnName(column)) + u" = ?"_s;
+        values << boundLineValue(moved, column, signedTable);
+    }
+    values << stateText(ApprovalState::Approved);
+    for (qint64 id : move.ids)
+        values << id;
+    const QString sql = u"UPDATE %1 SET %2 WHERE %3 = ? AND %4 IN (%5)"_s.arg(
+        SqlDialect::quoted(tableName(signedTable)), assignments.join(u", "_s),
         SqlDialect::quoted(lineColumnName(LineColumn::Approval)),
-        QStringList(ids, u"?"_s).join(u", "_s));
+        SqlDialect::quoted(lineColumnName(LineColumn::Id)),
+        QStringList(move.ids.size(), u"?"_s).join(u", "_s));
+    QSqlQuery update(database.connection());
+    if (!run(update, sql, values)) {
+        *failure = update.lastError();
+        return false;
+    }
+    *written = update.numRowsAffected();
+    return true;
+}
+
+// Moves the chunk's lines by the command; *changed counts those that now hold what it gives.
+bool signChunk(Database &database, LineCommand command, const QList<qint64> &chunk, int *changed,
+               QSqlError *failure)
+{
+    QHash<qint64, LineState> states;
+    if (!readLineStates(database, signedTable, chunk, &states, failure))
+        return false;
+    QList<Move> moves;
+    for (qint64 id : chunk) {
+        const auto state = states.constFind(id);
+        if (state == states.cend())
+            continue; // gone
+        const std::optional<LineState> next = stateAfter(*state, command);
+        if (!next)
+            continue; // no longer approved
+        const LineColumns columns = changedColumns(*state, *next);
+        if (columns.isEmpty()) {
+            ++*changed; // holds it already
+            continue;
+        }
+        const auto alike = std::find_if(moves.begin(), moves.end(), [&](const Move &move) {
+            return move.columns == columns && move.to == *next;
+        });
+        if (alike == moves.end())
+            moves.append({columns, *next, {id}});
+        else
+            alike->ids << id;
+    }
+    for (const Move &move : std::as_const(moves)) {
+        int written = 0;
+        if (!writeMove(database, move, &written, failure))
+            return false;
+        *changed += written;
+    }
+    return true;
 }
 
 } // namespace
 
-QString signingQuestion(SigningChange change)
+bool isSigningCommand(LineCommand command)
 {
-    switch (change) {
-    case SigningChange::FixedAsset:
+    switch (command) {
+    case LineCommand::SignFixedAsset:
+    case LineCommand::SignConsumable:
+    case LineCommand::SignPaid:
+    case LineCommand::SignUnpaid:
+        return true;
+    case LineCommand::ApproveAsFixedAsset:
+    case LineCommand::ApproveAsConsumable:
+    case LineCommand::Reverse:
+        break;
+    }
+    return false;
+}
+
+QString signingQuestion(LineCommand command)
+{
+    switch (command) {
+    case LineCommand::SignFixedAsset:
         return u"变更固定资产"_s;
-    case SigningChange::Consumable:
+    case LineCommand::SignConsumable:
         return u"变更耗材资产"_s;
-    case SigningChange::Paid:
+    case LineCommand::SignPaid:
         return u"已收款[红色]"_s;
-    case SigningChange::Unpaid:
+    case LineCommand::SignUnpaid:
         return u"未收款[蓝色]"_s;
+    case LineCommand::ApproveAsFixedAsset:
+    case LineCommand::ApproveAsConsumable:
+    case LineCommand::Reverse:
+        break;
     }
     return {};
 }
 
-QString signingConfirmation(SigningChange change, qsizetype listed)
+QString signingConfirmation(LineCommand command, qsizetype listed)
 {
-    return signingQuestion(change) + u"\n\n将变更列表中的全部 %1 条记录。"_s.arg(listed);
+    return signingQuestion(command) + u"\n\n将变更列表中的全部 %1 条记录。"_s.arg(listed);
 }
 
-QString signingDoneText(SigningChange change)
+QString signingDoneText(LineCommand command)
 {
-    switch (change) {
-    case SigningChange::FixedAsset:
+    switch (command) {
+    case LineCommand::SignFixedAsset:
         return u"温馨提示：变更固定资产成功...."_s;
-    case SigningChange::Consumable:
+    case LineCommand::SignConsumable:
         return u"温馨提示：变更耗材资产成功...."_s;
-    case SigningChange::Paid:
+    case LineCommand::SignPaid:
         return u"温馨提示：资金签字‘已收款’成功...."_s;
-    case SigningChange::Unpaid:
+    case LineCommand::SignUnpaid:
         return u"温馨提示：资金签字‘未收款’成功...."_s;
+    case LineCommand::ApproveAsFixedAsset:
+    case LineCommand::ApproveAsConsumable:
+    case LineCommand::Reverse:
+        break;
     }
     return {};
 }
@@ -87,9 +175,9 @@ QString signingBusyText()
     return u"数据库正忙：另一个程序正在写入数据库，本次签字未作任何变更。请稍后再试。"_s;
 }
 
-QString signingResultText(SigningChange change, const SigningOutcome &outcome)
+QString signingResultText(LineCommand command, const SigningOutcome &outcome)
 {
-    QString text = signingDoneText(change);
+    QString text = signingDoneText(command);
     if (outcome.gone > 0) {
         text += u"\n已变更 %1 条；%2 条已不在已审批记录中（可能已在其他电脑上反审批），未变更。"_s
                     .arg(outcome.changed)
@@ -98,10 +186,14 @@ QString signingResultText(SigningChange change, const SigningOutcome &outcome)
     return text;
 }
 
-bool signListedLines(Database &database, SigningChange change, const QList<qint64> &ids,
+bool signListedLines(Database &database, LineCommand command, const QList<qint64> &ids,
                      SigningOutcome *outcome, QString *error)
 {
     *outcome = {};
+    if (!isSigningCommand(command)) {
+        *error = u"签字只能变更资产类别或回款情况"_s;
+        return false;
+    }
     // A line listed twice is one line: it must not count once as changed and once as gone.
     QList<qint64> distinct;
     distinct.reserve(ids.size());
@@ -112,8 +204,6 @@ bool signListedLines(Database &database, SigningChange change, const QList<qint6
             distinct << id;
         }
     }
-    const Written written = writtenBy(change);
-    const QString approved = stateText(ApprovalState::Approved);
     // Declared before the transaction, so its rollback, too, waits no longer than the rest.
     ShortLockWait wait(database, signingLockWait);
     const auto failed = [&](const QString &reason, const QSqlError &failure = QSqlError()) {
@@ -124,25 +214,12 @@ bool signListedLines(Database &database, SigningChange change, const QList<qint6
     Transaction transaction(database);
     if (!transaction.isActive())
         return failed(database.lastError());
-    QSqlQuery full(database.connection());
-    if (distinct.size() >= signingChunkSize &&
-        !full.prepare(updateStatement(written, signingChunkSize)))
-        return failed(errorText(full.lastError()), full.lastError());
     int changed = 0;
     for (qsizetype first = 0; first < distinct.size(); first += signingChunkSize) {
-        const qsizetype count = std::min<qsizetype>(signingChunkSize, distinct.size() - first);
-        // Every full chunk reuses the statement prepared once; the last, shorter one has its own.
-        QSqlQuery last(database.connection());
-        QSqlQuery &update = count == signingChunkSize ? full : last;
-        if (&update == &last && !last.prepare(updateStatement(written, int(count))))
-            return failed(errorText(last.lastError()), last.lastError());
-        update.bindValue(0, written.text);
-        update.bindValue(1, approved);
-        for (qsizetype at = 0; at < count; ++at)
-            update.bindValue(int(at) + 2, distinct.at(first + at));
-        if (!update.exec())
-            return failed(errorText(update.lastError()), update.lastError());
-        changed += update.numRowsAffected();
+        QSqlError failure;
+        if (!signChunk(database, command, distinct.mid(first, signingChunkSize), &changed,
+                       &failure))
+            return failed(errorText(failure), failure);
     }
     if (!transaction.commit())
         return failed(database.lastError());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/purchase_line.h"
+
 #include <QList>
 #include <QString>
 
@@ -9,14 +11,16 @@ namespace cxycg {
 
 class Database;
 
-enum class SigningChange { FixedAsset, Consumable, Paid, Unpaid };
+// The commands the signing gives: SignFixedAsset, SignConsumable, SignPaid and SignUnpaid.
+bool isSigningCommand(LineCommand command);
 
-// The question asked before a change ("变更固定资产", "已收款[红色]", ...) and the note after it.
-QString signingQuestion(SigningChange change);
+// The question asked before a change ("变更固定资产", "已收款[红色]", ...) and the note after it;
+// empty for a command that is no signing.
+QString signingQuestion(LineCommand command);
 // The question with how many lines it changes: all the listed ones, not the selected one, which
 // the short question alone does not say.
-QString signingConfirmation(SigningChange change, qsizetype listed);
-QString signingDoneText(SigningChange change);
+QString signingConfirmation(LineCommand command, qsizetype listed);
+QString signingDoneText(LineCommand command);
 
 struct SigningOutcome {
     int changed = 0;
@@ -30,7 +34,7 @@ struct SigningOutcome {
 
 // The note after a change: the done text, and when some lines were gone, how many changed and
 // how many were no longer there.
-QString signingResultText(SigningChange change, const SigningOutcome &outcome);
+QString signingResultText(LineCommand command, const SigningOutcome &outcome);
 
 // What the window says when the signing found the database locked by another program.
 QString signingBusyText();
@@ -39,16 +43,19 @@ QString signingBusyText();
 // before it gives up: short, for the window that signs stands still while it waits.
 constexpr int signingLockWait = 50; // milliseconds
 
-// How many IDs one statement binds: well under the bound-value limits of both stores, and
-// large enough that 100,000 lines take 200 statements.
+// How many listed lines one chunk reads and writes, each with one statement: well under the
+// bound-value limits of both stores, and large enough that 100,000 lines take 200 chunks.
 constexpr int signingChunkSize = 500;
 
-// Writes the change into every listed approved line: `UPDATE … WHERE "ID" IN (…) AND 审批签名 =
-// '已审批'`, the IDs bound a chunk at a time, all in one transaction. A listed line that is gone
-// changes nothing and stops nothing; *outcome counts both. False when the store failed: nothing
-// is changed and *error holds the store's words; outcome->busy says it was a lock held by
-// another program or workstation beyond signingLockWait.
-bool signListedLines(Database &database, SigningChange change, const QList<qint64> &ids,
+// Moves every listed line by the signing command, in one transaction: the IDs are taken a chunk
+// at a time, the chunk's lines' stored states read, and the state stateAfter() gives each is
+// written into the lines it changes, by their IDs and only while they are still approved. A
+// listed line the command does not apply to (gone, or no longer approved) changes nothing and
+// stops nothing; one that already holds what the command gives counts as changed. *outcome
+// counts both. False when the store failed or the command is no signing: nothing is changed
+// and *error says why; outcome->busy says it was a lock held by another program or workstation
+// beyond signingLockWait.
+bool signListedLines(Database &database, LineCommand command, const QList<qint64> &ids,
                      SigningOutcome *outcome, QString *error);
 
 } // namespace cxycg

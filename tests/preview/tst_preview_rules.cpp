@@ -6,7 +6,7 @@
 #include <QTest>
 
 Q_DECLARE_METATYPE(cxycg::PreviewTemplate)
-Q_DECLARE_METATYPE(cxycg::SigningChange)
+Q_DECLARE_METATYPE(cxycg::LineCommand)
 
 using namespace cxycg;
 using namespace cxycg::testing;
@@ -68,6 +68,9 @@ private slots:
     void conditions();
     void signsTheListedApprovedLines_data();
     void signsTheListedApprovedLines();
+    void signingWritesOnlyWhatMoves_data() { addBackendRows(); }
+    void signingWritesOnlyWhatMoves();
+    void onlySigningCommandsSign();
     void linesGoneMeanwhileStopNothing_data() { addBackendRows(); }
     void linesGoneMeanwhileStopNothing();
     void aFailureChangesNothing_data() { addBackendRows(); }
@@ -143,19 +146,19 @@ void PreviewRulesTest::conditions()
 void PreviewRulesTest::signsTheListedApprovedLines_data()
 {
     QTest::addColumn<Backend>("backend");
-    QTest::addColumn<SigningChange>("change");
+    QTest::addColumn<LineCommand>("command");
     QTest::addColumn<QString>("column");
     QTest::addColumn<QString>("value");
     for (const auto &[label, backend] : backends()) {
         const char *l = label.constData();
         QTest::addRow("%s: fixed asset", l)
-            << backend << SigningChange::FixedAsset << u"变更资产"_s << u"固定资产"_s;
+            << backend << LineCommand::SignFixedAsset << u"变更资产"_s << u"固定资产"_s;
         QTest::addRow("%s: consumable", l)
-            << backend << SigningChange::Consumable << u"变更资产"_s << u"耗材资产"_s;
+            << backend << LineCommand::SignConsumable << u"变更资产"_s << u"耗材资产"_s;
         QTest::addRow("%s: paid", l)
-            << backend << SigningChange::Paid << u"回款情况"_s << u"已收款"_s;
+            << backend << LineCommand::SignPaid << u"回款情况"_s << u"已收款"_s;
         QTest::addRow("%s: unpaid", l)
-            << backend << SigningChange::Unpaid << u"回款情况"_s << u"未收款"_s;
+            << backend << LineCommand::SignUnpaid << u"回款情况"_s << u"未收款"_s;
     }
 }
 
@@ -164,7 +167,7 @@ void PreviewRulesTest::signsTheListedApprovedLines_data()
 void PreviewRulesTest::signsTheListedApprovedLines()
 {
     QFETCH(Backend, backend);
-    QFETCH(SigningChange, change);
+    QFETCH(LineCommand, command);
     QFETCH(QString, column);
     QFETCH(QString, value);
     PurchasingFixture fixture(backend);
@@ -190,7 +193,7 @@ void PreviewRulesTest::signsTheListedApprovedLines()
 
     SigningOutcome outcome;
     QString error;
-    QVERIFY2(signListedLines(fixture.data.shared, change, listed, &outcome, &error),
+    QVERIFY2(signListedLines(fixture.data.shared, command, listed, &outcome, &error),
              qPrintable(error));
 
     QCOMPARE(outcome.changed, 2 * signingChunkSize + 3);
@@ -199,6 +202,55 @@ void PreviewRulesTest::signsTheListedApprovedLines()
         QCOMPARE(stored(fixture, id, column), value);
     QCOMPARE(stored(fixture, notListed, column), other);
     QCOMPARE(stored(fixture, notApproved, column), other);
+}
+
+// Each line moves from its own stored state: one that holds what the command gives already
+// counts as changed and is not written (a store that would refuse to write it stops nothing),
+// and the state column the command does not move keeps its text, even one the program does not
+// know.
+void PreviewRulesTest::signingWritesOnlyWhatMoves()
+{
+    QFETCH(Backend, backend);
+    PurchasingFixture fixture(backend);
+    const qint64 holds = approvedLine(fixture, u"一号库"_s, u"甲"_s);
+    const qint64 moves = approvedLine(fixture, u"一号库"_s, u"乙"_s);
+    const QString table = SqlDialect::quoted(tableName(approved));
+    QVERIFY(fixture.data.shared.execute(
+        u"UPDATE %1 SET \"回款情况\" = '已收款' WHERE \"ID\" = ?"_s.arg(table), {holds}));
+    QVERIFY(fixture.data.shared.execute(
+        u"UPDATE %1 SET \"变更资产\" = '旧分类' WHERE \"ID\" = ?"_s.arg(table), {moves}));
+    refuseUpdateOf(fixture, holds);
+
+    SigningOutcome outcome;
+    QString error;
+    QVERIFY2(signListedLines(fixture.data.shared, LineCommand::SignPaid, {holds, moves}, &outcome,
+                             &error),
+             qPrintable(error));
+
+    QCOMPARE(outcome.changed, 2);
+    QCOMPARE(outcome.gone, 0);
+    QCOMPARE(fixture.rows(approved, {u"商品名称"_s, u"变更资产"_s, u"回款情况"_s}),
+             (QStringList{u"甲|耗材资产|已收款"_s, u"乙|旧分类|已收款"_s}));
+}
+
+// The signing moves the asset class and the payment state only: an approval or a reversal given
+// to it is refused before anything is read or written.
+void PreviewRulesTest::onlySigningCommandsSign()
+{
+    PurchasingFixture fixture(Backend::Sqlite);
+    const qint64 line = approvedLine(fixture, u"一号库"_s, u"甲"_s);
+    const QStringList before =
+        fixture.rows(approved, {u"审批签名"_s, u"变更资产"_s, u"回款情况"_s});
+    for (LineCommand command : {LineCommand::ApproveAsFixedAsset, LineCommand::ApproveAsConsumable,
+                                LineCommand::Reverse}) {
+        SigningOutcome outcome;
+        QString error;
+        QVERIFY(!isSigningCommand(command));
+        QVERIFY(!signListedLines(fixture.data.shared, command, {line}, &outcome, &error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(outcome.changed, 0);
+    }
+    QCOMPARE(fixture.rows(approved, {u"审批签名"_s, u"变更资产"_s, u"回款情况"_s}), before);
 }
 
 // Lines reversed on another workstation since the list was read: the others change, and the
@@ -220,17 +272,17 @@ void PreviewRulesTest::linesGoneMeanwhileStopNothing()
 
     SigningOutcome outcome;
     QString error;
-    QVERIFY2(signListedLines(fixture.data.shared, SigningChange::Paid, listed, &outcome, &error),
+    QVERIFY2(signListedLines(fixture.data.shared, LineCommand::SignPaid, listed, &outcome, &error),
              qPrintable(error));
 
     QCOMPARE(outcome.changed, 4);
     QCOMPARE(outcome.gone, 2);
     QCOMPARE(fixture.rows(approved, {u"商品名称"_s, u"回款情况"_s}),
              (QStringList{u"货1|已收款"_s, u"货2|已收款"_s, u"货4|已收款"_s, u"货5|已收款"_s}));
-    QCOMPARE(signingResultText(SigningChange::Paid, outcome),
+    QCOMPARE(signingResultText(LineCommand::SignPaid, outcome),
              u"温馨提示：资金签字‘已收款’成功....\n已变更 4 条；2 条已不在已审批记录中"
              "（可能已在其他电脑上反审批），未变更。"_s);
-    QCOMPARE(signingResultText(SigningChange::Paid, {4, 0}),
+    QCOMPARE(signingResultText(LineCommand::SignPaid, {4, 0}),
              u"温馨提示：资金签字‘已收款’成功...."_s);
 }
 
@@ -251,7 +303,7 @@ void PreviewRulesTest::aFailureChangesNothing()
 
     SigningOutcome outcome;
     QString error;
-    QVERIFY(!signListedLines(fixture.data.shared, SigningChange::Paid, listed, &outcome, &error));
+    QVERIFY(!signListedLines(fixture.data.shared, LineCommand::SignPaid, listed, &outcome, &error));
 
     QVERIFY2(error.contains(u"refused by the test"_s), qPrintable(error));
     QVERIFY(!outcome.busy);
@@ -296,7 +348,7 @@ void PreviewRulesTest::databaseHeldByAnotherProgram()
 
     SigningOutcome outcome;
     QString error;
-    QVERIFY(!signListedLines(fixture.data.shared, SigningChange::Paid, listed, &outcome, &error));
+    QVERIFY(!signListedLines(fixture.data.shared, LineCommand::SignPaid, listed, &outcome, &error));
 
     QVERIFY2(outcome.busy, qPrintable(error));
     QCOMPARE(outcome.changed, 0);
@@ -304,7 +356,7 @@ void PreviewRulesTest::databaseHeldByAnotherProgram()
     QCOMPARE(fixture.rows(approved, {u"回款情况"_s}), QStringList(3, u"未收款"_s));
     QCOMPARE(fixture.data.shared.scalar(usualWaitQuery), usualWait);
 
-    QVERIFY2(signListedLines(fixture.data.shared, SigningChange::Paid, listed, &outcome, &error),
+    QVERIFY2(signListedLines(fixture.data.shared, LineCommand::SignPaid, listed, &outcome, &error),
              qPrintable(error));
     QVERIFY(!outcome.busy);
     QCOMPARE(fixture.rows(approved, {u"回款情况"_s}), QStringList(3, u"已收款"_s));
