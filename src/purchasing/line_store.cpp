@@ -6,12 +6,20 @@
 #include "data/text_forms.h"
 #include "purchasing/entry_rules.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
+
 namespace cxycg {
 namespace {
 
 QDateTime dayOf(const QDateTime &value)
 {
     return value.isValid() ? QDateTime(value.date(), QTime(0, 0)) : QDateTime();
+}
+
+QString quotedLineColumn(LineColumn column)
+{
+    return SqlDialect::quoted(lineColumnName(column));
 }
 
 } // namespace
@@ -54,6 +62,21 @@ CorrectionOutcome correctLine(Database &database, LedgerTable table, qint64 id,
     return found ? CorrectionOutcome::Corrected : CorrectionOutcome::Missing;
 }
 
+RemovalOutcome removePendingLine(Database &database, qint64 id, const QString &goodsName,
+                                 QString *error)
+{
+    QSqlQuery remove(database.connection());
+    const QString sql =
+        QStringLiteral("DELETE FROM %1 WHERE %2 = ? AND COALESCE(%3, '') = ?")
+            .arg(SqlDialect::quoted(tableName(LedgerTable::PendingLines)),
+                 quotedLineColumn(LineColumn::Id), quotedLineColumn(LineColumn::GoodsName));
+    if (!run(remove, sql, {id, goodsName})) {
+        *error = errorText(remove.lastError());
+        return RemovalOutcome::Failed;
+    }
+    return remove.numRowsAffected() == 1 ? RemovalOutcome::Removed : RemovalOutcome::Gone;
+}
+
 LineLookup readLine(Database &database, LedgerTable table, qint64 id, PurchaseLine *line,
                     QString *error)
 {
@@ -74,7 +97,7 @@ QString goodsStatement(const Database &database, LedgerTable table, const QStrin
     // statement and the bound text by the caller, so the text stays a plain value and no
     // pattern is built from it.
     const QString contains = database.dialect().containsCondition(QStringLiteral("lower(name)"));
-    const QString goodsColumn = SqlDialect::quoted(lineColumnName(LineColumn::GoodsName));
+    const QString goodsColumn = quotedLineColumn(LineColumn::GoodsName);
     return QStringLiteral("WITH RECURSIVE names(name) AS ("
                           "SELECT MIN(%2) FROM %1 UNION ALL "
                           "SELECT (SELECT MIN(%2) FROM %1 WHERE %2 > names.name) "
@@ -89,15 +112,15 @@ QString goodsStatement(const Database &database, LedgerTable table, const QStrin
 
 QString goodsSearchStatement(const Database &database, LedgerTable table)
 {
-    return goodsStatement(database, table, QStringLiteral("\"ID\""),
-                          QStringLiteral("ORDER BY \"ID\""));
+    const QString id = quotedLineColumn(LineColumn::Id);
+    return goodsStatement(database, table, id, QStringLiteral("ORDER BY ") + id);
 }
 
 QString goodsSpecificationsStatement(const Database &database, LedgerTable table)
 {
     return goodsStatement(database, table,
-                          QStringLiteral("\"ID\", ") +
-                              SqlDialect::quoted(lineColumnName(LineColumn::Specification)),
+                          quotedLineColumn(LineColumn::Id) + QStringLiteral(", ") +
+                              quotedLineColumn(LineColumn::Specification),
                           QString());
 }
 

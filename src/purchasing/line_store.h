@@ -36,6 +36,13 @@ enum class CorrectionOutcome { Corrected, Missing, Failed };
 CorrectionOutcome correctLine(Database &database, LedgerTable table, qint64 id,
                               const PurchaseLine &typed, QString *error);
 
+enum class RemovalOutcome { Removed, Gone, Failed };
+// Deletes the pending line with the ID, with one statement and only while it still holds the
+// goods name the list showed: a line removed, corrected or approved on another workstation since
+// the list was read is Gone and nothing is deleted. On failure *error holds the store's words.
+RemovalOutcome removePendingLine(Database &database, qint64 id, const QString &goodsName,
+                                 QString *error);
+
 // Reads the columns the entry writes of a stored line, for its correction.
 LineLookup readLine(Database &database, LedgerTable table, qint64 id, PurchaseLine *line,
                     QString *error);

@@ -10,6 +10,7 @@
 #include "masterdata/site_list.h"
 #include "printing/delivery_documents.h"
 #include "printing/report_printing.h"
+#include "purchasing/line_store.h"
 #include "purchasing/purchase_entry_window.h"
 #include "widgets/date_box.h"
 #include "widgets/menu_caption.h"
@@ -31,8 +32,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -423,15 +422,15 @@ void SalesTableWindow::deleteSelected()
                              u"提示信息"_s)) {
         return;
     }
-    // One statement: the line of the ID, and only while it still holds the goods shown.
-    QSqlQuery remove(m_data.shared.connection());
-    const bool ran = run(remove,
-                         u"DELETE FROM %1 WHERE \"ID\" = ? AND COALESCE(%2, '') = ?"_s.arg(
-                             SqlDialect::quoted(tableName(LedgerTable::PendingLines)),
-                             SqlDialect::quoted(lineColumnName(LineColumn::GoodsName))),
-                         {m_model->idAt(row), goods});
-    if (!ran || remove.numRowsAffected() != 1) {
-        note(u"删除失败!"_s + (ran ? QString() : errorText(remove.lastError())));
+    QString error;
+    switch (removePendingLine(m_data.shared, m_model->idAt(row), goods, &error)) {
+    case RemovalOutcome::Removed:
+        break;
+    case RemovalOutcome::Gone:
+        note(u"删除失败!"_s);
+        return;
+    case RemovalOutcome::Failed:
+        note(u"删除失败!"_s + error);
         return;
     }
     m_sound.play(SoundCue::Deletion);

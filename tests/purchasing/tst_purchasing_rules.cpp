@@ -12,6 +12,8 @@ using namespace cxycg;
 using namespace cxycg::testing;
 using namespace Qt::StringLiterals;
 
+Q_DECLARE_METATYPE(cxycg::RemovalOutcome)
+
 class PurchasingRulesTest : public QObject {
     Q_OBJECT
 
@@ -237,6 +239,57 @@ private slots:
         QCOMPARE(ledger.storedLine(LedgerTable::PendingLines, id), before);
         QCOMPARE(correctLine(ledger.data.shared, LedgerTable::PendingLines, id + 1, boxes, &error),
                  CorrectionOutcome::Missing);
+    }
+
+    void removal_data()
+    {
+        QTest::addColumn<Backend>("backend");
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("shownGoods");
+        QTest::addColumn<RemovalOutcome>("outcome");
+        for (const auto &[name, backend] : backends()) {
+            const auto row = [&, name = name](const char *step) -> QTestData & {
+                return QTest::newRow((name + ' ' + step).constData()) << backend;
+            };
+            row("as shown") << QString() << u"铁钉"_s << RemovalOutcome::Removed;
+            row("corrected meanwhile") << u"UPDATE"_s << u"铁钉"_s << RemovalOutcome::Gone;
+            row("removed meanwhile") << u"DELETE"_s << u"铁钉"_s << RemovalOutcome::Gone;
+            row("refused") << u"refuse"_s << u"铁钉"_s << RemovalOutcome::Failed;
+        }
+    }
+    // The line of the ID goes, and only while it still holds the goods the list showed; any other
+    // line stays, and so does this one when it changed since the list was read.
+    void removal()
+    {
+        QFETCH(Backend, backend);
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, shownGoods);
+        QFETCH(RemovalOutcome, outcome);
+        PurchasingFixture ledger(backend);
+        const LedgerTable pending = LedgerTable::PendingLines;
+        const qint64 id = ledger.insertLine(pending, {u"商品名称=铁钉"_s, u"审批签名=未审批"_s});
+        const qint64 other = ledger.insertLine(pending, {u"商品名称=铁钉"_s});
+        const QString table = SqlDialect::quoted(tableName(pending));
+        if (meanwhile == u"UPDATE"_s) {
+            // Another workstation's correction: the goods name emptied.
+            QVERIFY(ledger.data.shared.execute(
+                u"UPDATE %1 SET \"商品名称\" = NULL WHERE \"ID\" = ?"_s.arg(table), {id}));
+        } else if (meanwhile == u"DELETE"_s) {
+            QVERIFY(
+                ledger.data.shared.execute(u"DELETE FROM %1 WHERE \"ID\" = ?"_s.arg(table), {id}));
+        } else if (meanwhile == u"refuse"_s) {
+            ledger.refuse(u"DELETE"_s, pending);
+        }
+        const bool stays = outcome != RemovalOutcome::Removed && meanwhile != u"DELETE"_s;
+
+        QString error;
+        QCOMPARE(removePendingLine(ledger.data.shared, id, shownGoods, &error), outcome);
+
+        QCOMPARE(error.contains(u"refused by the test"_s), outcome == RemovalOutcome::Failed);
+        QList<qint64> left;
+        for (const QString &stored : ledger.rows(pending, {u"ID"_s}))
+            left << stored.toLongLong();
+        QCOMPARE(left, stays ? (QList<qint64>{id, other}) : QList<qint64>{other});
     }
 
     void units_data() { addBackendRows(); }
