@@ -65,9 +65,11 @@ CorrectionOutcome correctLine(Database &database, LedgerTable table, qint64 id,
 RemovalOutcome removePendingLine(Database &database, qint64 id, const QString &goodsName,
                                  QString *error)
 {
+    // A line without a goods name shows an empty text, which binds as no value: on both sides
+    // of the comparison that counts as the empty text.
     QSqlQuery remove(database.connection());
     const QString sql =
-        QStringLiteral("DELETE FROM %1 WHERE %2 = ? AND COALESCE(%3, '') = ?")
+        QStringLiteral("DELETE FROM %1 WHERE %2 = ? AND COALESCE(%3, '') = COALESCE(?, '')")
             .arg(SqlDialect::quoted(tableName(LedgerTable::PendingLines)),
                  quotedLineColumn(LineColumn::Id), quotedLineColumn(LineColumn::GoodsName));
     if (!run(remove, sql, {id, goodsName})) {

@@ -252,6 +252,7 @@ private slots:
                 return QTest::newRow((name + ' ' + step).constData()) << backend;
             };
             row("as shown") << QString() << u"铁钉"_s << RemovalOutcome::Removed;
+            row("without goods name") << u"UPDATE"_s << QString() << RemovalOutcome::Removed;
             row("corrected meanwhile") << u"UPDATE"_s << u"铁钉"_s << RemovalOutcome::Gone;
             row("removed meanwhile") << u"DELETE"_s << u"铁钉"_s << RemovalOutcome::Gone;
             row("refused") << u"refuse"_s << u"铁钉"_s << RemovalOutcome::Failed;
@@ -271,7 +272,8 @@ private slots:
         const qint64 other = ledger.insertLine(pending, {u"商品名称=铁钉"_s});
         const QString table = SqlDialect::quoted(tableName(pending));
         if (meanwhile == u"UPDATE"_s) {
-            // Another workstation's correction: the goods name emptied.
+            // The goods name emptied: by another workstation since the list was read, or before,
+            // so the list shows it empty.
             QVERIFY(ledger.data.shared.execute(
                 u"UPDATE %1 SET \"商品名称\" = NULL WHERE \"ID\" = ?"_s.arg(table), {id}));
         } else if (meanwhile == u"DELETE"_s) {
