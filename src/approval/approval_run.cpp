@@ -297,9 +297,8 @@ RunResult runSteps(Database &database, const SplitStore *splits, const QList<Pur
         return result;
     }
     const LineCommand command = kind.command(boxes);
-    QList<LineWrite> writes;
-    writes.reserve(candidates.size());
     QList<PurchaseLine> written;
+    QList<LineState> writtenStates; // the state each written line moves into
     for (const PurchaseLine &cells : std::as_const(candidates)) {
         const auto state = stored.constFind(cells.id);
         const std::optional<LineState> next =
@@ -311,9 +310,8 @@ RunResult runSteps(Database &database, const SplitStore *splits, const QList<Pur
             }
             continue;
         }
-        writes << (kind.approve ? approvalWrite(cells, *next, boxes, kind.batch, result.issueNumber)
-                                : reversalWrite(cells, *next, boxes, kind.batch));
         written << cells;
+        writtenStates << *next;
     }
     // The split rows are settled against the quantities stored before the lines are written.
     if (splits) {
@@ -327,7 +325,12 @@ RunResult runSteps(Database &database, const SplitStore *splits, const QList<Pur
     }
 
     std::optional<LineUpdate> update;
-    for (const LineWrite &write : std::as_const(writes)) {
+    for (qsizetype i = 0; i < written.size(); ++i) {
+        const PurchaseLine &cells = written.at(i);
+        const LineWrite write =
+            kind.approve
+                ? approvalWrite(cells, writtenStates.at(i), boxes, kind.batch, result.issueNumber)
+                : reversalWrite(cells, writtenStates.at(i), boxes, kind.batch);
         // Every line of a run writes the same columns: one statement, prepared once.
         if (!update)
             update.emplace(database, kind.source(), write.columns);
