@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 
 namespace cxycg {
 
@@ -68,33 +69,23 @@ QString idsCondition(const QList<qint64> &ids, QVariantList *values)
              QStringList(ids.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
 }
 
-// Reads the lines the statement selects, with the columns in the order it selects them.
-bool readRows(Database &database, LedgerTable table, const LineColumns &columns, const QString &sql,
-              const QVariantList &values, QList<PurchaseLine> *lines, QSqlError *failure)
+bool readRows(Database &database, LedgerTable table, const QString &sql, const QVariantList &values,
+              QList<PurchaseLine> *lines, QString *error)
 {
+    const LineColumns &shown = approvalGridColumns();
     QSqlQuery rows(database.connection());
     rows.setForwardOnly(true);
     if (!run(rows, sql, values)) {
-        *failure = rows.lastError();
+        *error = errorText(rows.lastError());
         return false;
     }
     while (rows.next())
-        lines->append(lineFromQuery(rows, table, columns));
+        lines->append(lineFromQuery(rows, table, shown));
     if (rows.lastError().isValid()) {
-        *failure = rows.lastError();
+        *error = errorText(rows.lastError());
         return false;
     }
     return true;
-}
-
-bool readShownRows(Database &database, LedgerTable table, const QString &sql,
-                   const QVariantList &values, QList<PurchaseLine> *lines, QString *error)
-{
-    QSqlError failure;
-    if (readRows(database, table, approvalGridColumns(), sql, values, lines, &failure))
-        return true;
-    *error = errorText(failure);
-    return false;
 }
 
 QString idOrder()
@@ -112,7 +103,7 @@ bool readLines(Database &database, const LineQuery &query, QList<PurchaseLine> *
     const QString sql = selectLinesStatement(query.table, approvalGridColumns()) +
                         QStringLiteral(" WHERE ") + lineCondition(database, query, &values) +
                         idOrder();
-    return readShownRows(database, query.table, sql, values, lines, error);
+    return readRows(database, query.table, sql, values, lines, error);
 }
 
 QString lineIdsSelection(const Database &database, const LineQuery &query, QVariantList *values)
@@ -150,10 +141,9 @@ bool readLinesById(Database &database, LedgerTable table, const QList<qint64> &i
         return true;
     QVariantList values;
     QList<PurchaseLine> found;
-    if (!readShownRows(database, table,
-                       selectLinesStatement(table, approvalGridColumns()) +
-                           idsCondition(ids, &values),
-                       values, &found, error)) {
+    if (!readRows(database, table,
+                  selectLinesStatement(table, approvalGridColumns()) + idsCondition(ids, &values),
+                  values, &found, error)) {
         return false;
     }
     QHash<qint64, PurchaseLine> byId;
@@ -169,23 +159,71 @@ bool readLinesById(Database &database, LedgerTable table, const QList<qint64> &i
     return true;
 }
 
-bool readLineStates(Database &database, LedgerTable table, const QList<qint64> &ids,
-                    QHash<qint64, LineState> *states, QSqlError *failure)
+IdListStatement::IdListStatement(Database &database, const QString &beforeIds, qsizetype capacity)
+    : m_database(database), m_sql(beforeIds),
+      m_capacity(int(std::clamp<qsizetype>(capacity, 1, lineIdsPerStatement)))
+{}
+
+IdListStatement::~IdListStatement() = default;
+
+bool IdListStatement::exec(const QVariantList &values, const QList<qint64> &ids, QSqlError *failure)
 {
-    states->clear();
-    states->reserve(ids.size());
-    const LineColumns columns = {LineColumn::Id, LineColumn::Approval, LineColumn::Asset,
-                                 LineColumn::Payment};
-    QList<PurchaseLine> lines;
-    for (qsizetype first = 0; first < ids.size(); first += lineIdsPerStatement) {
-        QVariantList values;
-        const QString sql = selectLinesStatement(table, columns) +
-                            idsCondition(ids.mid(first, lineIdsPerStatement), &values);
-        lines.clear();
-        if (!readRows(database, table, columns, sql, values, &lines, failure))
+    Q_ASSERT(!ids.isEmpty() && ids.size() <= m_capacity);
+    if (!m_query) {
+        m_query.emplace(m_database.connection());
+        m_query->setForwardOnly(true);
+        if (!m_query->prepare(m_sql + QStringList(m_capacity, QStringLiteral("?")).join(u", ") +
+                              u')')) {
+            *failure = m_query->lastError();
+            m_query.reset();
             return false;
-        for (const PurchaseLine &line : std::as_const(lines))
+        }
+    }
+    int at = 0;
+    for (const QVariant &value : values)
+        m_query->bindValue(at++, storableValue(value));
+    for (int i = 0; i < m_capacity; ++i)
+        m_query->bindValue(at++, ids.value(i, ids.first()));
+    if (m_query->exec())
+        return true;
+    *failure = m_query->lastError();
+    return false;
+}
+
+namespace {
+
+const LineColumns &stateReadColumns()
+{
+    static const LineColumns columns = {LineColumn::Id, LineColumn::Approval, LineColumn::Asset,
+                                        LineColumn::Payment};
+    return columns;
+}
+
+} // namespace
+
+LineStateRead::LineStateRead(Database &database, LedgerTable table, qsizetype ids)
+    : m_table(table),
+      m_statement(database,
+                  selectLinesStatement(table, stateReadColumns()) +
+                      QStringLiteral(" WHERE %1 IN (").arg(quotedColumn(LineColumn::Id)),
+                  ids)
+{}
+
+bool LineStateRead::read(const QList<qint64> &ids, QHash<qint64, LineState> *states,
+                         QSqlError *failure)
+{
+    for (qsizetype first = 0; first < ids.size(); first += lineIdsPerStatement) {
+        if (!m_statement.exec({}, ids.mid(first, m_statement.capacity()), failure))
+            return false;
+        QSqlQuery &rows = m_statement.query();
+        while (rows.next()) {
+            const PurchaseLine line = lineFromQuery(rows, m_table, stateReadColumns());
             states->insert(line.id, line.state);
+        }
+        if (rows.lastError().isValid()) {
+            *failure = rows.lastError();
+            return false;
+        }
     }
     return true;
 }

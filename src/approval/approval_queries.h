@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -60,13 +61,52 @@ void startLineNumbersRead(SlicedLineRead &read, const Database &database, const 
 bool readLinesById(Database &database, LedgerTable table, const QList<qint64> &ids,
                    QList<PurchaseLine> *lines, QString *error);
 
-// How many IDs one statement reads by: well under the bound-value limits of both stores.
+// How many IDs one statement reads or writes by: well under the bound-value limits of both
+// stores.
 inline constexpr int lineIdsPerStatement = 500;
 
-// The stored states of the lines with the IDs, by ID, read lineIdsPerStatement at a time; an ID
-// with no line in the table has none. False when the store failed; *failure says how.
-bool readLineStates(Database &database, LedgerTable table, const QList<qint64> &ids,
-                    QHash<qint64, LineState> *states, QSqlError *failure);
+// A statement over a list of line IDs ("… "ID" IN (?, …)"), prepared once for a number of IDs
+// (lineIdsPerStatement at most) and run for any list of one up to that many: a shorter list
+// fills the rest with its first ID again, which names no other line. The stores take long to
+// prepare a statement of so many values, so a run over many IDs prepares it once.
+class IdListStatement {
+public:
+    // The statement up to where the IDs' list goes, as "… WHERE "ID" IN (" ends, and how many
+    // IDs a list holds at most.
+    IdListStatement(Database &database, const QString &beforeIds,
+                    qsizetype capacity = lineIdsPerStatement);
+    ~IdListStatement();
+    IdListStatement(const IdListStatement &) = delete;
+    IdListStatement &operator=(const IdListStatement &) = delete;
+
+    // Runs it with the values bound before the IDs, then the IDs; false with *failure when the
+    // store failed.
+    bool exec(const QVariantList &values, const QList<qint64> &ids, QSqlError *failure);
+    int capacity() const { return m_capacity; }
+    // The statement run last, for its rows or the rows it changed.
+    QSqlQuery &query() { return *m_query; }
+
+private:
+    Database &m_database;
+    QString m_sql;
+    int m_capacity;
+    std::optional<QSqlQuery> m_query;
+};
+
+// Reads the stored states of lines by their IDs, lineIdsPerStatement at a time.
+class LineStateRead {
+public:
+    // A read of fewer IDs than lineIdsPerStatement says how many, for a shorter statement.
+    LineStateRead(Database &database, LedgerTable table, qsizetype ids = lineIdsPerStatement);
+
+    // Adds the states of the lines with the IDs to *states, by ID; an ID with no line in the
+    // table has none. False when the store failed; *failure says how.
+    bool read(const QList<qint64> &ids, QHash<qint64, LineState> *states, QSqlError *failure);
+
+private:
+    LedgerTable m_table;
+    IdListStatement m_statement;
+};
 
 // The statement that reads the columns of one site's lines for SlicedLineRead, after the ID.
 QString lineValuesSelection(LedgerTable table, const QList<LineColumn> &columns);

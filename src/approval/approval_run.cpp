@@ -291,7 +291,7 @@ RunResult runSteps(Database &database, const SplitStore *splits, const QList<Pur
         ids << cells.id;
     QHash<qint64, LineState> stored;
     QSqlError failure;
-    if (!readLineStates(database, kind.source(), ids, &stored, &failure)) {
+    if (!LineStateRead(database, kind.source(), ids.size()).read(ids, &stored, &failure)) {
         result.outcome = RunOutcome::Failed;
         result.error = errorText(failure);
         return result;

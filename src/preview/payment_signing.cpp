@@ -11,7 +11,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
+#include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace cxycg {
 
@@ -43,41 +46,67 @@ struct Move {
     QList<qint64> ids;
 };
 
-// Writes the move into its lines by their IDs, only while they are still approved (another
-// workstation may have reversed one since its state was read); *written counts the lines.
-bool writeMove(Database &database, const Move &move, int *written, QSqlError *failure)
-{
-    QStringList assignments;
-    QVariantList values;
-    PurchaseLine moved;
-    moved.state = move.to;
-    for (LineColumn column : move.columns) {
-        assignments << SqlDialect::quoted(lineColumnName(column)) + u" = ?"_s;
-        values << boundLineValue(moved, column, signedTable);
+// The statements of one signing, each prepared once: the read of a chunk's states, and a write
+// for each set of columns a move writes.
+class SigningStatements {
+public:
+    SigningStatements(Database &database, qsizetype chunk)
+        : m_database(database), m_chunk(chunk), m_read(database, signedTable, chunk)
+    {}
+
+    bool read(const QList<qint64> &ids, QHash<qint64, LineState> *states, QSqlError *failure)
+    {
+        return m_read.read(ids, states, failure);
     }
-    values << stateText(ApprovalState::Approved);
-    for (qint64 id : move.ids)
-        values << id;
-    const QString sql = u"UPDATE %1 SET %2 WHERE %3 = ? AND %4 IN (%5)"_s.arg(
-        SqlDialect::quoted(tableName(signedTable)), assignments.join(u", "_s),
-        SqlDialect::quoted(lineColumnName(LineColumn::Approval)),
-        SqlDialect::quoted(lineColumnName(LineColumn::Id)),
-        QStringList(move.ids.size(), u"?"_s).join(u", "_s));
-    QSqlQuery update(database.connection());
-    if (!run(update, sql, values)) {
-        *failure = update.lastError();
-        return false;
+
+    // Writes the move into its lines by their IDs, only while they are still approved (another
+    // workstation may have reversed one since its state was read); *written counts the lines.
+    bool write(const Move &move, int *written, QSqlError *failure)
+    {
+        IdListStatement &update = writeOf(move.columns);
+        QVariantList values;
+        PurchaseLine moved;
+        moved.state = move.to;
+        for (LineColumn column : move.columns)
+            values << boundLineValue(moved, column, signedTable);
+        values << stateText(ApprovalState::Approved);
+        if (!update.exec(values, move.ids, failure))
+            return false;
+        *written = update.query().numRowsAffected();
+        return true;
     }
-    *written = update.numRowsAffected();
-    return true;
-}
+
+private:
+    IdListStatement &writeOf(const LineColumns &columns)
+    {
+        for (const auto &[written, statement] : m_writes) {
+            if (written == columns)
+                return *statement;
+        }
+        QStringList assignments;
+        for (LineColumn column : columns)
+            assignments << SqlDialect::quoted(lineColumnName(column)) + u" = ?"_s;
+        const QString beforeIds = u"UPDATE %1 SET %2 WHERE %3 = ? AND %4 IN ("_s.arg(
+            SqlDialect::quoted(tableName(signedTable)), assignments.join(u", "_s),
+            SqlDialect::quoted(lineColumnName(LineColumn::Approval)),
+            SqlDialect::quoted(lineColumnName(LineColumn::Id)));
+        m_writes.emplace_back(columns,
+                              std::make_unique<IdListStatement>(m_database, beforeIds, m_chunk));
+        return *m_writes.back().second;
+    }
+
+    Database &m_database;
+    qsizetype m_chunk;
+    LineStateRead m_read;
+    std::vector<std::pair<LineColumns, std::unique_ptr<IdListStatement>>> m_writes;
+};
 
 // Moves the chunk's lines by the command; *changed counts those that now hold what it gives.
-bool signChunk(Database &database, LineCommand command, const QList<qint64> &chunk, int *changed,
-               QSqlError *failure)
+bool signChunk(SigningStatements &statements, LineCommand command, const QList<qint64> &chunk,
+               int *changed, QSqlError *failure)
 {
     QHash<qint64, LineState> states;
-    if (!readLineStates(database, signedTable, chunk, &states, failure))
+    if (!statements.read(chunk, &states, failure))
         return false;
     QList<Move> moves;
     for (qint64 id : chunk) {
@@ -102,7 +131,7 @@ bool signChunk(Database &database, LineCommand command, const QList<qint64> &chu
     }
     for (const Move &move : std::as_const(moves)) {
         int written = 0;
-        if (!writeMove(database, move, &written, failure))
+        if (!statements.write(move, &written, failure))
             return false;
         *changed += written;
     }
@@ -215,9 +244,10 @@ bool signListedLines(Database &database, LineCommand command, const QList<qint64
     if (!transaction.isActive())
         return failed(database.lastError());
     int changed = 0;
+    SigningStatements statements(database, std::min<qsizetype>(distinct.size(), signingChunkSize));
     for (qsizetype first = 0; first < distinct.size(); first += signingChunkSize) {
         QSqlError failure;
-        if (!signChunk(database, command, distinct.mid(first, signingChunkSize), &changed,
+        if (!signChunk(statements, command, distinct.mid(first, signingChunkSize), &changed,
                        &failure))
             return failed(errorText(failure), failure);
     }
