@@ -93,10 +93,10 @@ private:
     std::optional<QSqlQuery> m_query;
 };
 
-// Reads the stored states of lines by their IDs, lineIdsPerStatement at a time.
+// Reads the stored states of lines by their IDs, as many at a time as its statement holds:
+// lineIdsPerStatement, or fewer for a read that says it reads fewer IDs.
 class LineStateRead {
 public:
-    // A read of fewer IDs than lineIdsPerStatement says how many, for a shorter statement.
     LineStateRead(Database &database, LedgerTable table, qsizetype ids = lineIdsPerStatement);
 
     // Adds the states of the lines with the IDs to *states, by ID; an ID with no line in the
