@@ -178,12 +178,17 @@ bool carriedColumn(Database &database, const ColumnDefinition &from, const Colum
 }
 
 // Moves every line of the run's source table in the run's state into the target table, in table
-// order, with new IDs: one INSERT ... SELECT, then one DELETE of the same lines, within the
-// caller's transaction. No other run writes the source table meanwhile (SQLite's transaction
-// holds the write lock; PostgreSQL's table lock is taken here), and the two counts must agree, so
-// exactly the lines written are the lines taken out.
+// order, with new IDs: one INSERT ... SELECT, then one DELETE of the same lines, in one
+// transaction (a savepoint of the run's). No other run writes the source table meanwhile
+// (SQLite's transaction holds the write lock; PostgreSQL's table lock is taken here), and the two
+// counts must agree, so exactly the lines written are the lines taken out.
 bool moveLines(Database &database, const RunKind &kind, int *moved, QString *error)
 {
+    Transaction transaction(database);
+    if (!transaction.isActive()) {
+        *error = database.lastError();
+        return false;
+    }
     const TableDefinition &source = ledgerTable(kind.source());
     const TableDefinition &target = ledgerTable(kind.target());
     if (const QString lock = database.dialect().lockTableStatement(source.name);
@@ -228,6 +233,10 @@ bool moveLines(Database &database, const RunKind &kind, int *moved, QString *err
         *error = QStringLiteral("移动的行数不符：写入 %1 行，删除 %2 行")
                      .arg(written)
                      .arg(remove.numRowsAffected());
+        return false;
+    }
+    if (!transaction.commit()) {
+        *error = database.lastError();
         return false;
     }
     *moved = written;

@@ -92,6 +92,13 @@ bool SplitStore::reinsert(Database &database, const QList<PurchaseLine> &approve
     *done = {};
     if (!m_reinsertionDue)
         return true;
+    // The lines written back are all or none; inside an approval run's transaction this is a
+    // savepoint of it.
+    Transaction transaction(database);
+    if (!transaction.isActive()) {
+        *error = database.lastError();
+        return false;
+    }
     const LineColumns readColumns = {LineColumn::Site, LineColumn::StockInDate,
                                      LineColumn::DeliveryNumber, LineColumn::Unit,
                                      LineColumn::Quantity};
@@ -136,6 +143,10 @@ bool SplitStore::reinsert(Database &database, const QList<PurchaseLine> &approve
         if (!insertLine(database, LedgerTable::PendingLines, line, enteredLineColumns(), &id,
                         error))
             return false;
+    }
+    if (!transaction.commit()) {
+        *error = database.lastError();
+        return false;
     }
     done->linesAdded = static_cast<int>(added.size());
     return true;

@@ -52,13 +52,13 @@ public:
     // when every row is taken.
     bool record(const PurchaseLine &lowered, double missing);
 
-    // Settles the split rows of the lines an approval approves, within the caller's
-    // transaction and before the lines are written: the line's stored quantity less the quantity
-    // approved is what goes missing. When the line's split rows add up to it, each becomes a new
-    // pending line as recorded; when they do not (the quantity was changed again, or the grid
-    // shows the stored quantity once more), one pending line of the missing quantity is written
-    // from the approved line's cells, or none when nothing is missing. The rows of lines this
-    // approval does not approve stay. The change date is the day the approval window was
+    // Settles the split rows of the lines an approval approves, before the lines are written,
+    // in a transaction of its own (a savepoint of the approval's): the line's stored quantity less
+    // the quantity approved is what goes missing. When the line's split rows add up to it, each
+    // becomes a new pending line as recorded; when they do not (the quantity was changed again, or
+    // the grid shows the stored quantity once more), one pending line of the missing quantity is
+    // written from the approved line's cells, or none when nothing is missing. The rows of lines
+    // this approval does not approve stay. The change date is the day the approval window was
     // opened. The store itself is left as it was, so a run that rolls back keeps its split
     // rows: call forget() once the transaction has committed. False when the store failed;
     // *error holds its words.

@@ -15,8 +15,8 @@ class Database;
 
 // Appends many rows to one table with few statements: on PostgreSQL rows are gathered and
 // written a batch at a time as one multi-row INSERT with bound values; on SQLite one prepared
-// row is bound and run straight through SQLite's own calls, row after row. Use it inside a
-// Transaction; the caller commits, so a failure part way leaves nothing behind.
+// row is bound and run straight through SQLite's own calls, row after row. It writes as it goes:
+// open a Transaction around it, so a failure part way leaves nothing behind.
 class BulkInsert {
 public:
     BulkInsert(Database &database, const QString &table, const QStringList &columns);

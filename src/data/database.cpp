@@ -1,6 +1,7 @@
 #include "data/database.h"
 
 #include "data/credential_file.h"
+#include "data/ledger_records.h"
 #include "data/schema_versions.h"
 #include "data/settings_catalogue.h"
 #include "data/settings_file.h"
@@ -383,11 +384,11 @@ bool Database::createTemplate(const QString &adminPasswordStoredForm)
 {
     if (!createLedgerSchema())
         return false;
-    const QVariant password =
-        adminPasswordStoredForm.isEmpty() ? QVariant(QString()) : QVariant(adminPasswordStoredForm);
-    return execute(QStringLiteral("INSERT INTO \"操作员\" (\"登录账号\", \"密码\", \"登录次数\") "
-                                  "VALUES (?, ?, 0)"),
-                   {QStringLiteral("admin"), password});
+    OperatorRecord administrator;
+    administrator.account = QStringLiteral("admin");
+    administrator.storedPassword = adminPasswordStoredForm;
+    qint64 id = 0;
+    return operatorTable().insert(*this, administrator, &id, &m_lastError);
 }
 
 bool Database::createTable(const TableDefinition &table)
