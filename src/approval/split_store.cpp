@@ -23,6 +23,14 @@ bool writesBack(const PurchaseLine &missingPart)
     return !missingPart.site.isEmpty();
 }
 
+// The missing quantity and its amounts at the line's prices (empty where a price is empty).
+void setMissingQuantity(PurchaseLine *line, double missing)
+{
+    line->quantity = plainNumberText(missing);
+    line->purchaseAmount = missingAmount(missing, line->purchasePrice);
+    line->saleAmount = missingAmount(missing, line->salePrice);
+}
+
 } // namespace
 
 double missingQuantity(const QString &oldQuantity, const QString &newQuantity)
@@ -53,12 +61,10 @@ bool SplitStore::record(const PurchaseLine &lowered, double missing)
     part.goodsName = lowered.goodsName;
     part.specification = lowered.specification;
     part.unit = lowered.unit;
-    part.quantity = plainNumberText(missing);
     part.purchasePrice = lowered.purchasePrice;
     part.salePrice = lowered.salePrice;
-    part.purchaseAmount = missingAmount(missing, lowered.purchasePrice);
-    part.saleAmount = missingAmount(missing, lowered.salePrice);
     part.remark = lowered.remark;
+    setMissingQuantity(&part, missing);
     m_rows.append({lowered.id, part});
     ++m_splitCount;
     m_reinsertionDue = true;
@@ -78,9 +84,7 @@ PurchaseLine lineOfRemainder(const PurchaseLine &approved, const PurchaseLine &s
     line.purchasePrice = approved.purchasePrice;
     line.salePrice = approved.salePrice;
     line.remark = approved.remark;
-    line.quantity = plainNumberText(missing);
-    line.purchaseAmount = missingAmount(missing, approved.purchasePrice);
-    line.saleAmount = missingAmount(missing, approved.salePrice);
+    setMissingQuantity(&line, missing);
     return line;
 }
 
