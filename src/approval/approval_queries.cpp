@@ -172,8 +172,7 @@ bool IdListStatement::exec(const QVariantList &values, const QList<qint64> &ids,
     if (!m_query) {
         m_query.emplace(m_database.connection());
         m_query->setForwardOnly(true);
-        if (!m_query->prepare(m_sql + QStringList(m_capacity, QStringLiteral("?")).join(u", ") +
-                              u')')) {
+        if (!m_query->prepare(m_sql + m_database.dialect().idListSelection() + u')')) {
             *failure = m_query->lastError();
             m_query.reset();
             return false;
@@ -182,8 +181,7 @@ bool IdListStatement::exec(const QVariantList &values, const QList<qint64> &ids,
     int at = 0;
     for (const QVariant &value : values)
         m_query->bindValue(at++, storableValue(value));
-    for (int i = 0; i < m_capacity; ++i)
-        m_query->bindValue(at++, ids.value(i, ids.first()));
+    m_query->bindValue(at, m_database.dialect().idListText(ids));
     if (m_query->exec())
         return true;
     *failure = m_query->lastError();

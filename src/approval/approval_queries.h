@@ -65,10 +65,8 @@ bool readLinesById(Database &database, LedgerTable table, const QList<qint64> &i
 // stores.
 inline constexpr int lineIdsPerStatement = 500;
 
-// A statement over a list of line IDs ("… "ID" IN (?, …)"), prepared once for a number of IDs
-// (lineIdsPerStatement at most) and run for any list of one up to that many: a shorter list
-// fills the rest with its first ID again, which names no other line. The stores take long to
-// prepare a statement of so many values, so a run over many IDs prepares it once.
+// A statement over a list of line IDs ("… "ID" IN (…)"), prepared once and run for any list of
+// one up to lineIdsPerStatement IDs, which are bound as one value (SqlDialect::idListText).
 class IdListStatement {
 public:
     // The statement up to where the IDs' list goes, as "… WHERE "ID" IN (" ends, and how many

@@ -230,6 +230,22 @@ QString SqlDialect::castTo(FieldType type, const QString &expression) const
     return QStringLiteral("CAST(%1 AS %2)").arg(expression, QLatin1String(namesOf(type).postgres));
 }
 
+QString SqlDialect::idListSelection() const
+{
+    return m_backend == Backend::Sqlite ? QStringLiteral("SELECT value FROM json_each(?)")
+                                        : QStringLiteral("SELECT unnest(CAST(? AS bigint[]))");
+}
+
+QString SqlDialect::idListText(const QList<qint64> &ids, Backend backend)
+{
+    QStringList numbers;
+    numbers.reserve(ids.size());
+    for (qint64 id : ids)
+        numbers << QString::number(id);
+    const QString list = numbers.join(u',');
+    return backend == Backend::Sqlite ? u'[' + list + u']' : u'{' + list + u'}';
+}
+
 QString SqlDialect::returningIdClause() const
 {
     return m_backend == Backend::Sqlite ? QString() : QStringLiteral(" RETURNING \"ID\"");

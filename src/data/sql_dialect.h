@@ -3,6 +3,7 @@
 #include "data/schema.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QVariant>
 
@@ -49,6 +50,13 @@ public:
     // PostgreSQL puts no text into a timestamp column by itself, while SQLite keeps a text as it
     // is (a cast there would turn a date text into a number).
     QString castTo(FieldType type, const QString &expression) const;
+
+    // A list of IDs as one bound value: the selection that goes inside "IN (…)" and the text bound
+    // for it. A list of hundreds of values bound one by one costs more to bind than the statement
+    // costs to run (Qt's SQLite driver looks every parameter up by its place).
+    QString idListSelection() const;
+    static QString idListText(const QList<qint64> &ids, Backend backend);
+    QString idListText(const QList<qint64> &ids) const { return idListText(ids, m_backend); }
 
     // Appended to an INSERT so the statement yields the new row's ID.
     QString returningIdClause() const;
