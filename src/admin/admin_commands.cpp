@@ -58,51 +58,6 @@ bool makeRunDirectory(const QString &runDirectory, QTextStream &err)
     return true;
 }
 
-// How a command uses the store. A check reads it as it is, and a missing one is an error. Demo
-// data goes into a store brought up to this program's version first (a newer one refused), and
-// creates the store, with the administrator's password still to be chosen, where the SQLite file
-// does not exist yet.
-enum class StoreUse { Check, DemoData };
-
-bool openStore(const QString &runDirectory, Database &database, StoreUse use, AdminIo &io)
-{
-    const DatabaseConfig config = DatabaseConfig::forRunDirectory(runDirectory);
-    if (!config.problem.isEmpty()) {
-        io.err << config.problem << '\n';
-        return false;
-    }
-    const bool missing = isSqlite(config) && !QFileInfo::exists(config.sqliteFile);
-    if (missing && use != StoreUse::DemoData) {
-        io.err << QStringLiteral("数据库不存在：%1（先运行 cxycg-admin init）\n")
-                      .arg(config.sqliteFile);
-        return false;
-    }
-    if (missing && !makeRunDirectory(runDirectory, io.err))
-        return false;
-    if (!database.open(config, missing)) {
-        io.err << QStringLiteral("无法打开数据库 %1：%2\n")
-                      .arg(config.description(), database.lastError());
-        return false;
-    }
-    if (missing && !database.createTemplate(QString())) {
-        io.err << QStringLiteral("无法建立数据库：%1\n").arg(database.lastError());
-        database.close();
-        QFile::remove(config.sqliteFile);
-        return false;
-    }
-    if (use == StoreUse::Check)
-        return true;
-    const SchemaUpgrade upgrade = bringSchemaUpToDate(database, backupDirectory(runDirectory));
-    if (!upgrade.usable()) {
-        io.err << upgrade.message << '\n';
-        database.close();
-        return false;
-    }
-    if (!upgrade.message.isEmpty())
-        io.out << upgrade.message << '\n';
-    return true;
-}
-
 // The store's schema version beside this program's, for the check.
 QString schemaVersionLine(Database &database)
 {
@@ -347,6 +302,45 @@ int usageError(AdminIo &io, const QString &problem)
 }
 
 } // namespace
+
+bool openStore(const QString &runDirectory, Database &database, StoreUse use, AdminIo &io)
+{
+    const DatabaseConfig config = DatabaseConfig::forRunDirectory(runDirectory);
+    if (!config.problem.isEmpty()) {
+        io.err << config.problem << '\n';
+        return false;
+    }
+    const bool missing = isSqlite(config) && !QFileInfo::exists(config.sqliteFile);
+    if (missing && use != StoreUse::DemoData) {
+        io.err << QStringLiteral("数据库不存在：%1（先运行 cxycg-admin init）\n")
+                      .arg(config.sqliteFile);
+        return false;
+    }
+    if (missing && !makeRunDirectory(runDirectory, io.err))
+        return false;
+    if (!database.open(config, missing)) {
+        io.err << QStringLiteral("无法打开数据库 %1：%2\n")
+                      .arg(config.description(), database.lastError());
+        return false;
+    }
+    if (missing && !database.createTemplate(QString())) {
+        io.err << QStringLiteral("无法建立数据库：%1\n").arg(database.lastError());
+        database.close();
+        QFile::remove(config.sqliteFile);
+        return false;
+    }
+    if (use == StoreUse::Check)
+        return true;
+    const SchemaUpgrade upgrade = bringSchemaUpToDate(database, backupDirectory(runDirectory));
+    if (!upgrade.usable()) {
+        io.err << upgrade.message << '\n';
+        database.close();
+        return false;
+    }
+    if (!upgrade.message.isEmpty())
+        io.out << upgrade.message << '\n';
+    return true;
+}
 
 QString adminUsage()
 {

@@ -29,6 +29,18 @@ struct AdminArguments {
     QSet<QString> flags;
 };
 
+class Database;
+
+// How a command uses the store. A check reads it as it is. Export and import work on the
+// ledger brought up to this program's version first, as the program does (a newer one refused);
+// so does demo data, which also creates the store, with the administrator's password still to be
+// chosen, where the SQLite file does not exist yet. Anywhere else a missing store is an error.
+enum class StoreUse { Check, Ledger, DemoData };
+
+// Opens the run directory's store for the use; false, with the reason written to io.err, when
+// it cannot be used.
+bool openStore(const QString &runDirectory, Database &database, StoreUse use, AdminIo &io);
+
 // Runs one command line (without the program name) and answers the exit code.
 int runAdminCommand(const QStringList &arguments, AdminIo &io);
 

@@ -130,12 +130,9 @@ int exportCommand(const AdminArguments &arguments, AdminIo &io)
         io.err << u"导出失败：%1\n"_s.arg(writeFailureText(file, errorNumberText(ENOENT)));
         return ExitFailed;
     }
-    const DatabaseConfig config = DatabaseConfig::forRunDirectory(runDirectory);
     Database database;
-    if (!database.open(config)) {
-        io.err << u"无法打开数据库 %1：%2\n"_s.arg(config.description(), database.lastError());
+    if (!openStore(runDirectory, database, StoreUse::Ledger, io))
         return ExitFailed;
-    }
     const LedgerLineRows rows(database, *table, site);
     if (!rows.isReady()) {
         io.err << u"无法读取明细：%1\n"_s.arg(rows.error());

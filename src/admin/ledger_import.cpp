@@ -53,13 +53,9 @@ int importCommand(const AdminArguments &arguments, AdminIo &io)
         return ExitFailed;
     }
 
-    const DatabaseConfig config = DatabaseConfig::forRunDirectory(runDirectory);
     Database database;
-    if (!config.problem.isEmpty() || !database.open(config)) {
-        io.err << u"无法打开数据库 %1：%2\n"_s.arg(
-            config.description(), config.problem.isEmpty() ? database.lastError() : config.problem);
+    if (!openStore(runDirectory, database, StoreUse::Ledger, io))
         return ExitFailed;
-    }
     QSet<QString> unknown;
     if (unknownSites(database, preview.rows, &unknown)) {
         for (const QString &site : std::as_const(unknown))

@@ -85,8 +85,8 @@ private slots:
     void initRefusesAnExistingDatabaseAndAnEmptyPassword();
     void demoIsDeterministicAndPassesTheCheck();
     void checkFindsAWrongSchema();
-    void checkSaysTheVersionAndDemoUpgrades_data();
-    void checkSaysTheVersionAndDemoUpgrades();
+    void checkSaysTheVersionAndLedgerCommandsUpgrade_data();
+    void checkSaysTheVersionAndLedgerCommandsUpgrade();
     void replacingCommandsRunOnlyWhenConfirmed_data();
     void replacingCommandsRunOnlyWhenConfirmed();
     void badCommandLinesAreUsageErrors_data();
@@ -219,42 +219,48 @@ void AdminCommandsTest::checkFindsAWrongSchema()
     QVERIFY(check.out.contains(QStringLiteral("汇款姓名录入")));
 }
 
-void AdminCommandsTest::checkSaysTheVersionAndDemoUpgrades_data()
+void AdminCommandsTest::checkSaysTheVersionAndLedgerCommandsUpgrade_data()
 {
+    QTest::addColumn<QString>("command");
     QTest::addColumn<int>("recorded");
     QTest::addColumn<QString>("checkSays");
     QTest::addColumn<int>("demoExit");
     QTest::addColumn<QString>("demoSays");
     QTest::addColumn<int>("versionAfter");
     const int latest = latestSchemaVersion();
-    QTest::newRow("current") << latest << QStringLiteral("架构版本：第 %1 版\n").arg(latest)
-                             << int(ExitOk) << QString() << latest;
-    QTest::newRow("older") << latest - 1
-                           << QStringLiteral("架构版本：第 %1 版（本程序为第 %2 版，打开时升级）\n")
-                                  .arg(latest - 1)
-                                  .arg(latest)
-                           << int(ExitOk)
-                           << QStringLiteral(
-                                  "数据库已从第 %1 版升级到第 %2 版，升级前的数据库已备份为 ")
-                                  .arg(latest - 1)
-                                  .arg(latest)
-                           << latest;
-    QTest::newRow("newer")
-        << latest + 1
-        << QStringLiteral("架构版本：第 %1 版（比本程序的第 %2 版新）\n")
-               .arg(latest + 1)
-               .arg(latest)
-        << int(ExitFailed)
-        << QStringLiteral("数据库的版本（第 %1 版）比本程序（第 %2 版）新，请使用更新的程序打开。")
-               .arg(latest + 1)
-               .arg(latest)
-        << latest + 1;
+    for (const QString &command : {QStringLiteral("demo"), QStringLiteral("export")}) {
+        QTest::addRow("%s, current", qPrintable(command))
+            << command << latest << QStringLiteral("架构版本：第 %1 版\n").arg(latest)
+            << int(ExitOk) << QString() << latest;
+        QTest::addRow("%s, older", qPrintable(command))
+            << command << latest - 1
+            << QStringLiteral("架构版本：第 %1 版（本程序为第 %2 版，打开时升级）\n")
+                   .arg(latest - 1)
+                   .arg(latest)
+            << int(ExitOk)
+            << QStringLiteral("数据库已从第 %1 版升级到第 %2 版，升级前的数据库已备份为 ")
+                   .arg(latest - 1)
+                   .arg(latest)
+            << latest;
+        QTest::addRow("%s, newer", qPrintable(command))
+            << command << latest + 1
+            << QStringLiteral("架构版本：第 %1 版（比本程序的第 %2 版新）\n")
+                   .arg(latest + 1)
+                   .arg(latest)
+            << int(ExitFailed)
+            << QStringLiteral(
+                   "数据库的版本（第 %1 版）比本程序（第 %2 版）新，请使用更新的程序打开。")
+                   .arg(latest + 1)
+                   .arg(latest)
+            << latest + 1;
+    }
 }
 
-// The check reads the version and changes nothing; demo data goes into an upgraded store, and
-// never into one a newer program made.
-void AdminCommandsTest::checkSaysTheVersionAndDemoUpgrades()
+// The check reads the version and changes nothing; demo data and exports work on an upgraded
+// store, and never on one a newer program made.
+void AdminCommandsTest::checkSaysTheVersionAndLedgerCommandsUpgrade()
 {
+    QFETCH(QString, command);
     QFETCH(int, recorded);
     QFETCH(QString, checkSays);
     QFETCH(int, demoExit);
@@ -282,8 +288,12 @@ void AdminCommandsTest::checkSaysTheVersionAndDemoUpgrades()
     QVERIFY2(check.out.contains(checkSays), qPrintable(check.out));
     QCOMPARE(version(), recorded);
 
-    const Outcome demo =
-        runAdmin({QStringLiteral("demo"), run, QStringLiteral("--lines"), QStringLiteral("5")});
+    const QStringList options =
+        command == QStringLiteral("demo")
+            ? QStringList{QStringLiteral("--lines"), QStringLiteral("5")}
+            : QStringList{QStringLiteral("--table"), QStringLiteral("pending"),
+                          directory.filePath(QStringLiteral("明细.xlsx"))};
+    const Outcome demo = runAdmin(QStringList{command, run} + options);
     QCOMPARE(demo.code, demoExit);
     QVERIFY2((demoExit == ExitOk ? demo.out : demo.err).contains(demoSays),
              qPrintable(demo.out + demo.err));
