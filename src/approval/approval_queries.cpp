@@ -9,7 +9,6 @@
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <algorithm>
 
 namespace cxycg {
 
@@ -59,14 +58,12 @@ QString lineCondition(const Database &database, const LineQuery &query, QVariant
     return conditions.join(QStringLiteral(" AND "));
 }
 
-// " WHERE "ID" IN (?, …)" over the IDs, which it adds to the values.
-QString idsCondition(const QList<qint64> &ids, QVariantList *values)
+// " WHERE "ID" is one of the IDs", whose list it adds to the values.
+QString idsCondition(const Database &database, const QList<qint64> &ids, QVariantList *values)
 {
-    for (qint64 id : ids)
-        *values << id;
-    return QStringLiteral(" WHERE %1 IN (%2)")
-        .arg(quotedColumn(LineColumn::Id),
-             QStringList(ids.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+    *values << database.dialect().idListText(ids);
+    return QStringLiteral(" WHERE ") +
+           database.dialect().idListCondition(quotedColumn(LineColumn::Id));
 }
 
 bool readRows(Database &database, LedgerTable table, const QString &sql, const QVariantList &values,
@@ -142,7 +139,8 @@ bool readLinesById(Database &database, LedgerTable table, const QList<qint64> &i
     QVariantList values;
     QList<PurchaseLine> found;
     if (!readRows(database, table,
-                  selectLinesStatement(table, approvalGridColumns()) + idsCondition(ids, &values),
+                  selectLinesStatement(table, approvalGridColumns()) +
+                      idsCondition(database, ids, &values),
                   values, &found, error)) {
         return false;
     }
@@ -159,20 +157,18 @@ bool readLinesById(Database &database, LedgerTable table, const QList<qint64> &i
     return true;
 }
 
-IdListStatement::IdListStatement(Database &database, const QString &beforeIds, qsizetype capacity)
-    : m_database(database), m_sql(beforeIds),
-      m_capacity(int(std::clamp<qsizetype>(capacity, 1, lineIdsPerStatement)))
+IdListStatement::IdListStatement(Database &database, const QString &sql)
+    : m_database(database), m_sql(sql)
 {}
 
 IdListStatement::~IdListStatement() = default;
 
 bool IdListStatement::exec(const QVariantList &values, const QList<qint64> &ids, QSqlError *failure)
 {
-    Q_ASSERT(!ids.isEmpty() && ids.size() <= m_capacity);
     if (!m_query) {
         m_query.emplace(m_database.connection());
         m_query->setForwardOnly(true);
-        if (!m_query->prepare(m_sql + m_database.dialect().idListSelection() + u')')) {
+        if (!m_query->prepare(m_sql)) {
             *failure = m_query->lastError();
             m_query.reset();
             return false;
@@ -199,19 +195,18 @@ const LineColumns &stateReadColumns()
 
 } // namespace
 
-LineStateRead::LineStateRead(Database &database, LedgerTable table, qsizetype ids)
+LineStateRead::LineStateRead(Database &database, LedgerTable table)
     : m_table(table),
-      m_statement(database,
-                  selectLinesStatement(table, stateReadColumns()) +
-                      QStringLiteral(" WHERE %1 IN (").arg(quotedColumn(LineColumn::Id)),
-                  ids)
+      m_statement(database, selectLinesStatement(table, stateReadColumns()) +
+                                QStringLiteral(" WHERE ") +
+                                database.dialect().idListCondition(quotedColumn(LineColumn::Id)))
 {}
 
 bool LineStateRead::read(const QList<qint64> &ids, QHash<qint64, LineState> *states,
                          QSqlError *failure)
 {
     for (qsizetype first = 0; first < ids.size(); first += lineIdsPerStatement) {
-        if (!m_statement.exec({}, ids.mid(first, m_statement.capacity()), failure))
+        if (!m_statement.exec({}, ids.mid(first, lineIdsPerStatement), failure))
             return false;
         QSqlQuery &rows = m_statement.query();
         while (rows.next()) {

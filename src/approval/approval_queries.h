@@ -61,18 +61,16 @@ void startLineNumbersRead(SlicedLineRead &read, const Database &database, const 
 bool readLinesById(Database &database, LedgerTable table, const QList<qint64> &ids,
                    QList<PurchaseLine> *lines, QString *error);
 
-// How many IDs one statement reads or writes by: well under the bound-value limits of both
-// stores.
+// How many IDs one statement reads or writes by, so a run over many lines goes in steps of a
+// size whose rows are quickly read.
 inline constexpr int lineIdsPerStatement = 500;
 
-// A statement over a list of line IDs ("… "ID" IN (…)"), prepared once and run for any list of
-// one up to lineIdsPerStatement IDs, which are bound as one value (SqlDialect::idListText).
+// A statement over a list of line IDs (its condition built by SqlDialect::idListCondition),
+// prepared once and run for any list.
 class IdListStatement {
 public:
-    // The statement up to where the IDs' list goes, as "… WHERE "ID" IN (" ends, and how many
-    // IDs a list holds at most.
-    IdListStatement(Database &database, const QString &beforeIds,
-                    qsizetype capacity = lineIdsPerStatement);
+    // The statement whose last bound value is the list of IDs.
+    IdListStatement(Database &database, const QString &sql);
     ~IdListStatement();
     IdListStatement(const IdListStatement &) = delete;
     IdListStatement &operator=(const IdListStatement &) = delete;
@@ -80,22 +78,19 @@ public:
     // Runs it with the values bound before the IDs, then the IDs; false with *failure when the
     // store failed.
     bool exec(const QVariantList &values, const QList<qint64> &ids, QSqlError *failure);
-    int capacity() const { return m_capacity; }
     // The statement run last, for its rows or the rows it changed.
     QSqlQuery &query() { return *m_query; }
 
 private:
     Database &m_database;
     QString m_sql;
-    int m_capacity;
     std::optional<QSqlQuery> m_query;
 };
 
-// Reads the stored states of lines by their IDs, as many at a time as its statement holds:
-// lineIdsPerStatement, or fewer for a read that says it reads fewer IDs.
+// Reads the stored states of lines by their IDs, lineIdsPerStatement at a time.
 class LineStateRead {
 public:
-    LineStateRead(Database &database, LedgerTable table, qsizetype ids = lineIdsPerStatement);
+    LineStateRead(Database &database, LedgerTable table);
 
     // Adds the states of the lines with the IDs to *states, by ID; an ID with no line in the
     // table has none. False when the store failed; *failure says how.

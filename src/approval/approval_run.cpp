@@ -300,7 +300,7 @@ RunResult runSteps(Database &database, const SplitStore *splits, const QList<Pur
         ids << cells.id;
     QHash<qint64, LineState> stored;
     QSqlError failure;
-    if (!LineStateRead(database, kind.source(), ids.size()).read(ids, &stored, &failure)) {
+    if (!LineStateRead(database, kind.source()).read(ids, &stored, &failure)) {
         result.outcome = RunOutcome::Failed;
         result.error = errorText(failure);
         return result;

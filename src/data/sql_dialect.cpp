@@ -230,10 +230,11 @@ QString SqlDialect::castTo(FieldType type, const QString &expression) const
     return QStringLiteral("CAST(%1 AS %2)").arg(expression, QLatin1String(namesOf(type).postgres));
 }
 
-QString SqlDialect::idListSelection() const
+QString SqlDialect::idListCondition(const QString &quotedColumn) const
 {
-    return m_backend == Backend::Sqlite ? QStringLiteral("SELECT value FROM json_each(?)")
-                                        : QStringLiteral("SELECT unnest(CAST(? AS bigint[]))");
+    return quotedColumn + (m_backend == Backend::Sqlite
+                               ? QStringLiteral(" IN (SELECT value FROM json_each(?))")
+                               : QStringLiteral(" IN (SELECT unnest(CAST(? AS bigint[])))"));
 }
 
 QString SqlDialect::idListText(const QList<qint64> &ids, Backend backend)

@@ -51,10 +51,11 @@ public:
     // is (a cast there would turn a date text into a number).
     QString castTo(FieldType type, const QString &expression) const;
 
-    // A list of IDs as one bound value: the selection that goes inside "IN (…)" and the text bound
-    // for it. A list of hundreds of values bound one by one costs more to bind than the statement
-    // costs to run (Qt's SQLite driver looks every parameter up by its place).
-    QString idListSelection() const;
+    // "column is one of a list of IDs", the list bound as one value, and the text bound for it. A
+    // list of hundreds of values bound one by one costs more to bind than the statement costs to
+    // run (Qt's SQLite driver looks every parameter up by its place), and is capped by the
+    // stores' limits on bound values.
+    QString idListCondition(const QString &quotedColumn) const;
     static QString idListText(const QList<qint64> &ids, Backend backend);
     QString idListText(const QList<qint64> &ids) const { return idListText(ids, m_backend); }
 

@@ -202,18 +202,13 @@ const QList<PurchaseLine> *LedgerListModel::page(int index) const
         const LedgerRows &rows = m_parts.at(part);
         const QList<qint64> ids = rows.ids.mid(at, std::min(wanted, rows.ids.size() - at));
         wanted -= ids.size();
-        QVariantList values;
-        QStringList marks;
-        for (qint64 id : ids) {
-            values << id;
-            marks << u"?"_s;
-        }
         QSqlQuery query(m_database.connection());
         query.setForwardOnly(true);
         if (!run(query,
-                 selectLinesStatement(rows.table, m_read) + u" WHERE \"ID\" IN ("_s +
-                     marks.join(u", "_s) + u")"_s,
-                 values)) {
+                 selectLinesStatement(rows.table, m_read) + u" WHERE "_s +
+                     m_database.dialect().idListCondition(
+                         SqlDialect::quoted(lineColumnName(LineColumn::Id))),
+                 {m_database.dialect().idListText(ids)})) {
             m_error = errorText(query.lastError());
             return nullptr;
         }

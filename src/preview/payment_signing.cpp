@@ -50,8 +50,8 @@ struct Move {
 // for each set of columns a move writes.
 class SigningStatements {
 public:
-    SigningStatements(Database &database, qsizetype chunk)
-        : m_database(database), m_chunk(chunk), m_read(database, signedTable, chunk)
+    explicit SigningStatements(Database &database)
+        : m_database(database), m_read(database, signedTable)
     {}
 
     bool read(const QList<qint64> &ids, QHash<qint64, LineState> *states, QSqlError *failure)
@@ -86,17 +86,16 @@ private:
         QStringList assignments;
         for (LineColumn column : columns)
             assignments << SqlDialect::quoted(lineColumnName(column)) + u" = ?"_s;
-        const QString beforeIds = u"UPDATE %1 SET %2 WHERE %3 = ? AND %4 IN ("_s.arg(
+        const QString update = u"UPDATE %1 SET %2 WHERE %3 = ? AND %4"_s.arg(
             SqlDialect::quoted(tableName(signedTable)), assignments.join(u", "_s),
             SqlDialect::quoted(lineColumnName(LineColumn::Approval)),
-            SqlDialect::quoted(lineColumnName(LineColumn::Id)));
-        m_writes.emplace_back(columns,
-                              std::make_unique<IdListStatement>(m_database, beforeIds, m_chunk));
+            m_database.dialect().idListCondition(
+                SqlDialect::quoted(lineColumnName(LineColumn::Id))));
+        m_writes.emplace_back(columns, std::make_unique<IdListStatement>(m_database, update));
         return *m_writes.back().second;
     }
 
     Database &m_database;
-    qsizetype m_chunk;
     LineStateRead m_read;
     std::vector<std::pair<LineColumns, std::unique_ptr<IdListStatement>>> m_writes;
 };
@@ -244,7 +243,7 @@ bool signListedLines(Database &database, LineCommand command, const QList<qint64
     if (!transaction.isActive())
         return failed(database.lastError());
     int changed = 0;
-    SigningStatements statements(database, std::min<qsizetype>(distinct.size(), signingChunkSize));
+    SigningStatements statements(database);
     for (qsizetype first = 0; first < distinct.size(); first += signingChunkSize) {
         QSqlError failure;
         if (!signChunk(statements, command, distinct.mid(first, signingChunkSize), &changed,

@@ -43,8 +43,8 @@ QString signingBusyText();
 // before it gives up: short, for the window that signs stands still while it waits.
 constexpr int signingLockWait = 50; // milliseconds
 
-// How many listed lines one chunk reads and writes, each with one statement: well under the
-// bound-value limits of both stores, and large enough that 100,000 lines take 200 chunks.
+// How many listed lines one chunk reads and writes, each with one statement: large enough that
+// 100,000 lines take 200 chunks.
 constexpr int signingChunkSize = 500;
 
 // Moves every listed line by the signing command, in one transaction: the IDs are taken a chunk
