@@ -133,11 +133,6 @@ QString StoredTable::whereClause(const ColumnConditions &conditions, QVariantLis
     return QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
 }
 
-QString StoredTable::valueRefusal(int index, const QVariant &value) const
-{
-    return storedValueRefusal(column(index), value);
-}
-
 bool StoredTable::select(Database &database, const QList<int> &columns,
                          const ColumnConditions &conditions, QList<QVariantList> *rows,
                          QString *error, int limit) const
@@ -214,11 +209,6 @@ RecordLookup StoredTable::removeFirst(Database &database, const ColumnConditions
         return RecordLookup::Failed;
     }
     return query.numRowsAffected() > 0 ? RecordLookup::Found : RecordLookup::Missing;
-}
-
-QVariant queryValue(const QSqlQuery &query, int index)
-{
-    return query.value(index);
 }
 
 namespace record_columns {

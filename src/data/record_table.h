@@ -11,8 +11,6 @@
 #include <optional>
 #include <type_traits>
 
-class QSqlQuery;
-
 // The one way a stored record reaches the database. Each record struct has one column table:
 // per column its stored name, its kind and how the struct's member is bound and read back. The
 // table's schema, its SELECT, INSERT, UPDATE and DELETE statements and the checks before a write
@@ -69,9 +67,6 @@ public:
     // " WHERE a = ? AND b >= ?" for the conditions, their values appended to *values; empty for
     // none.
     QString whereClause(const ColumnConditions &conditions, QVariantList *values) const;
-
-    // storedValueRefusal() for the column.
-    QString valueRefusal(int column, const QVariant &value) const;
 
     // The rows meeting the conditions in key order, their columns in the order asked for;
     // limit < 0 for all of them. False when the store failed (*error says why).
@@ -140,7 +135,7 @@ public:
             QString refusal = definition.refusal ? definition.refusal(record) : QString();
             const QVariant value = definition.bind(record);
             if (refusal.isEmpty())
-                refusal = m_stored.valueRefusal(column, value);
+                refusal = storedValueRefusal(definition.definition, value);
             if (!refusal.isEmpty()) {
                 *error = refusal;
                 return false;
@@ -158,8 +153,6 @@ public:
             readValue(&record, columns.at(i), values.at(i));
         return record;
     }
-    // The same from the current row of a query that selected the columns in that order.
-    Record fromQuery(const QSqlQuery &query, const QList<int> &columns) const;
 
     // Every record meeting the conditions, in table order.
     bool readAll(Database &database, QList<Record> *records, QString *error,
@@ -240,19 +233,6 @@ private:
     StoredTable m_stored;
     QList<Column> m_columns;
 };
-
-// The value of a column of the current query row; defined apart so this header needs no
-// QSqlQuery.
-QVariant queryValue(const QSqlQuery &query, int index);
-
-template <typename Record>
-Record RecordTable<Record>::fromQuery(const QSqlQuery &query, const QList<int> &columns) const
-{
-    Record record;
-    for (qsizetype i = 0; i < columns.size(); ++i)
-        readValue(&record, columns.at(i), queryValue(query, static_cast<int>(i)));
-    return record;
-}
 
 // How the common kinds of column bind and read a member: the autonumber key, a text (an empty
 // one stored as NULL and NULL read as empty), a long text, a date and time, a 32-bit integer.
