@@ -2,6 +2,7 @@
 
 #include "approval/approval_queries.h"
 #include "approval/split_store.h"
+#include "data/conflict_retry.h"
 #include "data/database.h"
 #include "data/running_number.h"
 #include "data/stored_values.h"
@@ -179,9 +180,9 @@ bool carriedColumn(Database &database, const ColumnDefinition &from, const Colum
 
 // Moves every line of the run's source table in the run's state into the target table, in table
 // order, with new IDs: one INSERT ... SELECT, then one DELETE of the same lines, in one
-// transaction (a savepoint of the run's). No other run writes the source table meanwhile
-// (SQLite's transaction holds the write lock; PostgreSQL's table lock is taken here), and the two
-// counts must agree, so exactly the lines written are the lines taken out.
+// transaction (a savepoint of the run's). No other transaction writes either table meanwhile
+// (SQLite's transaction holds the write lock; on PostgreSQL the run holds both tables' locks),
+// and the two counts must agree, so exactly the lines written are the lines taken out.
 bool moveLines(Database &database, const RunKind &kind, int *moved, QString *error)
 {
     Transaction transaction(database);
@@ -191,11 +192,6 @@ bool moveLines(Database &database, const RunKind &kind, int *moved, QString *err
     }
     const TableDefinition &source = ledgerTable(kind.source());
     const TableDefinition &target = ledgerTable(kind.target());
-    if (const QString lock = database.dialect().lockTableStatement(source.name);
-        !lock.isEmpty() && !database.execute(lock)) {
-        *error = database.lastError();
-        return false;
-    }
     const QString moving = QStringLiteral(" FROM %1 WHERE %2 = ?")
                                .arg(SqlDialect::quoted(source.name),
                                     SqlDialect::quoted(lineColumnName(LineColumn::Approval)));
@@ -273,8 +269,14 @@ RunResult runSteps(Database &database, const SplitStore *splits, const QList<Pur
                    const ApprovalBoxes &boxes, const RunKind &kind)
 {
     RunResult result;
-    // An approval takes its issue number first: the number's lock then orders concurrent
-    // approvals before either touches a line.
+    // Both line tables' locks come first, before a line is read: runs on several workstations
+    // then go one after the other instead of each holding one table and waiting for the other.
+    if (!lockLineTablesForMove(database)) {
+        result.outcome = RunOutcome::Failed;
+        result.error = database.lastError();
+        return result;
+    }
+    // The issue number is taken under those locks, so two approvals never take the same one.
     if (kind.approve) {
         result.issueNumber = takeNextRunningNumber(database, RunningNumber::IssueNumber);
         if (result.issueNumber.isEmpty()) {
@@ -361,8 +363,8 @@ RunResult runSteps(Database &database, const SplitStore *splits, const QList<Pur
     return result;
 }
 
-RunResult run(Database &database, SplitStore *splits, const QList<PurchaseLine> &lines,
-              const ApprovalBoxes &boxes, const RunKind &kind)
+RunResult runOnce(Database &database, SplitStore *splits, const QList<PurchaseLine> &lines,
+                  const ApprovalBoxes &boxes, const RunKind &kind)
 {
     Transaction transaction(database);
     if (!transaction.isActive())
@@ -381,6 +383,14 @@ RunResult run(Database &database, SplitStore *splits, const QList<PurchaseLine> 
     if (result.outcome != RunOutcome::Done)
         result.issueNumber.clear(); // taken but not recorded: the next run takes it again
     return result;
+}
+
+// A run another workstation's work broke off as a deadlock is run again, unseen.
+RunResult run(Database &database, SplitStore *splits, const QList<PurchaseLine> &lines,
+              const ApprovalBoxes &boxes, const RunKind &kind)
+{
+    return retryingConflicts(database,
+                             [&] { return runOnce(database, splits, lines, boxes, kind); });
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "data/database.h"
 
+#include "data/conflict_retry.h"
 #include "data/credential_file.h"
 #include "data/ledger_records.h"
 #include "data/schema_versions.h"
@@ -8,6 +9,7 @@
 #include "data/text_forms.h"
 
 #include <QAtomicInt>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -20,6 +22,9 @@
 
 namespace cxycg {
 namespace {
+
+// How long after a failed try to connect again the next one is made.
+constexpr qint64 reconnectPauseMs = 250;
 
 QString nextConnectionName()
 {
@@ -110,12 +115,40 @@ QVariant storableValue(const QVariant &value)
     return storable;
 }
 
+namespace {
+
+// A server that went away: shut down or restarted (SQLSTATE 57P01–57P03), a broken link (class
+// 08), or what libpq says without an SQLSTATE once the connection is gone.
+bool saysConnectionLost(const QSqlError &error)
+{
+    const QString code = error.nativeErrorCode();
+    if (code.startsWith(QLatin1String("08")) || code == QLatin1String("57P01") ||
+        code == QLatin1String("57P02") || code == QLatin1String("57P03")) {
+        return true;
+    }
+    const QString text = error.databaseText();
+    return code.isEmpty() && (text.contains(QLatin1String("server closed the connection")) ||
+                              text.contains(QLatin1String("no connection to the server")));
+}
+
+} // namespace
+
 QString errorText(const QSqlError &error)
 {
+    noteStoreFailure(error);
     QString text = error.databaseText();
     if (text.isEmpty())
         text = error.text();
-    return text.trimmed();
+    text = text.trimmed();
+    // A statement on a connection that is not open fails without a word from the driver.
+    if (text.isEmpty() && error.type() == QSqlError::NoError)
+        return QStringLiteral("数据库未连接，或与数据库服务器的连接已断开；请确认服务器正在运行，"
+                              "下次操作时程序会再次连接。");
+    if (saysConnectionLost(error))
+        return QStringLiteral("与数据库服务器的连接已断开（%1）。请确认服务器正在运行、网络畅通；"
+                              "下次操作时程序会再次连接。")
+            .arg(text.simplified());
+    return text;
 }
 
 DatabaseConfig DatabaseConfig::sqlite(const QString &file)
@@ -242,6 +275,12 @@ bool Database::open(const DatabaseConfig &config, bool createIfMissing)
         db.setDatabaseName(config.databaseName);
         db.setUserName(config.user);
         db.setPassword(config.password);
+        // A server that does not answer must not hold the program for minutes: connecting gives
+        // up after a few seconds, and an idle connection whose server went away unannounced (a
+        // network break) is found dead within about a minute instead of at the next statement.
+        db.setConnectOptions(QStringLiteral(
+            "connect_timeout=5;keepalives=1;keepalives_idle=30;keepalives_interval=10;"
+            "keepalives_count=3"));
     }
     if (!db.isValid()) {
         m_lastError = QStringLiteral("数据库驱动不可用：%1").arg(db.driverName());
@@ -317,17 +356,82 @@ void Database::close()
         QSqlDatabase::removeDatabase(m_connectionName);
     }
     m_transactionDepth = 0;
+    m_lostConnectionReason.clear();
     m_useLock.release();
 }
 
+// A store whose server went away stays open to the program: the next action connects again.
 bool Database::isOpen() const
 {
-    return QSqlDatabase::contains(m_connectionName) && connection().isOpen();
+    return QSqlDatabase::contains(m_connectionName) &&
+           (currentConnection().isOpen() || connectionLost());
 }
 
-QSqlDatabase Database::connection() const
+QSqlDatabase Database::currentConnection() const
 {
     return QSqlDatabase::database(m_connectionName, false);
+}
+
+QSqlDatabase Database::connection()
+{
+    reconnectIfLost();
+    return currentConnection();
+}
+
+// The PostgreSQL driver counts a connection whose server went away as no longer open; one this
+// object opened and has not closed is then lost, not closed.
+bool Database::connectionLost() const
+{
+    return m_config.backend == Backend::PostgreSql && QSqlDatabase::contains(m_connectionName) &&
+           !currentConnection().isOpen();
+}
+
+// Only between transactions: inside one, a new connection would carry on in a session that
+// knows nothing of the transaction's earlier statements, and the rest would be written on its
+// own. The transaction instead fails whole and is rolled back by the server.
+//
+// The new connection is made beside the dead one and takes its place only once it is open:
+// until the server is back, statements keep failing on the dead one with the driver's own words
+// for a lost connection, which errorText() turns into a message.
+void Database::reconnectIfLost()
+{
+    if (m_transactionDepth > 0 || !connectionLost())
+        return;
+    // One try per action: the statements of one action that follow a failed try fail at once
+    // instead of each waiting for the server anew.
+    if (!m_lostConnectionReason.isEmpty() && m_lastReconnectTry.isValid() &&
+        m_lastReconnectTry.elapsed() < reconnectPauseMs) {
+        return;
+    }
+    m_lastReconnectTry.start();
+    const QString renewed = nextConnectionName();
+    bool opened = false;
+    {
+        QSqlDatabase db = QSqlDatabase::cloneDatabase(m_connectionName, renewed);
+        opened = db.open();
+        m_lostConnectionReason = opened ? QString() : errorText(db.lastError());
+    }
+    if (!opened) {
+        QSqlDatabase::removeDatabase(renewed);
+        return;
+    }
+    {
+        QSqlDatabase dead = currentConnection();
+        dead.close();
+    }
+    QSqlDatabase::removeDatabase(m_connectionName);
+    m_connectionName = renewed;
+    if (!prepareConnection())
+        m_lostConnectionReason = m_lastError;
+}
+
+QString Database::failureText(const QSqlError &error) const
+{
+    if (m_lostConnectionReason.isEmpty())
+        return errorText(error);
+    return QStringLiteral("无法连接数据库服务器（%1）：%2。请确认服务器正在运行、网络畅通；"
+                          "下次操作时程序会再次连接。")
+        .arg(m_config.description(), m_lostConnectionReason);
 }
 
 bool Database::execute(const QString &sql, const QVariantList &values)
@@ -338,7 +442,7 @@ bool Database::execute(const QString &sql, const QVariantList &values)
     }
     QSqlQuery query(connection());
     if (!run(query, sql, values)) {
-        m_lastError = errorText(query.lastError());
+        m_lastError = failureText(query.lastError());
         return false;
     }
     return true;
@@ -353,7 +457,7 @@ QVariant Database::scalar(const QString &sql, const QVariantList &values)
     QSqlQuery query(connection());
     query.setForwardOnly(true);
     if (!run(query, sql, values)) {
-        m_lastError = errorText(query.lastError());
+        m_lastError = failureText(query.lastError());
         return {};
     }
     if (!query.next()) {
@@ -413,7 +517,7 @@ const TableDefinition *Database::tableDefinition(const QString &name) const
 
 QStringList Database::tableNames() const
 {
-    return connection().tables(QSql::Tables);
+    return currentConnection().tables(QSql::Tables);
 }
 
 namespace {
@@ -429,9 +533,14 @@ QString savepointName(int depth)
 Transaction::Transaction(Database &database)
     : m_database(database), m_depth(database.m_transactionDepth)
 {
-    m_active =
-        m_database.execute(m_depth == 0 ? m_database.dialect().beginTransactionStatement()
-                                        : QStringLiteral("SAVEPOINT ") + savepointName(m_depth));
+    const QString begin = m_depth == 0 ? m_database.dialect().beginTransactionStatement()
+                                       : QStringLiteral("SAVEPOINT ") + savepointName(m_depth);
+    m_active = m_database.execute(begin);
+    // A connection the server dropped while the program stood idle is found dead only by the
+    // next statement, here the BEGIN, which writes nothing: so the transaction begins once more,
+    // on a new connection.
+    if (!m_active && m_depth == 0 && m_database.connectionLost())
+        m_active = m_database.execute(begin);
     if (m_active)
         m_database.m_transactionDepth = m_depth + 1;
 }

@@ -4,6 +4,7 @@
 #include "data/sql_dialect.h"
 #include "data/store_use_lock.h"
 
+#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
@@ -24,7 +25,8 @@ bool run(QSqlQuery &query, const QString &sql, const QVariantList &values);
 // U+FFFD, the replacement character, on either store alike. Every bound value passes here.
 QVariant storableValue(const QVariant &value);
 
-// The store's own words for an error, for messages.
+// The store's own words for an error, for messages. A conflict the server broke is noted on the
+// way (conflict_retry.h), so the work it ended can be run again.
 QString errorText(const QSqlError &error);
 
 // The SQLite connection beneath a Qt connection to an SQLite file; null for other stores.
@@ -75,10 +77,18 @@ public:
     bool open(const DatabaseConfig &config, bool createIfMissing = false);
     void close();
     bool isOpen() const;
+    // Whether a transaction (or a savepoint within one) is open on the connection.
+    bool inTransaction() const { return m_transactionDepth > 0; }
 
     const DatabaseConfig &config() const { return m_config; }
     const SqlDialect &dialect() const { return m_dialect; }
-    QSqlDatabase connection() const;
+
+    // The Qt connection, for queries of one's own. A shared server may drop the connection (a
+    // restart, a network break); the statement then running fails and is reported, and the
+    // transaction it belonged to is gone with everything it wrote. The next action, at the next
+    // call here outside a transaction, finds the connection lost and opens it again, so the user
+    // carries on once the server is back without restarting the program.
+    QSqlDatabase connection();
     QString lastError() const { return m_lastError; }
     void setLastError(const QString &error) { m_lastError = error; }
 
@@ -106,6 +116,11 @@ public:
     QStringList tableNames() const;
 
 private:
+    QSqlDatabase currentConnection() const;
+    bool connectionLost() const;
+    void reconnectIfLost();
+    // The error text, naming the server when the connection is lost and could not be renewed.
+    QString failureText(const QSqlError &error) const;
     bool prepareConnection();
     bool registerSqliteFunctions();
 
@@ -117,6 +132,10 @@ private:
     StoreUseLock m_useLock;
     // How many transactions are open on the connection, one inside the other.
     int m_transactionDepth = 0;
+    // Why a lost connection could not be opened again; the next call to connection() tries anew.
+    // Empty while the connection is sound.
+    QString m_lostConnectionReason;
+    QElapsedTimer m_lastReconnectTry;
 
     friend class Transaction;
 };

@@ -467,6 +467,13 @@ PurchaseLine lineFromQuery(const QSqlQuery &query, LedgerTable table, const Line
     return line;
 }
 
+bool lockLineTablesForMove(Database &database)
+{
+    const QString lock = database.dialect().lockTablesStatement(
+        {tableName(LedgerTable::PendingLines), tableName(LedgerTable::ApprovedLines)});
+    return lock.isEmpty() || database.execute(lock);
+}
+
 bool insertLine(Database &database, LedgerTable table, const PurchaseLine &line,
                 const LineColumns &list, qint64 *id, QString *error)
 {

@@ -168,6 +168,14 @@ class Database;
 bool insertLine(Database &database, LedgerTable table, const PurchaseLine &line,
                 const LineColumns &columns, qint64 *id, QString *error);
 
+// Takes the write locks of both line tables inside a transaction that moves lines between them,
+// the pending table's first. A move writes both tables; taking both locks at its start, always in
+// this order (the order in which every other transaction that writes both tables writes them),
+// means no two such transactions ever hold one lock each and wait for the other's. Other
+// workstations' reads go on; their writes to the line tables wait for the move. Nothing to do
+// where the transaction's write lock covers the whole store.
+bool lockLineTablesForMove(Database &database);
+
 using LineLookup = RecordLookup;
 // Reads the columns of the line with the ID into *line, which keeps that ID. Failed when the
 // store failed (*error says why).

@@ -212,9 +212,17 @@ QString SqlDialect::schemaUpgradeLockStatement() const
 
 QString SqlDialect::lockTableStatement(const QString &table) const
 {
+    return lockTablesStatement({table});
+}
+
+QString SqlDialect::lockTablesStatement(const QStringList &tables) const
+{
     if (m_backend == Backend::Sqlite)
         return {};
-    return QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(quoted(table));
+    QStringList quotedTables;
+    for (const QString &table : tables)
+        quotedTables << quoted(table);
+    return QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(quotedTables.join(u", "));
 }
 
 QString SqlDialect::containsCondition(const QString &quotedColumn) const

@@ -42,6 +42,8 @@ public:
     // Serialises numbering on one table inside a transaction; empty where the transaction's write
     // lock already does it.
     QString lockTableStatement(const QString &table) const;
+    // Locks the tables one after the other in the order given, in one statement.
+    QString lockTablesStatement(const QStringList &tables) const;
 
     // "column contains the bound value" without building a pattern from the value.
     QString containsCondition(const QString &quotedColumn) const;

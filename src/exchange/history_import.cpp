@@ -1,6 +1,7 @@
 #include "exchange/history_import.h"
 
 #include "data/bulk_insert.h"
+#include "data/conflict_retry.h"
 #include "data/database.h"
 #include "data/purchase_line.h"
 #include "data/text_forms.h"
@@ -89,8 +90,10 @@ QString refusalText(const ImportRow &row, const QString &reason)
     return u"写入数据失败，原因为："_s + rowDescription(row) + u"："_s + reason;
 }
 
-ImportReport storeImportedRows(Database &database, const QList<ImportRow> &rows,
-                               const QDate &stockInDate)
+namespace {
+
+ImportReport storeImportedRowsOnce(Database &database, const QList<ImportRow> &rows,
+                                   const QDate &stockInDate)
 {
     ImportReport report;
     const LedgerTable table = LedgerTable::PendingLines;
@@ -123,6 +126,15 @@ ImportReport storeImportedRows(Database &database, const QList<ImportRow> &rows,
     if (!report.storeError.isEmpty())
         report.stored = 0; // the transaction rolls everything back
     return report;
+}
+
+} // namespace
+
+ImportReport storeImportedRows(Database &database, const QList<ImportRow> &rows,
+                               const QDate &stockInDate)
+{
+    return retryingConflicts(database,
+                             [&] { return storeImportedRowsOnce(database, rows, stockInDate); });
 }
 
 bool unknownSites(Database &database, const QList<ImportRow> &rows, QSet<QString> *unknown)

@@ -1,6 +1,7 @@
 #include "preview/payment_signing.h"
 
 #include "approval/approval_queries.h"
+#include "data/conflict_retry.h"
 #include "data/database.h"
 #include "data/purchase_line.h"
 #include "data/short_lock_wait.h"
@@ -214,8 +215,10 @@ QString signingResultText(LineCommand command, const SigningOutcome &outcome)
     return text;
 }
 
-bool signListedLines(Database &database, LineCommand command, const QList<qint64> &ids,
-                     SigningOutcome *outcome, QString *error)
+namespace {
+
+bool signListedLinesOnce(Database &database, LineCommand command, const QList<qint64> &ids,
+                         SigningOutcome *outcome, QString *error)
 {
     *outcome = {};
     if (!isSigningCommand(command)) {
@@ -255,6 +258,15 @@ bool signListedLines(Database &database, LineCommand command, const QList<qint64
     outcome->changed = changed;
     outcome->gone = int(distinct.size()) - changed;
     return true;
+}
+
+} // namespace
+
+bool signListedLines(Database &database, LineCommand command, const QList<qint64> &ids,
+                     SigningOutcome *outcome, QString *error)
+{
+    return retryingConflicts(
+        database, [&] { return signListedLinesOnce(database, command, ids, outcome, error); });
 }
 
 } // namespace cxycg

@@ -1,5 +1,6 @@
 #include "purchasing/line_store.h"
 
+#include "data/conflict_retry.h"
 #include "data/database.h"
 #include "data/sql_dialect.h"
 #include "data/table_access.h"
@@ -46,8 +47,11 @@ PurchaseLine enteredLine(const PurchaseLine &typed, ApprovalState state)
 
 bool addPendingLine(Database &database, const PurchaseLine &typed, qint64 *id, QString *error)
 {
-    return insertLine(database, LedgerTable::PendingLines,
-                      enteredLine(typed, ApprovalState::Pending), enteredLineColumns(), id, error);
+    return retryingConflicts(database, [&] {
+        return insertLine(database, LedgerTable::PendingLines,
+                          enteredLine(typed, ApprovalState::Pending), enteredLineColumns(), id,
+                          error);
+    });
 }
 
 CorrectionOutcome correctLine(Database &database, LedgerTable table, qint64 id,

@@ -25,6 +25,7 @@
 
 using namespace cxycg;
 using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -195,6 +196,72 @@ QList<PurchaseLine> gridLines(Database &database, LedgerTable table, QRandomGene
     }
 }
 
+// The lines of one delivery in a table, in table order, as the approval window's grid holds them.
+QList<PurchaseLine> deliveryLines(Database &database, LedgerTable table, int delivery)
+{
+    const LineColumns columns = {LineColumn::Id,
+                                 LineColumn::GoodsName,
+                                 LineColumn::Specification,
+                                 LineColumn::Quantity,
+                                 LineColumn::PurchasePrice,
+                                 LineColumn::SalePrice,
+                                 LineColumn::PurchaseAmount,
+                                 LineColumn::SaleAmount,
+                                 LineColumn::Remark};
+    QSqlQuery query(database.connection());
+    QList<PurchaseLine> lines;
+    if (!run(query,
+             selectLinesStatement(table, columns) + u" WHERE \"CD单号\" = ? ORDER BY \"ID\""_s,
+             {deliveryNumber(delivery)}))
+        return lines;
+    while (query.next())
+        lines.append(lineFromQuery(query, table, columns));
+    return lines;
+}
+
+// One workstation of several working at once: it approves the priced lines of its own deliveries
+// and reverses them again, round after round. Every run must do all it should; the first that
+// does not is told to the parent in words, and the child stops with exit code 4.
+[[noreturn]] void approveAndReverseOwnDeliveries(const DatabaseConfig &config, int workstation,
+                                                 int workstations, int rounds, int report)
+{
+    const auto fail = [report](const QString &what) {
+        const QByteArray words = what.toUtf8();
+        [[maybe_unused]] const ssize_t written = write(report, words.constData(), words.size());
+        _exit(4);
+    };
+    Database database;
+    if (!database.open(config))
+        fail(u"cannot connect: "_s + database.lastError());
+    ApprovalBoxes boxes;
+    boxes.issueDate = QDateTime(QDate(2024, 5, 6), QTime(15, 20));
+    boxes.paymentDate = QDateTime(QDate(2024, 6, 1), QTime(9, 0));
+    boxes.paymentRemark = QStringLiteral("五月货款");
+    boxes.changeDate = QDateTime(QDate(2024, 5, 3), QTime(11, 0));
+    SplitStore splits;
+    for (int round = 0; round < rounds; ++round) {
+        const int delivery = workstation + workstations * (round % (deliveries / workstations));
+        const QList<PurchaseLine> pending =
+            deliveryLines(database, LedgerTable::PendingLines, delivery);
+        const auto priced = std::count_if(pending.cbegin(), pending.cend(), [](const auto &line) {
+            return !line.salePrice.trimmed().isEmpty();
+        });
+        const RunResult approval = approveLines(database, splits, pending, boxes);
+        if (approval.outcome != RunOutcome::Done || approval.linesWritten != priced)
+            fail(u"approval of %1 lines wrote %2: %3"_s.arg(priced)
+                     .arg(approval.linesWritten)
+                     .arg(approval.error));
+        const QList<PurchaseLine> approved =
+            deliveryLines(database, LedgerTable::ApprovedLines, delivery);
+        const RunResult reversal = reverseLines(database, approved, boxes);
+        if (reversal.outcome != RunOutcome::Done || reversal.linesWritten != approved.size())
+            fail(u"reversal of %1 lines wrote %2: %3"_s.arg(approved.size())
+                     .arg(reversal.linesWritten)
+                     .arg(reversal.error));
+    }
+    _exit(0);
+}
+
 QStringList firstColumn(Database &database, const QString &sql)
 {
     QSqlQuery query(database.connection());
@@ -235,7 +302,7 @@ bool killedSessionGone(Database &database)
 // What is wrong with the ledger a killed run left behind: the store's own check, the issue
 // numbers, every line once over both tables, and each line in the state of the table that
 // holds it.
-QStringList ledgerProblems(const DatabaseConfig &config)
+QStringList ledgerProblems(const DatabaseConfig &config, bool splitLinePerIssue = true)
 {
     Database database;
     if (!database.open(config))
@@ -252,7 +319,8 @@ QStringList ledgerProblems(const DatabaseConfig &config)
     for (int i = 0; i < numbers.size(); ++i) {
         if (numbers.at(i) != QStringLiteral("CD%1").arg(i + 1, 6, 10, QLatin1Char('0')))
             problems << QStringLiteral("issue number %1 is %2").arg(i + 1).arg(numbers.at(i));
-        expected[splitMarker(numbers.at(i))] = 1;
+        if (splitLinePerIssue)
+            expected[splitMarker(numbers.at(i))] = 1;
     }
     for (int i = 0; i < ledgerLines; ++i)
         expected[lineMarker(i)] = 1;
@@ -298,6 +366,7 @@ private slots:
     void initTestCase_data() { testing::addBackendRows(); }
     void killedRunsLeaveEveryLineOnce_data();
     void killedRunsLeaveEveryLineOnce();
+    void workstationsRunningAtOnceAllSucceed();
     void cleanupTestCase();
 
 private:
@@ -370,6 +439,68 @@ void InterruptedApprovalTest::killedRunsLeaveEveryLineOnce()
         const QStringList problems = ledgerProblems(store.config());
         QVERIFY2(problems.isEmpty(), qPrintable(problems.mid(0, 12).join(u'\n')));
     }
+}
+
+// Three workstations approving and reversing at the same moment: on a shared server each run
+// locks what it moves in one order, and one the server still breaks off as a deadlock runs again,
+// so no user ever sees a run fail. Every line comes back as it was, and the issue numbers run
+// without a gap or a repeat.
+void InterruptedApprovalTest::workstationsRunningAtOnceAllSucceed()
+{
+    QFETCH_GLOBAL(Backend, backend);
+    constexpr int workstations = 3;
+    constexpr int rounds = 12;
+    const testing::TestStore store(backend);
+    if (backend == Backend::PostgreSql)
+        m_postgresDatabase = store.config().databaseName;
+    QVERIFY(writeLedger(store.config()));
+    const QString linesAsStored =
+        u"SELECT \"备注\" || '|' || \"商品名称\" || '|' || \"商品数量\" || '|' || "
+        u"coalesce(\"销售单价\", '') || '|' || \"采购金额\" || '|' || coalesce(\"销售金额\", '') "
+        u"FROM %1 ORDER BY \"备注\""_s.arg(pendingTable);
+    Database observer;
+    QVERIFY2(observer.open(store.config()), qPrintable(observer.lastError()));
+    const QStringList before = firstColumn(observer, linesAsStored);
+    QCOMPARE(before.size(), ledgerLines);
+
+    struct Workstation {
+        pid_t pid;
+        int report;
+    };
+    QList<Workstation> started;
+    for (int workstation = 0; workstation < workstations; ++workstation) {
+        int report[2];
+        QCOMPARE(pipe(report), 0);
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            close(report[0]);
+            approveAndReverseOwnDeliveries(store.config(), workstation, workstations, rounds,
+                                           report[1]);
+        }
+        close(report[1]);
+        started.append({child, report[0]});
+    }
+    QStringList failures;
+    for (const Workstation &workstation : std::as_const(started)) {
+        int status = 0;
+        QCOMPARE(waitpid(workstation.pid, &status, 0), workstation.pid);
+        QByteArray told;
+        char buffer[4096];
+        for (ssize_t got; (got = read(workstation.report, buffer, sizeof buffer)) > 0;)
+            told.append(buffer, got);
+        close(workstation.report);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            failures << QString::fromUtf8(told);
+    }
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(u'\n')));
+
+    QCOMPARE(firstColumn(observer, linesAsStored), before);
+    QCOMPARE(observer.scalar(u"SELECT count(*) FROM \"出库_记录\""_s).toInt(),
+             workstations * rounds);
+    observer.close(); // the check waits until no other session is left
+    const QStringList problems = ledgerProblems(store.config(), false);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.mid(0, 12).join(u'\n')));
 }
 
 void InterruptedApprovalTest::cleanupTestCase()
