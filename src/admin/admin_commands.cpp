@@ -136,14 +136,14 @@ int checkCommand(const QString &runDirectory, AdminIo &io)
 int backupCommand(const QString &runDirectory, AdminIo &io)
 {
     const DatabaseConfig config = DatabaseConfig::forRunDirectory(runDirectory);
-    if (!isSqlite(config)) {
-        io.err << QStringLiteral("共享的 PostgreSQL 数据库由其服务器备份（pg_dump）\n");
+    if (!config.problem.isEmpty()) {
+        io.err << config.problem << '\n';
         return ExitFailed;
     }
     QString written;
     QString error;
-    switch (backupDatabase(config.sqliteFile, backupDirectory(runDirectory),
-                           QDateTime::currentDateTime(), &written, &error)) {
+    switch (backupDatabase(config, backupDirectory(runDirectory), QDateTime::currentDateTime(),
+                           &written, &error)) {
     case BackupOutcome::Written:
         io.out << QStringLiteral("已备份到：%1\n").arg(written);
         return ExitOk;

@@ -472,14 +472,14 @@ QString MainWindow::statusText(int panel) const
 void MainWindow::backUpDatabase()
 {
     const DatabaseConfig &config = m_data.shared.config();
-    if (config.backend != Backend::Sqlite || !m_data.shared.isOpen())
+    if (!m_data.shared.isOpen())
         return;
     QString written;
     QString error;
     // A close without a backup directory goes on quietly: the directory's presence is how an
     // installation chooses backups. A backup that failed is said, for it may be the first sign
     // of a damaged database.
-    if (backupDatabase(config.sqliteFile, backupDirectory(m_session.runDirectory),
+    if (backupDatabase(config, backupDirectory(m_session.runDirectory),
                        QDateTime::currentDateTime(), &written, &error) == BackupOutcome::Failed) {
         m_prompter.message(this,
                            QStringLiteral("数据库备份失败：%1\n请管理员尽快检查数据库"

@@ -1,6 +1,7 @@
 #include "app/restore_window.h"
 
 #include "data/data_components.h"
+#include "data/database_backup.h"
 #include "data/database_lifecycle.h"
 #include "data/session.h"
 #include "widgets/prompter.h"
@@ -73,6 +74,9 @@ void RestoreWindow::restore()
     const QString chosen = m_backups->currentText();
     QString shownName = chosen;
     shownName.remove(QStringLiteral(".mdb"));
+    // A PostgreSQL dump is named by its date and time alike, without its own ending.
+    if (shownName.endsWith(backupSuffix(Backend::PostgreSql)))
+        shownName.chop(backupSuffix(Backend::PostgreSql).size());
     const QString caption = QStringLiteral("提示");
     if (m_prompter.question(this,
                             QStringLiteral("是否恢复到") + shownName +

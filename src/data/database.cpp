@@ -11,9 +11,11 @@
 #include <QAtomicInt>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSysInfo>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -76,6 +78,15 @@ void sqliteNum(sqlite3_context *context, int, sqlite3_value **arguments)
         sqlite3_result_double(context, value);
     }
     }
+}
+
+// "cxycg@<host name>", in the characters a connection option takes unquoted and the server keeps
+// (printable ASCII), within the server's 63 bytes.
+QString postgresApplicationName()
+{
+    QString host = QSysInfo::machineHostName();
+    host.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")), QStringLiteral("_"));
+    return (QStringLiteral("cxycg@") + host).left(63);
 }
 
 } // namespace
@@ -278,9 +289,12 @@ bool Database::open(const DatabaseConfig &config, bool createIfMissing)
         // A server that does not answer must not hold the program for minutes: connecting gives
         // up after a few seconds, and an idle connection whose server went away unannounced (a
         // network break) is found dead within about a minute instead of at the next statement.
-        db.setConnectOptions(QStringLiteral(
-            "connect_timeout=5;keepalives=1;keepalives_idle=30;keepalives_interval=10;"
-            "keepalives_count=3"));
+        // The application name names the workstation in the server's list of connections, so
+        // that a restore refused while others are connected can say who they are.
+        db.setConnectOptions(
+            QStringLiteral("connect_timeout=5;keepalives=1;keepalives_idle=30;"
+                           "keepalives_interval=10;keepalives_count=3;application_name=") +
+            postgresApplicationName());
     }
     if (!db.isValid()) {
         m_lastError = QStringLiteral("数据库驱动不可用：%1").arg(db.driverName());

@@ -1,11 +1,11 @@
 #include "data/database_backup.h"
 
 #include "data/database.h"
+#include "data/postgres_client.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSysInfo>
 #include <cerrno>
@@ -152,17 +152,23 @@ bool localeUsesTwentyFourHourClock(const QLocale &locale)
     return locale.timeFormat(QLocale::LongFormat).contains(QLatin1Char('H'));
 }
 
-QString backupFileName(const QDateTime &now, bool twentyFourHourClock)
+QString backupSuffix(Backend backend)
+{
+    return backend == Backend::Sqlite ? QStringLiteral(".mdb") : QStringLiteral(".dump");
+}
+
+QString backupFileName(const QDateTime &now, bool twentyFourHourClock, Backend backend)
 {
     const QDate date = now.date();
     const QTime time = now.time();
     int hour = time.hour();
     if (!twentyFourHourClock)
         hour = hour % 12 == 0 ? 12 : hour % 12;
-    return QStringLiteral("%1年%2月%3日 %4时%5分%6秒 - %7.mdb")
+    return QStringLiteral("%1年%2月%3日 %4时%5分%6秒 - %7%8")
         .arg(QString::number(date.year()).rightJustified(4, QLatin1Char('0')),
              twoDigits(date.month()), twoDigits(date.day()), twoDigits(hour),
-             twoDigits(time.minute()), twoDigits(time.second()), weekdayName(date.dayOfWeek()));
+             twoDigits(time.minute()), twoDigits(time.second()), weekdayName(date.dayOfWeek()),
+             backupSuffix(backend));
 }
 
 namespace {
@@ -208,35 +214,22 @@ bool copyDatabaseFile(const QString &source, const QString &target, QString *err
 
 bool dumpPostgresDatabase(const DatabaseConfig &config, const QString &target, QString *error)
 {
+    PostgresTool dump;
+    int serverVersion = 0;
+    if (!findPostgresTool(QStringLiteral("pg_dump"), postgresToolDirectories(), &dump, error) ||
+        !postgresServerVersion(config, &serverVersion, error))
+        return false;
+    *error = dumpVersionProblem(dump.version, serverVersion);
+    if (!error->isEmpty())
+        return false;
     const QString partial = partialCopyPath(target);
     QFile::remove(partial);
-    QProcess dump;
-    // The password goes by the environment, never on a command line others can read.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (!config.password.isEmpty())
-        environment.insert(QStringLiteral("PGPASSWORD"), config.password);
-    dump.setProcessEnvironment(environment);
-    dump.setProcessChannelMode(QProcess::SeparateChannels);
-    dump.setStandardOutputFile(QProcess::nullDevice());
-    const QStringList arguments = {
-        QStringLiteral("--format=custom"),
-        QStringLiteral("--no-password"),
-        QStringLiteral("--file=") + partial,
-        QStringLiteral("--host=") + config.host,
-        QStringLiteral("--port=") + QString::number(config.port),
-        QStringLiteral("--username=") + config.user,
-        QStringLiteral("--dbname=") + config.databaseName,
-    };
-    dump.start(QStringLiteral("pg_dump"), arguments);
-    if (!dump.waitForStarted()) {
-        *error = QStringLiteral("无法运行 pg_dump：%1").arg(dump.errorString());
-        return false;
-    }
-    dump.waitForFinished(-1);
-    const QString said = QString::fromLocal8Bit(dump.readAllStandardError()).trimmed();
-    if (dump.exitStatus() != QProcess::NormalExit || dump.exitCode() != 0) {
-        *error =
-            QStringLiteral("pg_dump 没有完成：%1").arg(said.isEmpty() ? dump.errorString() : said);
+    QString said;
+    const QStringList arguments =
+        QStringList{QStringLiteral("--format=custom"), QStringLiteral("--file=") + partial} +
+        postgresConnectionArguments(config);
+    if (!runPostgresTool(dump, config, arguments, &said)) {
+        *error = QStringLiteral("pg_dump 没有完成：%1").arg(said);
         QFile::remove(partial);
         return false;
     }
@@ -247,15 +240,18 @@ bool dumpPostgresDatabase(const DatabaseConfig &config, const QString &target, Q
     return true;
 }
 
-BackupOutcome backupDatabase(const QString &databaseFile, const QString &directory,
+BackupOutcome backupDatabase(const DatabaseConfig &config, const QString &directory,
                              const QDateTime &now, QString *writtenPath, QString *error)
 {
     if (!QFileInfo(directory).isDir())
         return BackupOutcome::NoBackupDirectory;
     removeStalePartialCopies(directory);
-    const QString target =
-        QDir(directory).filePath(backupFileName(now, localeUsesTwentyFourHourClock()));
-    if (!copyDatabaseFile(databaseFile, target, error))
+    const QString target = QDir(directory).filePath(
+        backupFileName(now, localeUsesTwentyFourHourClock(), config.backend));
+    const bool written = config.backend == Backend::Sqlite
+                             ? copyDatabaseFile(config.sqliteFile, target, error)
+                             : dumpPostgresDatabase(config, target, error);
+    if (!written)
         return BackupOutcome::Failed;
     *writtenPath = target;
     return BackupOutcome::Written;

@@ -3,6 +3,7 @@
 #include "data/database.h"
 #include "data/database_backup.h"
 #include "data/password.h"
+#include "data/postgres_client.h"
 #include "data/settings_catalogue.h"
 #include "data/settings_file.h"
 #include "data/store_check.h"
@@ -140,18 +141,38 @@ bool replaceDatabase(const QString &databaseFile, const BuildDatabase &build, QS
     return replaced;
 }
 
+bool readStoreConfig(const QString &runDirectory, DatabaseConfig *config, QString *error)
+{
+    *config = DatabaseConfig::forRunDirectory(runDirectory);
+    *error = config->problem;
+    return error->isEmpty();
+}
+
 // Only the embedded store is a file of this installation that may be replaced.
 bool isEmbeddedStore(const QString &runDirectory, QString *error)
 {
-    const DatabaseConfig config = DatabaseConfig::forRunDirectory(runDirectory);
-    if (!config.problem.isEmpty()) {
-        *error = config.problem;
+    DatabaseConfig config;
+    if (!readStoreConfig(runDirectory, &config, error))
         return false;
-    }
     if (config.backend == Backend::Sqlite)
         return true;
-    *error =
-        QStringLiteral("共享的 PostgreSQL 数据库不在本机替换，由其管理员用服务器的工具恢复或重建");
+    *error = QStringLiteral("共享的 PostgreSQL 数据库不在本机初始化：请在服务器上新建空数据库，"
+                            "再用 cxycg-admin init 建立其中的表");
+    return false;
+}
+
+// A copy of the SQLite file cannot be restored into PostgreSQL, nor a dump into SQLite.
+bool isBackupOfThisStore(const DatabaseConfig &config, const QString &backupName, QString *error)
+{
+    if (backupName.endsWith(backupSuffix(config.backend)))
+        return true;
+    *error = config.backend == Backend::Sqlite
+                 ? QStringLiteral("“%1”是共享的 PostgreSQL 数据库的备份，不能恢复到本机的 SQLite "
+                                  "数据库文件")
+                       .arg(backupName)
+                 : QStringLiteral("“%1”是本机 SQLite 数据库文件的备份，不能恢复到共享的 "
+                                  "PostgreSQL 数据库")
+                       .arg(backupName);
     return false;
 }
 
@@ -250,19 +271,27 @@ QStringList listBackups(const QString &runDirectory)
 {
     // Without QDir::Hidden the hidden temporary name of a backup being written is left out.
     return QDir(backupDirectory(runDirectory))
-        .entryList({QStringLiteral("*.mdb")}, QDir::Files, QDir::Unsorted);
+        .entryList({QLatin1Char('*') + backupSuffix(Backend::Sqlite),
+                    QLatin1Char('*') + backupSuffix(Backend::PostgreSql)},
+                   QDir::Files, QDir::Unsorted);
 }
 
 RestoreOutcome restoreDatabase(const QString &runDirectory, const QString &backupName,
                                QString *error)
 {
+    DatabaseConfig config;
     QString backup;
     const auto copyOfBackup = [&backup](const QString &file, QString *why) {
         return copyBackup(backup, file, why) && isSoundLedger(file, why);
     };
-    if (isEmbeddedStore(runDirectory, error) &&
+    const auto restored = [&] {
+        if (config.backend == Backend::Sqlite)
+            return replaceDatabase(config.sqliteFile, copyOfBackup, error);
+        return restorePostgresDatabase(config, backup, error);
+    };
+    if (readStoreConfig(runDirectory, &config, error) &&
         findBackup(runDirectory, backupName, &backup, error) &&
-        replaceDatabase(databaseFilePath(runDirectory), copyOfBackup, error)) {
+        isBackupOfThisStore(config, backupName, error) && restored()) {
         return RestoreOutcome::Restored;
     }
     sayTheOldDatabaseIsKept(error);

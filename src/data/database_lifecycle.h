@@ -6,32 +6,36 @@
 
 namespace cxycg {
 
-// The two ways the administrator replaces the database file `sjkrd/cxycg.mdb` of a run directory:
-// from one of its backups, or by a new database as installed. Either builds the complete new
-// database in a temporary file beside the old one and then renames it over the old one, which
-// replaces the file in one step: a crash at any moment leaves the old database or the new one,
-// and a failure leaves the old one as it was and no temporary file behind.
+// The two ways the administrator replaces the ledger of a run directory: from one of its
+// backups, or by a new database as installed.
 //
-// The caller closes its own connections to the database first. While any other connection has
-// it open, in this process or another, on this workstation or another, the replacement is
-// refused: their later writes would go to the replaced file.
+// The embedded SQLite file `sjkrd/cxycg.mdb`: either builds the complete new database in a
+// temporary file beside the old one and then renames it over the old one, which replaces the file
+// in one step: a crash at any moment leaves the old database or the new one, and a failure
+// leaves the old one as it was and no temporary file behind. The caller closes its own
+// connections to the database first. While any other connection has it open, in this process or
+// another, on this workstation or another, the replacement is refused: their later writes would
+// go to the replaced file.
 //
-// Only the embedded SQLite store is replaced here. A shared PostgreSQL database is restored or
-// rebuilt by its server's administrator with the server's tools; with one configured both
-// operations fail with a text that says so.
+// A shared PostgreSQL database is restored from a dump with pg_restore, in one transaction of
+// the server, and only while no other connection uses it; it is not initialised from here: a
+// new one is made on the server and laid out with cxycg-admin init.
 
-// The file names (without directory) of the backups `数据库备份/*.mdb`, in the order the
-// directory listing gives them (unsorted, as the file system keeps them). Empty when the
+// The file names (without directory) of the backups `数据库备份/*.mdb` (copies of an SQLite
+// file) and `数据库备份/*.dump` (dumps of a PostgreSQL database), in the order the directory
+// listing gives them (unsorted, as the file system keeps them). Empty when the
 // directory is missing. A backup still being written has a hidden temporary name and is not
 // listed.
 QStringList listBackups(const QString &runDirectory);
 
 enum class RestoreOutcome { Restored, Failed };
 
-// Replaces the database by a copy of the backup `数据库备份/<backupName>`. The name must be one
-// listBackups() gives: a plain file name in the backup directory, never a path. The copy must be
+// Replaces the database by the backup `数据库备份/<backupName>`. The name must be one
+// listBackups() gives: a plain file name in the backup directory, never a path, and of the kind
+// the configured store makes: ".mdb" for SQLite, ".dump" for PostgreSQL. An SQLite copy must be
 // a sound ledger database (SQLite's integrity check and the nine tables with their columns)
-// before it takes the old database's place. On Failed, *error says why, in Chinese.
+// before it takes the old database's place; a dump must be one pg_restore reads, holding the
+// ledger's tables. On Failed, *error says why, in Chinese, and the old database is as it was.
 RestoreOutcome restoreDatabase(const QString &runDirectory, const QString &backupName,
                                QString *error);
 

@@ -139,7 +139,8 @@ void InterruptedRestoreTest::killedBackupLeavesTheDatabaseAndNoHalfBackup()
     if (child == 0) {
         QString written;
         QString error;
-        _exit(backupDatabase(databaseFile(), backups.path(), QDateTime::currentDateTime(), &written,
+        _exit(backupDatabase(DatabaseConfig::sqlite(databaseFile()), backups.path(),
+                             QDateTime::currentDateTime(), &written,
                              &error) == BackupOutcome::Written
                   ? 0
                   : 1);
@@ -158,8 +159,8 @@ void InterruptedRestoreTest::killedBackupLeavesTheDatabaseAndNoHalfBackup()
     // The next backup takes away what the killed one left; only whole backups remain.
     QString written;
     QString error;
-    QCOMPARE(backupDatabase(databaseFile(), backups.path(), QDateTime::currentDateTime().addDays(1),
-                            &written, &error),
+    QCOMPARE(backupDatabase(DatabaseConfig::sqlite(databaseFile()), backups.path(),
+                            QDateTime::currentDateTime().addDays(1), &written, &error),
              BackupOutcome::Written);
     for (const QString &name : QDir(backups.path()).entryList(QDir::Files | QDir::Hidden))
         QVERIFY2(!name.startsWith(u'.'), qPrintable(name));

@@ -1,5 +1,6 @@
 #include "data/database.h"
 #include "data/database_backup.h"
+#include "data/postgres_client.h"
 #include "data/store_check.h"
 #include "test_store.h"
 
@@ -20,7 +21,9 @@ private slots:
     void backupFileName();
     void clockRuleFollowsTheLocale_data();
     void clockRuleFollowsTheLocale();
+    void backsUpAConsistentCopyWhileInUse_data();
     void backsUpAConsistentCopyWhileInUse();
+    void failedDumpLeavesNoBackup();
     void missingBackupDirectoryIsNotCreated();
     void failedCopyLeavesTheTargetAlone();
     void damagedDatabaseGivesNoBackup();
@@ -69,29 +72,38 @@ void DatabaseBackupTest::backupFileName_data()
 {
     QTest::addColumn<QDateTime>("now");
     QTest::addColumn<bool>("twentyFourHour");
+    QTest::addColumn<Backend>("backend");
     QTest::addColumn<QString>("name");
     const QDateTime afternoon(QDate(2024, 5, 6), QTime(14, 3, 9));
-    QTest::newRow("24-hour") << afternoon << true
+    QTest::newRow("24-hour") << afternoon << true << Backend::Sqlite
                              << QStringLiteral("2024年05月06日 14时03分09秒 - 星期一.mdb");
     QTest::newRow("12-hour has no marker")
-        << afternoon << false << QStringLiteral("2024年05月06日 02时03分09秒 - 星期一.mdb");
+        << afternoon << false << Backend::Sqlite
+        << QStringLiteral("2024年05月06日 02时03分09秒 - 星期一.mdb");
     QTest::newRow("midnight on a 12-hour clock")
-        << QDateTime(QDate(2024, 5, 5), QTime(0, 0, 0)) << false
+        << QDateTime(QDate(2024, 5, 5), QTime(0, 0, 0)) << false << Backend::Sqlite
         << QStringLiteral("2024年05月05日 12时00分00秒 - 星期日.mdb");
     QTest::newRow("noon on a 12-hour clock")
-        << QDateTime(QDate(2024, 5, 11), QTime(12, 30, 0)) << false
+        << QDateTime(QDate(2024, 5, 11), QTime(12, 30, 0)) << false << Backend::Sqlite
         << QStringLiteral("2024年05月11日 12时30分00秒 - 星期六.mdb");
     QTest::newRow("midnight on a 24-hour clock")
-        << QDateTime(QDate(2024, 12, 31), QTime(0, 0, 5)) << true
+        << QDateTime(QDate(2024, 12, 31), QTime(0, 0, 5)) << true << Backend::Sqlite
         << QStringLiteral("2024年12月31日 00时00分05秒 - 星期二.mdb");
+    QTest::newRow("PostgreSQL dump")
+        << QDateTime(QDate(2026, 12, 14), QTime(11, 18, 34)) << true << Backend::PostgreSql
+        << QStringLiteral("2026年12月14日 11时18分34秒 - 星期一.dump");
+    QTest::newRow("PostgreSQL dump, 12-hour")
+        << QDateTime(QDate(2026, 12, 13), QTime(23, 5, 0)) << false << Backend::PostgreSql
+        << QStringLiteral("2026年12月13日 11时05分00秒 - 星期日.dump");
 }
 
 void DatabaseBackupTest::backupFileName()
 {
     QFETCH(QDateTime, now);
     QFETCH(bool, twentyFourHour);
+    QFETCH(Backend, backend);
     QFETCH(QString, name);
-    QCOMPARE(cxycg::backupFileName(now, twentyFourHour), name);
+    QCOMPARE(cxycg::backupFileName(now, twentyFourHour, backend), name);
 }
 
 void DatabaseBackupTest::clockRuleFollowsTheLocale_data()
@@ -110,37 +122,83 @@ void DatabaseBackupTest::clockRuleFollowsTheLocale()
     QCOMPARE(localeUsesTwentyFourHourClock(QLocale(locale)), twentyFourHour);
 }
 
+void DatabaseBackupTest::backsUpAConsistentCopyWhileInUse_data()
+{
+    testing::addBackendRows();
+}
+
 void DatabaseBackupTest::backsUpAConsistentCopyWhileInUse()
 {
-    QTemporaryDir runDirectory;
-    QVERIFY(QDir().mkpath(runDirectory.filePath(QStringLiteral("sjkrd"))));
-    QVERIFY(QDir().mkpath(backupDirectory(runDirectory.path())));
-    const QString file = databaseFilePath(runDirectory.path());
-    Database database;
-    QVERIFY(database.open(DatabaseConfig::sqlite(file), true));
-    QVERIFY(database.createTemplate(QString()));
+    QFETCH(Backend, backend);
+    const testing::TestStore store(backend);
+    const QString backups = QDir(store.directory()).filePath(QStringLiteral("数据库备份"));
+    QVERIFY(QDir().mkpath(backups));
+    auto database = store.connect();
+    QVERIFY(database->createTemplate(QString()));
     // A transaction holds the write lock while the backup runs: the copy has the committed
     // state, without the uncommitted row.
-    QVERIFY(database.execute(
+    QVERIFY(database->execute(
         QStringLiteral("INSERT INTO \"仓库添加名称\" (\"仓库名称B\") VALUES ('甲')")));
-    Transaction open(database);
-    QVERIFY(database.execute(
+    auto open = std::make_unique<Transaction>(*database);
+    QVERIFY(database->execute(
         QStringLiteral("INSERT INTO \"仓库添加名称\" (\"仓库名称B\") VALUES ('乙')")));
 
     QString written;
     QString error;
     const QDateTime now(QDate(2024, 5, 6), QTime(14, 3, 9));
-    QCOMPARE(backupDatabase(file, backupDirectory(runDirectory.path()), now, &written, &error),
+    QCOMPARE(backupDatabase(store.config(), backups, now, &written, &error),
              BackupOutcome::Written);
     QCOMPARE(QFileInfo(written).fileName(),
-             cxycg::backupFileName(now, localeUsesTwentyFourHourClock()));
-    QCOMPARE(QDir(backupDirectory(runDirectory.path())).entryList(QDir::Files | QDir::Hidden),
+             cxycg::backupFileName(now, localeUsesTwentyFourHourClock(), backend));
+    QCOMPARE(QDir(backups).entryList(QDir::Files | QDir::Hidden),
              QStringList{QFileInfo(written).fileName()}); // no temporary file left behind
 
-    Database copy;
-    QVERIFY(copy.open(DatabaseConfig::sqlite(written)));
-    QVERIFY(checkStore(copy).isSound());
-    QCOMPARE(copy.scalar(QStringLiteral("SELECT COUNT(*) FROM \"仓库添加名称\"")).toInt(), 1);
+    if (backend == Backend::Sqlite) {
+        Database copy;
+        QVERIFY(copy.open(DatabaseConfig::sqlite(written)));
+        QVERIFY(checkStore(copy).isSound());
+        QCOMPARE(copy.scalar(QStringLiteral("SELECT COUNT(*) FROM \"仓库添加名称\"")).toInt(), 1);
+        return;
+    }
+    // The dump is read back into the database, in place of what came after it.
+    open->commit();
+    QVERIFY(database->execute(
+        QStringLiteral("INSERT INTO \"仓库添加名称\" (\"仓库名称B\") VALUES ('丙')")));
+    open.reset();
+    database.reset();
+    QVERIFY2(restorePostgresDatabase(store.config(), written, &error), qPrintable(error));
+    auto restored = store.connect();
+    QVERIFY(checkStore(*restored).isSound());
+    QCOMPARE(restored
+                 ->scalar(QStringLiteral("SELECT string_agg(\"仓库名称B\", ',') FROM "
+                                         "\"仓库添加名称\""))
+                 .toString(),
+             QStringLiteral("甲"));
+}
+
+// What pg_dump could not finish leaves no backup under a backup's name: here its temporary name
+// is taken by a directory it cannot write to.
+void DatabaseBackupTest::failedDumpLeavesNoBackup()
+{
+    if (!testing::postgresAvailable())
+        QSKIP("needs the test PostgreSQL server");
+    const testing::TestStore store(Backend::PostgreSql);
+    QVERIFY(store.connect()->createTemplate(QString()));
+    const QString backups = QDir(store.directory()).filePath(QStringLiteral("数据库备份"));
+    const QDateTime now(QDate(2026, 12, 14), QTime(11, 18, 34));
+    const QString name =
+        cxycg::backupFileName(now, localeUsesTwentyFourHourClock(), Backend::PostgreSql);
+    const QString partial = QStringLiteral(".%1.%2-%3.part")
+                                .arg(name, QSysInfo::machineHostName())
+                                .arg(QCoreApplication::applicationPid());
+    QVERIFY(QDir().mkpath(QDir(backups).filePath(partial)));
+
+    QString written;
+    QString error;
+    QCOMPARE(backupDatabase(store.config(), backups, now, &written, &error), BackupOutcome::Failed);
+    QVERIFY2(error.contains(QStringLiteral("pg_dump")), qPrintable(error));
+    QVERIFY(!QFileInfo::exists(QDir(backups).filePath(name)));
+    QCOMPARE(QDir(backups).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 void DatabaseBackupTest::missingBackupDirectoryIsNotCreated()
@@ -155,7 +213,7 @@ void DatabaseBackupTest::missingBackupDirectoryIsNotCreated()
     }
     QString written;
     QString error;
-    QCOMPARE(backupDatabase(file, backupDirectory(runDirectory.path()),
+    QCOMPARE(backupDatabase(DatabaseConfig::sqlite(file), backupDirectory(runDirectory.path()),
                             QDateTime::currentDateTime(), &written, &error),
              BackupOutcome::NoBackupDirectory);
     QVERIFY(!QFileInfo::exists(backupDirectory(runDirectory.path())));
@@ -190,7 +248,8 @@ void DatabaseBackupTest::damagedDatabaseGivesNoBackup()
 
     QString written;
     QString error;
-    QCOMPARE(backupDatabase(file, backups, QDateTime::currentDateTime(), &written, &error),
+    QCOMPARE(backupDatabase(DatabaseConfig::sqlite(file), backups, QDateTime::currentDateTime(),
+                            &written, &error),
              BackupOutcome::Failed);
 
     QVERIFY2(error.contains(QStringLiteral("损坏")), qPrintable(error));
