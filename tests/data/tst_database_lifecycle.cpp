@@ -2,13 +2,19 @@
 #include "data/database_backup.h"
 #include "data/database_lifecycle.h"
 #include "data/password.h"
+#include "data/postgres_client.h"
+#include "data/purchase_line.h"
 #include "data/schema.h"
 #include "data/settings_catalogue.h"
 #include "data/settings_file.h"
 #include "data/store_check.h"
+#include "test_store.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -18,7 +24,18 @@ using namespace cxycg;
 namespace {
 
 enum class Operation { Restore, Initialise };
-enum class BackupContent { None, Ledger, NotADatabase, EmptyFile, OtherDatabase, DamagedLedger };
+// What lies under a backup's name. The dumps are of the run directory's PostgreSQL database, the
+// "other database" on PostgreSQL a dump of the server's maintenance database.
+enum class BackupContent {
+    None,
+    Ledger,
+    NotADatabase,
+    EmptyFile,
+    OtherDatabase,
+    DamagedLedger,
+    DumpCutInItsContents,
+    DumpCutInItsData,
+};
 
 } // namespace
 
@@ -62,7 +79,46 @@ bool writeDamagedLedger(const QString &file)
            ledger.write(QByteArray(512, '\x5a')) == 512;
 }
 
-bool writeBackupContent(const QString &file, BackupContent content)
+// Lines enough that a dump's data, not its list of contents, makes up most of the file: texts
+// that differ line by line, so the dump's compression cannot fold them away.
+bool writeLines(Database &database, int count)
+{
+    PurchaseLine line;
+    line.site = QStringLiteral("现在的工地");
+    line.stockInDate = QDateTime(QDate(2026, 12, 1), QTime(9, 30));
+    line.goodsName = QStringLiteral("水泥");
+    line.unit = QStringLiteral("袋");
+    for (int i = 0; i < count; ++i) {
+        const QByteArray digest =
+            QCryptographicHash::hash(QByteArray::number(i), QCryptographicHash::Sha256).toHex();
+        line.quantity = QString::number(i % 97 + 1);
+        line.remark = QString::fromLatin1(digest + digest.left(60));
+        qint64 id = 0;
+        QString error;
+        if (!insertLine(database, LedgerTable::PendingLines, line, enteredLineColumns(), &id,
+                        &error))
+            return false;
+    }
+    return true;
+}
+
+// A dump of the database cut short: within its list of contents at the start, or within the
+// data that follows it.
+bool writeCutDump(const DatabaseConfig &config, const QString &file, BackupContent content)
+{
+    QString error;
+    if (content == BackupContent::DumpCutInItsData) {
+        Database database;
+        if (!database.open(config) || !writeLines(database, 3000))
+            return false;
+    }
+    if (!dumpPostgresDatabase(config, file, &error))
+        return false;
+    QFile dump(file);
+    return dump.resize(content == BackupContent::DumpCutInItsContents ? 100 : dump.size() * 3 / 5);
+}
+
+bool writeBackupContent(const QString &file, BackupContent content, const DatabaseConfig &store)
 {
     QDir().mkpath(QFileInfo(file).absolutePath());
     switch (content) {
@@ -75,21 +131,50 @@ bool writeBackupContent(const QString &file, BackupContent content)
     case BackupContent::EmptyFile:
         return writeBytes(file, QByteArray());
     case BackupContent::OtherDatabase: {
+        QString error;
+        if (store.backend == Backend::PostgreSql)
+            return dumpPostgresDatabase(testing::postgresConfig(QStringLiteral("postgres")), file,
+                                        &error);
         Database database;
         return database.open(DatabaseConfig::sqlite(file), true) &&
                database.execute(QStringLiteral("CREATE TABLE 笔记 (内容 TEXT)"));
     }
     case BackupContent::DamagedLedger:
         return writeDamagedLedger(file);
+    case BackupContent::DumpCutInItsContents:
+    case BackupContent::DumpCutInItsData:
+        return writeCutDump(store, file, content);
     }
     return false;
 }
 
-QStringList sitesOf(const QString &file)
+// The text of every row of every ledger table, in table order: what a restore brings back.
+QByteArray ledgerContent(const DatabaseConfig &config)
+{
+    Database database;
+    if (!database.open(config))
+        return {};
+    QByteArray content;
+    for (const TableDefinition &table : ledgerTables()) {
+        QSqlQuery query(database.connection());
+        if (!query.exec(QStringLiteral("SELECT * FROM %1 ORDER BY \"ID\"")
+                            .arg(SqlDialect::quoted(table.name))))
+            return {};
+        content += table.name.toUtf8() + '\n';
+        while (query.next()) {
+            for (int i = 0; i < query.record().count(); ++i)
+                content += query.value(i).toString().toUtf8() + '\x1f';
+            content += '\n';
+        }
+    }
+    return content;
+}
+
+QStringList sitesOf(const DatabaseConfig &config)
 {
     Database database;
     QStringList sites;
-    if (!database.open(DatabaseConfig::sqlite(file)))
+    if (!database.open(config))
         return sites;
     QSqlQuery query(database.connection());
     query.exec(QStringLiteral("SELECT \"仓库名称B\" FROM \"仓库添加名称\" ORDER BY \"ID\""));
@@ -99,23 +184,64 @@ QStringList sitesOf(const QString &file)
 }
 
 // A run directory as installed, whose database holds the site "现在的工地", with its backup
-// directory.
+// directory. On PostgreSQL its settings name the test server's database, which holds the ledger.
 class RunDirectory {
 public:
-    RunDirectory()
+    explicit RunDirectory(Backend backend = Backend::Sqlite)
     {
-        if (!QDir().mkpath(dataDirectory()) || !QDir().mkpath(backupDirectory(path())) ||
-            !writeLedger(databaseFile(), QStringLiteral("现在的工地"))) {
+        if (!QDir().mkpath(dataDirectory()) || !QDir().mkpath(backupDirectory(path())))
             qFatal("cannot lay out the run directory");
+        if (backend == Backend::PostgreSql) {
+            m_server = std::make_unique<testing::TestStore>(backend);
+            const DatabaseConfig &server = m_server->config();
+            SettingsFile settingsFile = SettingsFile::inRunDirectory(path());
+            if (!settings::write(settingsFile, settings::databaseBackend(),
+                                 QStringLiteral("PostgreSQL")) ||
+                !settings::write(settingsFile, settings::databaseHost(), server.host) ||
+                !settings::write(settingsFile, settings::databasePort(),
+                                 QString::number(server.port)) ||
+                !settings::write(settingsFile, settings::databaseName(), server.databaseName) ||
+                !settings::write(settingsFile, settings::databaseUser(), server.user))
+                qFatal("cannot write the run directory's settings");
         }
+        Database database;
+        if (!database.open(config(), true) || !database.createTemplate(QString()) ||
+            !database.execute(
+                QStringLiteral("INSERT INTO \"仓库添加名称\" (\"仓库名称B\") VALUES (?)"),
+                {QStringLiteral("现在的工地")}))
+            qFatal("cannot create the run directory's ledger: %s",
+                   qPrintable(database.lastError()));
     }
 
+    Backend backend() const { return m_server ? Backend::PostgreSql : Backend::Sqlite; }
+    DatabaseConfig config() const { return DatabaseConfig::forRunDirectory(path()); }
     QString path() const { return m_directory.path(); }
     QString dataDirectory() const { return m_directory.filePath(QStringLiteral("sjkrd")); }
     QString databaseFile() const { return databaseFilePath(path()); }
     QString backupFile(const QString &name) const
     {
         return QDir(backupDirectory(path())).filePath(name);
+    }
+    // The weekday backup's name as this store's backups end.
+    QString weekdayBackupName() const
+    {
+        QString name = weekdayBackup;
+        return name.replace(QStringLiteral(".mdb"), backupSuffix(backend()));
+    }
+
+    // Writes the weekday backup, of a ledger that holds the site alone.
+    bool writeWeekdayBackup(const QString &site) const
+    {
+        if (backend() == Backend::Sqlite)
+            return writeLedger(backupFile(weekdayBackupName()), site);
+        Database database;
+        QString error;
+        const QString rename =
+            QStringLiteral("UPDATE \"仓库添加名称\" SET \"仓库名称B\" = ? WHERE \"仓库名称B\" = ?");
+        return database.open(config()) &&
+               database.execute(rename, {site, QStringLiteral("现在的工地")}) &&
+               dumpPostgresDatabase(config(), backupFile(weekdayBackupName()), &error) &&
+               database.execute(rename, {QStringLiteral("现在的工地"), site});
     }
 
     // Everything in the data directory, temporary files included.
@@ -126,25 +252,30 @@ public:
                        QDir::Name);
     }
 
-    // The data directory's entries and the database's bytes.
+    // The data directory's entries and the database: the SQLite file's bytes, or every row of
+    // the PostgreSQL database.
     QPair<QStringList, QByteArray> state() const
     {
-        return {dataDirectoryEntries(), bytesOf(databaseFile())};
+        return {dataDirectoryEntries(),
+                backend() == Backend::Sqlite ? bytesOf(databaseFile()) : ledgerContent(config())};
     }
 
 private:
     QTemporaryDir m_directory;
+    std::unique_ptr<testing::TestStore> m_server;
 };
 
-// Runs the operation, a restore from the weekday backup; true when it says it replaced the file.
-bool replaceDatabase(Operation operation, const QString &runDirectory, QString *error)
+// Runs the operation, a restore from the weekday backup; true when it says it replaced the
+// database.
+bool replaceDatabase(Operation operation, const RunDirectory &run, QString *error)
 {
     if (operation == Operation::Restore)
-        return restoreDatabase(runDirectory, weekdayBackup, error) == RestoreOutcome::Restored;
+        return restoreDatabase(run.path(), run.weekdayBackupName(), error) ==
+               RestoreOutcome::Restored;
     const auto givenPassword = [] {
         return QStringLiteral("给出的密码");
     };
-    return initialiseDatabase(runDirectory, givenPassword, error) == InitialiseOutcome::Initialised;
+    return initialiseDatabase(run.path(), givenPassword, error) == InitialiseOutcome::Initialised;
 }
 
 // Leaves the journal of an interrupted write beside the database file, as a writer that crashed
@@ -178,6 +309,7 @@ class DatabaseLifecycleTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void restoreReplacesTheDatabaseWithTheBackup_data();
     void restoreReplacesTheDatabaseWithTheBackup();
     void refusedRestoreChangesNothing_data();
     void refusedRestoreChangesNothing();
@@ -193,59 +325,128 @@ private slots:
     void failedReplacementKeepsTheOldDatabase();
 };
 
+void DatabaseLifecycleTest::restoreReplacesTheDatabaseWithTheBackup_data()
+{
+    testing::addBackendRows();
+}
+
+// The backup the program makes on close, restored after later changes, gives every row of the
+// ledger as it was at the backup.
 void DatabaseLifecycleTest::restoreReplacesTheDatabaseWithTheBackup()
 {
-    RunDirectory run;
-    QVERIFY(writeLedger(run.backupFile(weekdayBackup), QStringLiteral("备份时的工地")));
-    const QByteArray backup = bytesOf(run.backupFile(weekdayBackup));
-
+    QFETCH(Backend, backend);
+    RunDirectory run(backend);
+    {
+        Database database;
+        QVERIFY(database.open(run.config()));
+        QVERIFY(writeLines(database, 20));
+    }
+    QString written;
     QString error;
-    QCOMPARE(restoreDatabase(run.path(), weekdayBackup, &error), RestoreOutcome::Restored);
-    QCOMPARE(sitesOf(run.databaseFile()), QStringList{QStringLiteral("备份时的工地")});
-    QCOMPARE(run.dataDirectoryEntries(),
-             (QStringList{QStringLiteral("cxycg.mdb"), QStringLiteral("cxycg.mdb.lock")}));
-    QCOMPARE(bytesOf(run.backupFile(weekdayBackup)), backup);
+    QCOMPARE(backupDatabase(run.config(), backupDirectory(run.path()),
+                            QDateTime(QDate(2026, 12, 14), QTime(11, 18, 34)), &written, &error),
+             BackupOutcome::Written);
+    const QByteArray atBackup = ledgerContent(run.config());
+    const QByteArray backup = bytesOf(written);
+    {
+        Database database;
+        QVERIFY(database.open(run.config()));
+        QVERIFY(writeLines(database, 5));
+        QVERIFY(database.execute(QStringLiteral("DELETE FROM \"采购出入库\" WHERE \"ID\" < 5")));
+        QVERIFY(database.execute(
+            QStringLiteral("UPDATE \"仓库添加名称\" SET \"仓库名称B\" = '改过的工地'")));
+    }
+    QVERIFY(ledgerContent(run.config()) != atBackup);
+    const QStringList entries = run.dataDirectoryEntries();
+
+    QCOMPARE(restoreDatabase(run.path(), QFileInfo(written).fileName(), &error),
+             RestoreOutcome::Restored);
+    QCOMPARE(ledgerContent(run.config()), atBackup);
+    QCOMPARE(run.dataDirectoryEntries(), entries); // nothing left beside the database
+    QCOMPARE(bytesOf(written), backup);
 }
 
 void DatabaseLifecycleTest::refusedRestoreChangesNothing_data()
 {
+    QTest::addColumn<Backend>("backend");
     QTest::addColumn<QString>("placedAt"); // under the run directory
     QTest::addColumn<BackupContent>("content");
     QTest::addColumn<QString>("name"); // "{run}" stands for the run directory
+    QTest::addColumn<QString>("said"); // a part of the reason; empty: not checked
 
-    QTest::newRow("no name") << QString() << BackupContent::None << QString();
-    QTest::newRow("parent directory")
-        << QStringLiteral("x.mdb") << BackupContent::Ledger << QStringLiteral("../x.mdb");
-    QTest::newRow("subdirectory") << QStringLiteral("数据库备份/旧/y.mdb") << BackupContent::Ledger
-                                  << QStringLiteral("旧/y.mdb");
-    QTest::newRow("absolute path")
-        << QStringLiteral("z.mdb") << BackupContent::Ledger << QStringLiteral("{run}/z.mdb");
-    QTest::newRow("missing backup") << QString() << BackupContent::None
-                                    << QStringLiteral("2024年01月01日 00时00分00秒 - 星期一.mdb");
-    QTest::newRow("not a database") << QStringLiteral("数据库备份/坏.mdb")
-                                    << BackupContent::NotADatabase << QStringLiteral("坏.mdb");
-    QTest::newRow("empty file") << QStringLiteral("数据库备份/空.mdb") << BackupContent::EmptyFile
-                                << QStringLiteral("空.mdb");
+    const Backend sqlite = Backend::Sqlite;
+    QTest::newRow("no name") << sqlite << QString() << BackupContent::None << QString()
+                             << QStringLiteral("没有选择");
+    QTest::newRow("parent directory") << sqlite << QStringLiteral("x.mdb") << BackupContent::Ledger
+                                      << QStringLiteral("../x.mdb") << QString();
+    QTest::newRow("subdirectory") << sqlite << QStringLiteral("数据库备份/旧/y.mdb")
+                                  << BackupContent::Ledger << QStringLiteral("旧/y.mdb")
+                                  << QString();
+    QTest::newRow("absolute path") << sqlite << QStringLiteral("z.mdb") << BackupContent::Ledger
+                                   << QStringLiteral("{run}/z.mdb") << QString();
+    QTest::newRow("missing backup") << sqlite << QString() << BackupContent::None
+                                    << QStringLiteral("2024年01月01日 00时00分00秒 - 星期一.mdb")
+                                    << QStringLiteral("备份不存在");
+    QTest::newRow("not a database")
+        << sqlite << QStringLiteral("数据库备份/坏.mdb") << BackupContent::NotADatabase
+        << QStringLiteral("坏.mdb") << QString();
+    QTest::newRow("empty file") << sqlite << QStringLiteral("数据库备份/空.mdb")
+                                << BackupContent::EmptyFile << QStringLiteral("空.mdb")
+                                << QString();
     QTest::newRow("database without the ledger tables")
-        << QStringLiteral("数据库备份/别的.mdb") << BackupContent::OtherDatabase
-        << QStringLiteral("别的.mdb");
-    QTest::newRow("damaged ledger") << QStringLiteral("数据库备份/损坏.mdb")
-                                    << BackupContent::DamagedLedger << QStringLiteral("损坏.mdb");
+        << sqlite << QStringLiteral("数据库备份/别的.mdb") << BackupContent::OtherDatabase
+        << QStringLiteral("别的.mdb") << QString();
+    QTest::newRow("damaged ledger")
+        << sqlite << QStringLiteral("数据库备份/损坏.mdb") << BackupContent::DamagedLedger
+        << QStringLiteral("损坏.mdb") << QString();
+    QTest::newRow("a PostgreSQL dump")
+        << sqlite << QStringLiteral("数据库备份/库.dump") << BackupContent::Ledger
+        << QStringLiteral("库.dump") << QStringLiteral("PostgreSQL");
+
+    for (const auto &[label, backend] : testing::backends()) {
+        if (backend != Backend::PostgreSql)
+            continue;
+        QTest::newRow("postgresql: no name") << backend << QString() << BackupContent::None
+                                             << QString() << QStringLiteral("没有选择");
+        QTest::newRow("postgresql: a copy of an SQLite file")
+            << backend << QStringLiteral("数据库备份/旧.mdb") << BackupContent::Ledger
+            << QStringLiteral("旧.mdb") << QStringLiteral("SQLite");
+        QTest::newRow("postgresql: not a dump")
+            << backend << QStringLiteral("数据库备份/坏.dump") << BackupContent::NotADatabase
+            << QStringLiteral("坏.dump") << QStringLiteral("读不了备份文件");
+        QTest::newRow("postgresql: empty file")
+            << backend << QStringLiteral("数据库备份/空.dump") << BackupContent::EmptyFile
+            << QStringLiteral("空.dump") << QStringLiteral("读不了备份文件");
+        QTest::newRow("postgresql: dump cut in its list of contents")
+            << backend << QStringLiteral("数据库备份/半.dump")
+            << BackupContent::DumpCutInItsContents << QStringLiteral("半.dump")
+            << QStringLiteral("读不了备份文件");
+        // pg_restore reads the list and begins; the server undoes what it did.
+        QTest::newRow("postgresql: dump cut in its data")
+            << backend << QStringLiteral("数据库备份/半.dump") << BackupContent::DumpCutInItsData
+            << QStringLiteral("半.dump") << QStringLiteral("撤销");
+        QTest::newRow("postgresql: dump of another database")
+            << backend << QStringLiteral("数据库备份/别的.dump") << BackupContent::OtherDatabase
+            << QStringLiteral("别的.dump") << QStringLiteral("没有表");
+    }
 }
 
 void DatabaseLifecycleTest::refusedRestoreChangesNothing()
 {
+    QFETCH(Backend, backend);
     QFETCH(QString, placedAt);
     QFETCH(BackupContent, content);
     QFETCH(QString, name);
-    RunDirectory run;
-    QVERIFY(writeBackupContent(QDir(run.path()).filePath(placedAt), content));
+    QFETCH(QString, said);
+    RunDirectory run(backend);
+    QVERIFY(writeBackupContent(QDir(run.path()).filePath(placedAt), content, run.config()));
     const auto before = run.state();
 
     QString error;
     const QString backupName = name.replace(QStringLiteral("{run}"), run.path());
     QCOMPARE(restoreDatabase(run.path(), backupName, &error), RestoreOutcome::Failed);
-    QVERIFY(error.contains(QStringLiteral("原数据库保持不变")));
+    QVERIFY2(error.contains(QStringLiteral("原数据库保持不变")), qPrintable(error));
+    QVERIFY2(error.contains(said), qPrintable(error));
     QCOMPARE(run.state(), before);
 }
 
@@ -253,17 +454,23 @@ void DatabaseLifecycleTest::listsTheBackupsByFileName()
 {
     RunDirectory run;
     const QString other = QStringLiteral("2024年05月07日 09时00分00秒 - 星期二.mdb");
+    const QString dump = QStringLiteral("2026年12月14日 11时18分34秒 - 星期一.dump");
     QVERIFY(writeLedger(run.backupFile(weekdayBackup), QStringLiteral("甲")));
     QVERIFY(writeLedger(run.backupFile(other), QStringLiteral("乙")));
+    QVERIFY(writeBytes(run.backupFile(dump), QByteArray("PGDMP")));
     // What an interrupted backup leaves, and what is no backup at all.
     QVERIFY(writeBytes(run.backupFile(QStringLiteral(".") + other + QStringLiteral(".part")),
+                       QByteArray("half")));
+    QVERIFY(writeBytes(run.backupFile(QStringLiteral(".") + dump + QStringLiteral(".part")),
                        QByteArray("half")));
     QVERIFY(writeBytes(run.backupFile(QStringLiteral("说明.txt")), QByteArray("text")));
     QVERIFY(QDir().mkpath(run.backupFile(QStringLiteral("目录.mdb"))));
 
     QStringList listed = listBackups(run.path());
     listed.sort();
-    QCOMPARE(listed, (QStringList{weekdayBackup, other}));
+    QStringList expected{weekdayBackup, other, dump};
+    expected.sort();
+    QCOMPARE(listed, expected);
 
     QVERIFY(QDir(backupDirectory(run.path())).removeRecursively());
     QCOMPARE(listBackups(run.path()), QStringList());
@@ -280,7 +487,8 @@ void DatabaseLifecycleTest::journalOfACrashedWriterDoesNotReachTheRestoredDataba
     Database database;
     QVERIFY(database.open(DatabaseConfig::sqlite(run.databaseFile())));
     QCOMPARE(checkStore(database).problems, QStringList());
-    QCOMPARE(sitesOf(run.databaseFile()), QStringList{QStringLiteral("备份时的工地")});
+    QCOMPARE(sitesOf(DatabaseConfig::sqlite(run.databaseFile())),
+             QStringList{QStringLiteral("备份时的工地")});
 }
 
 void DatabaseLifecycleTest::initialiseLeavesOnlyTheAdministrator_data()
@@ -366,26 +574,42 @@ void DatabaseLifecycleTest::initialiseRefusesWithoutAnAdministratorPassword()
 void DatabaseLifecycleTest::replacementIsRefusedWhileTheDatabaseIsOpen_data()
 {
     QTest::addColumn<Operation>("operation");
-    QTest::newRow("restore") << Operation::Restore;
-    QTest::newRow("initialise") << Operation::Initialise;
+    QTest::addColumn<Backend>("backend");
+    QTest::newRow("restore") << Operation::Restore << Backend::Sqlite;
+    QTest::newRow("initialise") << Operation::Initialise << Backend::Sqlite;
+    for (const auto &[label, backend] : testing::backends()) {
+        if (backend == Backend::PostgreSql)
+            QTest::newRow("restore, postgresql") << Operation::Restore << backend;
+    }
 }
 
+// Another program with the database open would write into the replaced file, or on PostgreSQL
+// have its tables pulled away from under it; the refusal names who is connected.
 void DatabaseLifecycleTest::replacementIsRefusedWhileTheDatabaseIsOpen()
 {
     QFETCH(Operation, operation);
-    RunDirectory run;
-    QVERIFY(writeLedger(run.backupFile(weekdayBackup), QStringLiteral("备份时的工地")));
+    QFETCH(Backend, backend);
+    RunDirectory run(backend);
+    QVERIFY(run.writeWeekdayBackup(QStringLiteral("备份时的工地")));
     auto running = std::make_unique<Database>();
-    QVERIFY(running->open(DatabaseConfig::sqlite(run.databaseFile())));
+    QVERIFY(running->open(run.config()));
     const auto before = run.state();
 
     QString error;
-    QVERIFY(!replaceDatabase(operation, run.path(), &error));
-    QVERIFY2(error.contains(QStringLiteral("正被其他程序使用")), qPrintable(error));
+    QVERIFY(!replaceDatabase(operation, run, &error));
+    if (backend == Backend::Sqlite) {
+        QVERIFY2(error.contains(QStringLiteral("正被其他程序使用")), qPrintable(error));
+    } else {
+        QVERIFY2(error.contains(QStringLiteral("另有 1 个连接")), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("cxycg@") + QSysInfo::machineHostName()),
+                 qPrintable(error));
+    }
     QCOMPARE(run.state(), before);
 
     running.reset();
-    QVERIFY2(replaceDatabase(operation, run.path(), &error), qPrintable(error));
+    QVERIFY2(replaceDatabase(operation, run, &error), qPrintable(error));
+    if (operation == Operation::Restore)
+        QCOMPARE(sitesOf(run.config()), QStringList{QStringLiteral("备份时的工地")});
 }
 
 void DatabaseLifecycleTest::failedReplacementKeepsTheOldDatabase_data()
@@ -417,7 +641,7 @@ void DatabaseLifecycleTest::failedReplacementKeepsTheOldDatabase()
     const auto before = run.state();
 
     QString error;
-    QVERIFY(!replaceDatabase(operation, run.path(), &error));
+    QVERIFY(!replaceDatabase(operation, run, &error));
     QVERIFY(error.contains(QStringLiteral("原数据库保持不变")));
     QVERIFY(error.contains(sharedServer ? QStringLiteral("PostgreSQL")
                                         : QStringLiteral("无法替换数据库文件")));
