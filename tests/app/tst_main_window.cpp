@@ -53,6 +53,7 @@ private slots:
     void settingsEntryDropsTheMenuBelowTheToolbar();
     void restartAsksFirst_data();
     void restartAsksFirst();
+    void closeSavesOperatorSettingsAndBacksUp_data();
     void closeSavesOperatorSettingsAndBacksUp();
     void closeSaysAFailedBackup();
     void restoreWindowOpensOverTheMainWindow();
@@ -337,9 +338,15 @@ void MainWindowTest::restartAsksFirst()
     QCOMPARE(prompter.prompts().first().caption, QStringLiteral("温馨提示!"));
 }
 
+void MainWindowTest::closeSavesOperatorSettingsAndBacksUp_data()
+{
+    testing::addBackendRows();
+}
+
 void MainWindowTest::closeSavesOperatorSettingsAndBacksUp()
 {
-    RunDirectoryFixture run(QStringLiteral("张三"));
+    QFETCH(Backend, backend);
+    RunDirectoryFixture run(QStringLiteral("张三"), backend);
     QVERIFY(QDir().mkpath(backupDirectory(run.session.runDirectory)));
     SettingsFile settings = run.settings();
     QVERIFY(settings::write(settings, settings::changeCounter(), QStringLiteral("7")));
@@ -361,10 +368,11 @@ void MainWindowTest::closeSavesOperatorSettingsAndBacksUp()
     // Another operator still has the defaults.
     QCOMPARE(settings::read(settings, settings::windowWidth(QStringLiteral("admin"))),
              QStringLiteral("1006"));
-    QCOMPARE(QDir(backupDirectory(run.session.runDirectory))
-                 .entryList({QStringLiteral("*.mdb")}, QDir::Files)
-                 .size(),
-             1);
+    // One backup of the store's kind, under its finished name alone.
+    const QStringList backups =
+        QDir(backupDirectory(run.session.runDirectory)).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(backups.size(), 1);
+    QVERIFY2(backups.first().endsWith(backupSuffix(backend)), qPrintable(backups.first()));
     QVERIFY(!run.data.shared.isOpen());
 }
 

@@ -294,21 +294,35 @@ void ShellWindowsTest::restoreWithoutBackupKeepsTheDatabase()
 
 void ShellWindowsTest::restoreReplacesTheDatabaseAndRestarts_data()
 {
+    QTest::addColumn<Backend>("backend");
     QTest::addColumn<bool>("confirm");
-    QTest::newRow("confirmed") << true;
-    QTest::newRow("cancelled still restarts") << false;
+    for (const auto &[label, backend] : testing::backends()) {
+        QTest::addRow("%s, confirmed", label.constData()) << backend << true;
+        QTest::addRow("%s, cancelled still restarts", label.constData()) << backend << false;
+    }
 }
 
+// The list offers the backups of both kinds, copies of the SQLite file and PostgreSQL dumps;
+// the chosen one, this store's own kind, is restored.
 void ShellWindowsTest::restoreReplacesTheDatabaseAndRestarts()
 {
+    QFETCH(Backend, backend);
     QFETCH(bool, confirm);
-    RunDirectoryFixture run;
-    QVERIFY(QDir().mkpath(backupDirectory(run.session.runDirectory)));
-    const QString backup = QStringLiteral("2024年05月06日 14时03分09秒 - 星期一.mdb");
+    RunDirectoryFixture run(QStringLiteral("admin"), backend);
+    const QString backups = backupDirectory(run.session.runDirectory);
+    QVERIFY(QDir().mkpath(backups));
+    const QDateTime madeAt(QDate(2024, 5, 6), QTime(14, 3, 9));
+    QString backup;
     QString error;
-    QVERIFY(copyDatabaseFile(databaseFilePath(run.session.runDirectory),
-                             backupDirectory(run.session.runDirectory) + QLatin1Char('/') + backup,
-                             &error));
+    QCOMPARE(backupDatabase(run.data.shared.config(), backups, madeAt, &backup, &error),
+             BackupOutcome::Written);
+    backup = QFileInfo(backup).fileName();
+    const Backend otherKind = backend == Backend::Sqlite ? Backend::PostgreSql : Backend::Sqlite;
+    const QString other =
+        backupFileName(madeAt.addDays(1), localeUsesTwentyFourHourClock(), otherKind);
+    QFile otherFile(QDir(backups).filePath(other));
+    QVERIFY(otherFile.open(QIODevice::WriteOnly));
+    otherFile.close();
     QVERIFY(run.data.shared.execute(
         QStringLiteral("INSERT INTO \"仓库添加名称\" (\"仓库名称B\") VALUES ('备份之后')")));
 
@@ -316,7 +330,13 @@ void ShellWindowsTest::restoreReplacesTheDatabaseAndRestarts()
     prompter.answerQuestion(confirm);
     int restarts = 0;
     RestoreWindow window(run.session, run.data, prompter, [&] { ++restarts; });
-    QCOMPARE(child<QComboBox>(&window, QStringLiteral("组合框1"))->currentText(), backup);
+    auto *list = child<QComboBox>(&window, QStringLiteral("组合框1"));
+    QStringList offered = items(list);
+    offered.sort();
+    QStringList both{backup, other};
+    both.sort();
+    QCOMPARE(offered, both);
+    list->setCurrentText(backup);
     child<QPushButton>(&window, QStringLiteral("按钮_确认恢复"))->click();
 
     QCOMPARE(
@@ -330,7 +350,7 @@ void ShellWindowsTest::restoreReplacesTheDatabaseAndRestarts()
     QCOMPARE(restarts, 1);
 
     Database reopened;
-    QVERIFY(reopened.open(DatabaseConfig::sqlite(databaseFilePath(run.session.runDirectory))));
+    QVERIFY(reopened.open(DatabaseConfig::forRunDirectory(run.session.runDirectory)));
     QCOMPARE(reopened.scalar(QStringLiteral("SELECT COUNT(*) FROM \"仓库添加名称\"")).toInt(),
              confirm ? 0 : 1);
 }
