@@ -1,6 +1,7 @@
 #include "admin/admin_commands.h"
 #include "admin/ledger_export.h"
 #include "data/database.h"
+#include "data/database_backup.h"
 #include "data/database_lifecycle.h"
 #include "data/password.h"
 #include "data/record_set.h"
@@ -8,6 +9,7 @@
 #include "data/settings_catalogue.h"
 #include "data/settings_file.h"
 #include "small_filesystem.h"
+#include "test_store.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -305,8 +307,13 @@ void AdminCommandsTest::checkSaysTheVersionAndLedgerCommandsUpgrade()
 void AdminCommandsTest::replacingCommandsRunOnlyWhenConfirmed_data()
 {
     QTest::addColumn<QString>("command");
-    QTest::newRow("restore") << QStringLiteral("restore");
-    QTest::newRow("initialise") << QStringLiteral("initialise");
+    QTest::addColumn<Backend>("backend");
+    QTest::newRow("restore") << QStringLiteral("restore") << Backend::Sqlite;
+    QTest::newRow("initialise") << QStringLiteral("initialise") << Backend::Sqlite;
+    for (const auto &[label, backend] : testing::backends()) {
+        if (backend == Backend::PostgreSql)
+            QTest::newRow("restore, postgresql") << QStringLiteral("restore") << backend;
+    }
 }
 
 // Both commands, from a backup made right after init or from the template, give the ledger as
@@ -314,13 +321,40 @@ void AdminCommandsTest::replacingCommandsRunOnlyWhenConfirmed_data()
 void AdminCommandsTest::replacingCommandsRunOnlyWhenConfirmed()
 {
     QFETCH(QString, command);
+    QFETCH(Backend, backend);
     QTemporaryDir directory;
     const QString run = directory.path();
+    std::unique_ptr<testing::TestStore> server;
+    if (backend == Backend::PostgreSql) {
+        server = std::make_unique<testing::TestStore>(backend);
+        QVERIFY(QDir().mkpath(run + QStringLiteral("/sjkrd")));
+        SettingsFile settingsFile = SettingsFile::inRunDirectory(run);
+        const DatabaseConfig &config = server->config();
+        QVERIFY(settings::write(settingsFile, settings::databaseBackend(),
+                                QStringLiteral("PostgreSQL")));
+        QVERIFY(settings::write(settingsFile, settings::databaseHost(), config.host));
+        QVERIFY(
+            settings::write(settingsFile, settings::databasePort(), QString::number(config.port)));
+        QVERIFY(settings::write(settingsFile, settings::databaseName(), config.databaseName));
+        QVERIFY(settings::write(settingsFile, settings::databaseUser(), config.user));
+    }
+    const auto store = [&run] {
+        return DatabaseConfig::forRunDirectory(run);
+    };
+    const auto siteCount = [&store] {
+        Database database;
+        return database.open(store())
+                   ? database.scalar(QStringLiteral("SELECT COUNT(*) FROM \"仓库添加名称\""))
+                         .toInt()
+                   : -1;
+    };
     QCOMPARE(runAdmin({QStringLiteral("init"), run}, QStringLiteral("初始")).code, int(ExitOk));
-    QCOMPARE(runAdmin({QStringLiteral("backup"), run}).code, int(ExitOk));
+    const Outcome backup = runAdmin({QStringLiteral("backup"), run});
+    QCOMPARE(backup.code, int(ExitOk));
+    QVERIFY2(backup.out.contains(backupSuffix(backend)), qPrintable(backup.out));
     {
         Database database;
-        QVERIFY(database.open(DatabaseConfig::sqlite(databaseFilePath(run))));
+        QVERIFY(database.open(store()));
         QVERIFY(database.execute(
             QStringLiteral("INSERT INTO \"仓库添加名称\" (\"仓库名称B\") VALUES ('新工地')")));
     }
@@ -333,12 +367,13 @@ void AdminCommandsTest::replacingCommandsRunOnlyWhenConfirmed()
     QCOMPARE(unconfirmed.code, int(ExitUsage));
     QVERIFY(unconfirmed.err.contains(QStringLiteral("--yes")));
     QCOMPARE(databaseBytes(run), before);
+    QCOMPARE(siteCount(), 1);
 
     const Outcome confirmed = runAdmin(arguments << QStringLiteral("--yes"));
     QCOMPARE(confirmed.code, int(ExitOk));
+    QCOMPARE(siteCount(), 0);
     Database database;
-    QVERIFY(database.open(DatabaseConfig::sqlite(databaseFilePath(run))));
-    QCOMPARE(database.scalar(QStringLiteral("SELECT COUNT(*) FROM \"仓库添加名称\"")).toInt(), 0);
+    QVERIFY(database.open(store()));
     RecordSet records(&database);
     QVERIFY(records.openTable(LedgerTable::Operators));
     QCOMPARE(records.recordCount(), 1);
