@@ -150,10 +150,12 @@ inline int positiveNumber(const QCommandLineParser &parser, const QCommandLineOp
     return value;
 }
 
-// The PostgreSQL server a run uses besides SQLite, reached as the trusted user postgres.
+// The PostgreSQL server a run uses besides SQLite, reached as a trusted user (postgres unless
+// told otherwise).
 struct PostgresServer {
     QString host; // a socket directory or a host name; empty when the run is on SQLite only
     int port = 5432;
+    QString user = QStringLiteral("postgres");
 
     bool isGiven() const { return !host.isEmpty(); }
 
@@ -164,7 +166,7 @@ struct PostgresServer {
         config.host = host;
         config.port = port;
         config.databaseName = database;
-        config.user = QStringLiteral("postgres");
+        config.user = user;
         return config;
     }
 };
