@@ -32,8 +32,6 @@
 #include "data/purchase_line.h"
 #include "data/running_number.h"
 #include "data/session.h"
-#include "data/settings_catalogue.h"
-#include "data/settings_file.h"
 #include "exchange/history_import.h"
 #include "exchange/workbook_reader.h"
 #include "exchange/xls_writer.h"
@@ -246,14 +244,14 @@ private:
             figures.firstError = error;
     }
 
-    // The announcement the entry window and the import make after storing lines; its time is
-    // taken before it, so that no notice can come before it.
+    // The announcement the entry window and the import make after storing lines, with when it
+    // began and when it was done.
     bool announce(QString *error)
     {
-        const qint64 at = nowMicroseconds();
+        const qint64 began = nowMicroseconds();
         if (!announcePurchaseChange(m_session, m_database, error))
             return false;
-        m_announcements.append(QJsonArray{double(m_session.changeCounter), double(at)});
+        m_announcements.append(QJsonArray{double(began), double(nowMicroseconds())});
         return true;
     }
 
@@ -464,13 +462,13 @@ private:
     KindFigures m_figures[kindCount];
     QStringList m_stored;
     QStringList m_issueNumbers;
-    QJsonArray m_announcements; // [counter, µs since the epoch]
+    QJsonArray m_announcements; // [began, done], µs since the epoch
 };
 
 // --- the watch ----------------------------------------------------------------------------------
 
 // Holds the change watch as an open cash-flow window does, on a connection of its own, and
-// patrols it; at each change noticed it keeps the counter it finds and the time.
+// patrols it; it keeps the time of each change it notices.
 void runWatch(const Options &options)
 {
     Database database;
@@ -482,10 +480,7 @@ void runWatch(const Options &options)
     QObject::connect(&patrol, &QTimer::timeout, [&] {
         if (!watch.takeChange())
             return;
-        const qint64 at = nowMicroseconds();
-        const QString counter = settings::read(SettingsFile::inRunDirectory(options.runDirectory),
-                                               settings::changeCounter());
-        noticed.append(QJsonArray{counter.toDouble(), double(at)});
+        noticed.append(double(nowMicroseconds()));
     });
     waitUntil(options.startAtMs);
     patrol.start();
@@ -502,8 +497,8 @@ struct Reports {
     KindFigures kinds[kindCount];
     QStringList stored;
     QStringList issueNumbers;
-    QList<QPair<double, qint64>> announced; // counter, µs
-    QList<QPair<double, qint64>> noticed;
+    QList<QPair<qint64, qint64>> announced; // began, done; µs since the epoch
+    QList<qint64> noticed;
     double activeMs = 0;
 };
 
@@ -531,11 +526,13 @@ void take(const QByteArray &output, Reports *reports, const QString &who)
         } else if (type == u"issueNumbers"_s) {
             for (const QJsonValue &number : object.value(u"numbers"_s).toArray())
                 reports->issueNumbers << number.toString();
-        } else if (type == u"announced"_s || type == u"noticed"_s) {
-            auto &list = type == u"announced"_s ? reports->announced : reports->noticed;
+        } else if (type == u"announced"_s) {
             for (const QJsonValue &pair : object.value(u"at"_s).toArray())
-                list << qMakePair(pair.toArray().at(0).toDouble(),
-                                  qint64(pair.toArray().at(1).toDouble()));
+                reports->announced << qMakePair(qint64(pair.toArray().at(0).toDouble()),
+                                                qint64(pair.toArray().at(1).toDouble()));
+        } else if (type == u"noticed"_s) {
+            for (const QJsonValue &at : object.value(u"at"_s).toArray())
+                reports->noticed << qint64(at.toDouble());
         } else if (type == u"active"_s) {
             reports->activeMs = std::max(reports->activeMs, object.value(u"ms"_s).toDouble());
         }
@@ -687,17 +684,15 @@ NumberCheck checkRunningNumber(Database &database, RunningNumber number, QString
 // --- the report ---------------------------------------------------------------------------------
 
 QString row(const QString &kind, const QString &ops, const QString &rate, const QString &p50,
-            const QString &p99, const QString &failed, const QString &error)
+            const QString &p99, const QString &failed)
 {
     return kind.leftJustified(16) + ops.rightJustified(9) + rate.rightJustified(9) +
-           p50.rightJustified(9) + p99.rightJustified(9) + failed.rightJustified(8) + u"  "_s +
-           error;
+           p50.rightJustified(9) + p99.rightJustified(9) + failed.rightJustified(8);
 }
 
 void printOperations(QTextStream &out, Reports &reports, double seconds)
 {
-    out << row(u"operation"_s, u"done"_s, u"per s"_s, u"p50 ms"_s, u"p99 ms"_s, u"failed"_s,
-               u"first error"_s)
+    out << row(u"operation"_s, u"done"_s, u"per s"_s, u"p50 ms"_s, u"p99 ms"_s, u"failed"_s)
         << '\n';
     qsizetype done = 0;
     int failed = 0;
@@ -709,38 +704,47 @@ void printOperations(QTextStream &out, Reports &reports, double seconds)
         out << row(kindName(kind), grouped(figures.ms.size()),
                    QString::number(double(figures.ms.size()) / seconds, 'f', 1),
                    milliseconds(percentile(figures.ms, 50)),
-                   milliseconds(percentile(figures.ms, 99)), grouped(figures.failed),
-                   figures.firstError.left(160).simplified())
+                   milliseconds(percentile(figures.ms, 99)), grouped(figures.failed))
             << '\n';
     }
     out << row(u"all"_s, grouped(done), QString::number(double(done) / seconds, 'f', 1), {}, {},
-               grouped(failed), {})
+               grouped(failed))
         << '\n';
+    for (int kind = 0; kind < kindCount; ++kind) {
+        const KindFigures &figures = reports.kinds[kind];
+        if (figures.failed > 0)
+            out << u"first failure of %1: %2\n"_s.arg(kindName(kind),
+                                                      figures.firstError.simplified());
+    }
 }
 
-// The delay of each announcement: until the first notice at or after it that found the counter
-// at least at the announced value.
-void printNotices(QTextStream &out, const Reports &reports, int patrolMs)
+// The delay of each store's announcement: from its beginning to the first change the watch
+// noticed once it was done. A store whose counter value another one had just written, too, is
+// noticed only with a later store, and its delay says so.
+void printNotices(QTextStream &out, Reports &reports, int patrolMs)
 {
+    std::sort(reports.noticed.begin(), reports.noticed.end());
     QList<double> delays;
+    QList<double> announcing;
     int unnoticed = 0;
-    for (const auto &[counter, at] : reports.announced) {
-        std::optional<qint64> first;
-        for (const auto &[seen, noticedAt] : reports.noticed) {
-            if (noticedAt >= at && seen >= counter && (!first || noticedAt < *first))
-                first = noticedAt;
-        }
-        if (first)
-            delays << double(*first - at) / 1000.0;
-        else
+    for (const auto &[began, done] : reports.announced) {
+        announcing << double(done - began) / 1000.0;
+        const auto first = std::lower_bound(reports.noticed.cbegin(), reports.noticed.cend(), done);
+        if (first == reports.noticed.cend())
             ++unnoticed;
+        else
+            delays << double(*first - began) / 1000.0;
     }
     std::sort(delays.begin(), delays.end());
+    std::sort(announcing.begin(), announcing.end());
     out << u"change notice (the watch patrols every %1 ms): %2 stores announced, %3 notices; "
            "delay p50 %4 ms, p99 %5 ms; never noticed %6\n"_s.arg(patrolMs)
                .arg(grouped(reports.announced.size()), grouped(reports.noticed.size()),
                     milliseconds(percentile(delays, 50)), milliseconds(percentile(delays, 99)),
                     grouped(unnoticed));
+    out << u"  the announcement itself (settings file, and the server's notification): p50 %1 "
+           "ms, p99 %2 ms, of the store's time above\n"_s.arg(
+               milliseconds(percentile(announcing, 50)), milliseconds(percentile(announcing, 99)));
 }
 
 // Prints the checks; false when one found anything.
