@@ -38,6 +38,7 @@
 #include "masterdata/site_store.h"
 #include "preview/payment_signing.h"
 #include "purchasing/line_store.h"
+#include "soak_checks.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -55,7 +56,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <memory>
 #include <numeric>
 
@@ -65,7 +65,7 @@ using namespace cxycg;
 using namespace cxycg::bench;
 using namespace Qt::StringLiterals;
 
-// --- what a run is told -------------------------------------------------------------------------
+// --- what a run is told -----------------------------------------------------------------------
 
 enum class Role { Coordinator, Worker, Watch };
 
@@ -109,15 +109,6 @@ qint64 nowMicroseconds()
         .count();
 }
 
-// The value below which the given percent of the sorted values lie (nearest rank); 0 for none.
-double percentile(const QList<double> &sorted, double percent)
-{
-    if (sorted.isEmpty())
-        return 0;
-    const auto rank = static_cast<qsizetype>(std::ceil(percent / 100.0 * double(sorted.size())));
-    return sorted.at(std::clamp<qsizetype>(rank, 1, sorted.size()) - 1);
-}
-
 void writeJson(const QJsonObject &object)
 {
     QTextStream out(stdout);
@@ -147,7 +138,7 @@ void waitUntil(qint64 epochMs)
         QThread::msleep(static_cast<unsigned long>(wait));
 }
 
-// --- one workstation ----------------------------------------------------------------------------
+// --- one workstation --------------------------------------------------------------------------
 
 // A delivery the workstation entered: its lines are pending, approved or some of each. Only
 // this workstation touches its deliveries, so the counts follow the runs that committed.
@@ -156,6 +147,7 @@ struct Delivery {
     QString number;
     int pending = 0;
     int approved = 0;
+    bool paid = false; // every approved line signed as paid
 };
 
 struct KindFigures {
@@ -215,9 +207,13 @@ private:
                 return approve(*delivery, Kind(kind) == Kind::ApproveBatch);
             return enter();
         case Kind::Reverse:
-        case Kind::SignPaid:
             if (Delivery *delivery = pick([](const Delivery &d) { return d.approved > 0; }))
-                return Kind(kind) == Kind::Reverse ? reverse(*delivery) : sign(*delivery);
+                return reverse(*delivery);
+            return enter();
+        case Kind::SignPaid:
+            if (Delivery *delivery =
+                    pick([](const Delivery &d) { return d.approved > 0 && !d.paid; }))
+                return sign(*delivery);
             return enter();
         }
     }
@@ -391,6 +387,7 @@ private:
         m_issueNumbers << result.issueNumber;
         delivery.pending -= result.linesWritten;
         delivery.approved += result.linesWritten;
+        delivery.paid = false;
         succeeded(kind, ms);
     }
 
@@ -409,14 +406,19 @@ private:
         const double ms = elapsedMs(timer);
         delivery.approved -= result.linesWritten;
         delivery.pending += result.linesWritten;
+        delivery.paid = false;
         succeeded(Kind::Reverse, ms);
     }
 
-    void sign(const Delivery &delivery)
+    // Signs the delivery's approved lines, none of them paid yet, as the approval preview does
+    // with the lines it lists.
+    void sign(Delivery &delivery)
     {
         QList<PurchaseLine> lines;
         if (!gridLines(Kind::SignPaid, delivery, LedgerTable::ApprovedLines, &lines))
             return;
+        if (lines.isEmpty())
+            return failed(Kind::SignPaid, u"the delivery's approved lines are gone"_s);
         QList<qint64> ids;
         for (const PurchaseLine &line : lines)
             ids << line.id;
@@ -426,7 +428,12 @@ private:
         QString error;
         if (!signListedLines(m_database, LineCommand::SignPaid, ids, &outcome, &error))
             return failed(Kind::SignPaid, outcome.busy ? u"busy: "_s + error : error);
-        succeeded(Kind::SignPaid, elapsedMs(timer));
+        const double ms = elapsedMs(timer);
+        if (outcome.gone > 0)
+            return failed(Kind::SignPaid,
+                          u"%1 of %2 lines gone"_s.arg(outcome.gone).arg(ids.size()));
+        delivery.paid = true;
+        succeeded(Kind::SignPaid, ms);
     }
 
     void report(double activeMs) const
@@ -465,7 +472,7 @@ private:
     QJsonArray m_announcements; // [began, done], µs since the epoch
 };
 
-// --- the watch ----------------------------------------------------------------------------------
+// --- the watch --------------------------------------------------------------------------------
 
 // Holds the change watch as an open cash-flow window does, on a connection of its own, and
 // patrols it; it keeps the time of each change it notices.
@@ -490,7 +497,7 @@ void runWatch(const Options &options)
     writeJson({{u"type"_s, u"noticed"_s}, {u"at"_s, noticed}});
 }
 
-// --- the coordinator ----------------------------------------------------------------------------
+// --- the coordinator --------------------------------------------------------------------------
 
 // What the workstations and the watch reported.
 struct Reports {
@@ -608,15 +615,7 @@ void writeWorkbook(const QString &file)
     require(writer.write(u"历史记录"_s, file, &error), file, error);
 }
 
-// --- the checks, from the store itself
-// ------------------------------------------------------------
-
-struct LineCheck {
-    qsizetype reported = 0;
-    qsizetype lost = 0;       // reported stored, in neither table
-    qsizetype doubled = 0;    // copies beyond the first of a reported line
-    qsizetype unreported = 0; // lines in the tables no workstation reported stored
-};
+// --- the checks, from the store itself --------------------------------------------------------
 
 // How often each remark occurs among the tables' lines.
 QHash<QString, int> storedRemarks(Database &database)
@@ -630,58 +629,19 @@ QHash<QString, int> storedRemarks(Database &database)
     return remarks;
 }
 
-LineCheck checkLines(const QHash<QString, int> &inStore, const QStringList &reported)
+// The numbers of a running number's table in table order.
+QStringList runningNumbers(Database &database, const RunningNumberRule &rule)
 {
-    LineCheck check;
-    check.reported = reported.size();
-    QHash<QString, int> expected;
-    for (const QString &remark : reported)
-        ++expected[remark];
-    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
-        const int found = inStore.value(it.key());
-        check.lost += std::max(0, it.value() - found);
-        check.doubled += std::max(0, found - it.value());
-    }
-    for (auto it = inStore.cbegin(); it != inStore.cend(); ++it) {
-        if (!expected.contains(it.key()))
-            check.unreported += it.value();
-    }
-    return check;
-}
-
-struct NumberCheck {
-    QString name;
-    qsizetype rows = 0;
-    qsizetype duplicates = 0; // rows beyond the first of a number
-    qsizetype missing = 0;    // numbers skipped between the lowest and the highest
-};
-
-NumberCheck checkRunningNumber(Database &database, RunningNumber number, QStringList *numbers)
-{
-    const RunningNumberRule &rule = runningNumberRule(number);
-    NumberCheck check;
-    check.name = u"%1 in %2"_s.arg(rule.column, tableName(rule.table));
     QSqlQuery query = select(
         database, u"SELECT %1 FROM %2 ORDER BY \"ID\""_s.arg(
                       SqlDialect::quoted(rule.column), SqlDialect::quoted(tableName(rule.table))));
-    QSet<qint64> counters;
-    while (query.next()) {
-        const QString text = query.value(0).toString();
-        *numbers << text;
-        ++check.rows;
-        const qint64 counter = text.right(rule.digits).toLongLong();
-        if (counters.contains(counter))
-            ++check.duplicates;
-        counters.insert(counter);
-    }
-    if (!counters.isEmpty()) {
-        const auto [low, high] = std::minmax_element(counters.cbegin(), counters.cend());
-        check.missing = (*high - *low + 1) - counters.size();
-    }
-    return check;
+    QStringList numbers;
+    while (query.next())
+        numbers << query.value(0).toString();
+    return numbers;
 }
 
-// --- the report ---------------------------------------------------------------------------------
+// --- the report -------------------------------------------------------------------------------
 
 QString row(const QString &kind, const QString &ops, const QString &rate, const QString &p50,
             const QString &p99, const QString &failed)
@@ -718,23 +678,16 @@ void printOperations(QTextStream &out, Reports &reports, double seconds)
     }
 }
 
-// The delay of each store's announcement: from its beginning to the first change the watch
-// noticed once it was done. A store whose counter value another one had just written, too, is
-// noticed only with a later store, and its delay says so.
+// The delay from each store to its notice. A store whose counter value another one had just
+// written, too, is noticed only with a later store, and its delay says so.
 void printNotices(QTextStream &out, Reports &reports, int patrolMs)
 {
     std::sort(reports.noticed.begin(), reports.noticed.end());
-    QList<double> delays;
+    qsizetype unnoticed = 0;
+    QList<double> delays = noticeDelays(reports.announced, reports.noticed, &unnoticed);
     QList<double> announcing;
-    int unnoticed = 0;
-    for (const auto &[began, done] : reports.announced) {
+    for (const auto &[began, done] : reports.announced)
         announcing << double(done - began) / 1000.0;
-        const auto first = std::lower_bound(reports.noticed.cbegin(), reports.noticed.cend(), done);
-        if (first == reports.noticed.cend())
-            ++unnoticed;
-        else
-            delays << double(*first - began) / 1000.0;
-    }
     std::sort(delays.begin(), delays.end());
     std::sort(announcing.begin(), announcing.end());
     out << u"change notice (the watch patrols every %1 ms): %2 stores announced, %3 notices; "
@@ -756,7 +709,8 @@ bool printChecks(QTextStream &out, Database &database, const Reports &reports)
         clean = clean && count == 0;
     };
     const LineCheck lines = checkLines(storedRemarks(database), reports.stored);
-    out << u"checks from the store (%1 lines reported stored):\n"_s.arg(grouped(lines.reported));
+    out << u"checks from the store (%1 lines reported stored):\n"_s.arg(
+        grouped(reports.stored.size()));
     line(u"lost lines"_s, lines.lost);
     line(u"doubled lines"_s, lines.doubled);
     line(u"lines stored though not reported stored"_s, lines.unreported);
@@ -765,13 +719,15 @@ bool printChecks(QTextStream &out, Database &database, const Reports &reports)
     for (const RunningNumber number :
          {RunningNumber::IssueNumber, RunningNumber::SiteNumber, RunningNumber::RemittanceNumber,
           RunningNumber::RemitterNumber}) {
-        QStringList numbers;
-        const NumberCheck check = checkRunningNumber(database, number, &numbers);
+        const RunningNumberRule &rule = runningNumberRule(number);
+        const QStringList numbers = runningNumbers(database, rule);
         if (number == RunningNumber::IssueNumber)
             issueNumbers = numbers;
-        line(u"duplicate running numbers, %1 (%2 rows)"_s.arg(check.name, grouped(check.rows)),
+        const NumberCheck check = checkRunningNumbers(numbers, rule.digits);
+        const QString name = u"%1 in %2"_s.arg(rule.column, tableName(rule.table));
+        line(u"duplicate running numbers, %1 (%2 rows)"_s.arg(name, grouped(numbers.size())),
              check.duplicates);
-        line(u"missing running numbers, %1"_s.arg(check.name), check.missing);
+        line(u"missing running numbers, %1"_s.arg(name), check.missing);
     }
     const QSet<QString> recorded(issueNumbers.cbegin(), issueNumbers.cend());
     qsizetype unrecorded = 0;
