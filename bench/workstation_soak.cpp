@@ -78,7 +78,7 @@ struct Options {
     QString sqliteFile;       // the ledger file; empty on PostgreSQL
     bool postgres = false;    // --postgres
     QString postgresDatabase; // the workers' database on the server
-    QString runDirectory;     // the settings file the workstations share
+    QString runDirectory;     // whose settings file the workstations share
     QString workbook;         // the import's workbook
     qint64 startAtMs = 0;     // when the workers begin, in ms since the epoch
 };
@@ -815,7 +815,8 @@ Options parseOptions(const QCoreApplication &application)
         u"Several workstations entering, approving, reversing, signing and importing on one "
         "ledger at once."_s);
     parser.addHelpOption();
-    const QCommandLineOption workers(u"workers"_s, u"Workstations, 4 to 8."_s, u"N"_s);
+    const QCommandLineOption workers(u"workers"_s, u"Workstations, at most 8; 4 unless told."_s,
+                                     u"N"_s);
     const QCommandLineOption seconds(u"seconds"_s, u"How long they work."_s, u"S"_s);
     const QCommandLineOption sqlite(u"sqlite"_s, u"The ledger file to make and share."_s,
                                     u"FILE"_s);
