@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/credential_file.h"
+#include "data/credential_store.h"
 
 #include <QHash>
 #include <QString>
@@ -35,40 +35,8 @@ private:
     QHash<QString, QString> m_passwords;
 };
 
-// The desktop's keyring, as far as the remembered password needs it. Unavailable covers every way
-// a keyring can fail to answer: none running, access refused, no answer in time.
-class Keyring {
-public:
-    enum class Outcome { Done, NotFound, Unavailable };
-
-    virtual ~Keyring() = default;
-    virtual Outcome read(const QString &name, QString *secret) = 0;
-    virtual Outcome write(const QString &name, const QString &secret) = 0;
-    virtual Outcome remove(const QString &name) = 0;
-};
-
-// The Secret Service or KWallet through QtKeychain. Its jobs answer asynchronously; each is
-// waited for in a local event loop for at most timeoutMs, so a session without a keyring costs
-// the user one short wait and never a hung window. After the first failure the keyring counts as
-// unavailable for the rest of the process.
-class QtKeychainKeyring : public Keyring {
-public:
-    explicit QtKeychainKeyring(const QString &service = QStringLiteral("cxycg"),
-                               int timeoutMs = 2000);
-
-    Outcome read(const QString &name, QString *secret) override;
-    Outcome write(const QString &name, const QString &secret) override;
-    Outcome remove(const QString &name) override;
-
-private:
-    QString m_service;
-    int m_timeoutMs;
-    bool m_failed = false;
-};
-
-// The protected credential store: the keyring when it answers, otherwise the user's own 0600
-// credential file. A password is kept in one of them only, so a password stored in the keyring
-// removes an older copy from the file.
+// The protected credential store (the keyring when it answers, otherwise the user's own 0600
+// credential file) holding the remembered password under rememberedPasswordName().
 class ProtectedPasswordStore : public RememberedPasswordStore {
 public:
     ProtectedPasswordStore(std::unique_ptr<Keyring> keyring, CredentialFile file);
@@ -81,10 +49,7 @@ public:
     bool remove(const QString &machineKey) override;
 
 private:
-    bool forgetInFile(const QString &name);
-
-    std::unique_ptr<Keyring> m_keyring;
-    CredentialFile m_file;
+    ProtectedCredentialStore m_store;
 };
 
 // The name a workstation's remembered password is kept under.

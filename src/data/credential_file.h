@@ -13,6 +13,8 @@ public:
 
     static QString defaultPath();
 
+    const QString &path() const { return m_path; }
+
     // The secret stored under the name, or an empty text.
     QString read(const QString &name) const;
 

@@ -1,7 +1,7 @@
 #include "data/database.h"
 
 #include "data/conflict_retry.h"
-#include "data/credential_file.h"
+#include "data/credential_store.h"
 #include "data/ledger_records.h"
 #include "data/schema_versions.h"
 #include "data/settings_catalogue.h"
@@ -218,6 +218,12 @@ QString storeChoiceProblem(const SettingsFile &settings, const QString &type, bo
 
 DatabaseConfig DatabaseConfig::forRunDirectory(const QString &runDirectory)
 {
+    return forRunDirectory(runDirectory, *ProtectedCredentialStore::forThisUser());
+}
+
+DatabaseConfig DatabaseConfig::forRunDirectory(const QString &runDirectory,
+                                               CredentialStore &credentials)
+{
     const SettingsFile settings = SettingsFile::inRunDirectory(runDirectory);
     DatabaseConfig config = sqlite(databaseFilePath(runDirectory));
     config.problem = settings.readProblem();
@@ -234,9 +240,13 @@ DatabaseConfig DatabaseConfig::forRunDirectory(const QString &runDirectory)
     config.port = settings::read(settings, settings::databasePort()).trimmed().toInt();
     config.databaseName = settings::read(settings, settings::databaseName()).trimmed();
     config.user = settings::read(settings, settings::databaseUser()).trimmed();
-    config.password = CredentialFile().read(
-        databasePasswordName(config.user, config.host, config.port, config.databaseName));
+    config.password = credentials.read(config.passwordName());
     return config;
+}
+
+QString DatabaseConfig::passwordName() const
+{
+    return databasePasswordName(user, host, port, databaseName);
 }
 
 QString DatabaseConfig::description() const

@@ -15,6 +15,7 @@ struct sqlite3;
 
 namespace cxycg {
 
+class CredentialStore;
 class SettingsFile;
 
 // Runs an SQL text on the query, preparing and binding only when there are values.
@@ -49,11 +50,16 @@ struct DatabaseConfig {
     static DatabaseConfig sqlite(const QString &file);
 
     // The store a run directory's settings name: `sjkrd/cxycg.mdb` unless the settings file
-    // chooses PostgreSQL, whose password comes from the workstation's credential file. A settings
-    // file that is there but cannot be read, or whose [数据库] section names a store that cannot
-    // be reached as written (an unknown 类型, PostgreSQL without 主机), gives a configuration
-    // with its problem.
+    // chooses PostgreSQL, whose password comes from this user's credential store (the keyring,
+    // or the user's own credential file). A settings file that is there but cannot be read, or
+    // whose [数据库] section names a store that cannot be reached as written (an unknown 类型,
+    // PostgreSQL without 主机), gives a configuration with its problem.
     static DatabaseConfig forRunDirectory(const QString &runDirectory);
+    static DatabaseConfig forRunDirectory(const QString &runDirectory,
+                                          CredentialStore &credentials);
+
+    // The name under which the credential store keeps this PostgreSQL login's password.
+    QString passwordName() const;
 
     // What the configuration points at, for messages; never includes the password.
     QString description() const;
