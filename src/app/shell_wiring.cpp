@@ -13,6 +13,7 @@
 #include "collection/cash_flow_link.h"
 #include "collection/living_expenses_window.h"
 #include "collection/payment_collection_window.h"
+#include "data/connection_problem.h"
 #include "data/data_components.h"
 #include "data/database_backup.h"
 #include "data/schema_upgrade.h"
@@ -78,7 +79,9 @@ StoreOpening openSharedStore(Session &session, DataComponents &data, Prompter &p
         return StoreOpening::Missing;
     }
     if (!data.shared.open(config)) {
-        prompter.message(window, QStringLiteral("数据库连接失败!") + data.shared.lastError(),
+        prompter.message(window,
+                         QStringLiteral("数据库连接失败!") +
+                             openFailureText(data.shared, session.runDirectory),
                          QStringLiteral("错误"), PromptIcon::Warning);
         return StoreOpening::Failed;
     }

@@ -273,6 +273,7 @@ bool Database::open(const DatabaseConfig &config, bool createIfMissing)
     close();
     m_config = config;
     m_dialect = SqlDialect(config.backend);
+    m_connectionProblem = {};
     if (!config.problem.isEmpty()) {
         m_lastError = config.problem;
         return false;
@@ -313,6 +314,12 @@ bool Database::open(const DatabaseConfig &config, bool createIfMissing)
     }
     if (!db.open()) {
         m_lastError = errorText(db.lastError());
+        if (config.backend == Backend::PostgreSql) {
+            m_connectionProblem =
+                ConnectionProblem::of(db.lastError().nativeErrorCode(), m_lastError);
+            m_lastError = connectionProblemText(config, m_connectionProblem);
+        }
+        db = QSqlDatabase(); // the handle goes before its connection is removed
         close();
         return false;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/connection_problem.h"
 #include "data/schema.h"
 #include "data/sql_dialect.h"
 #include "data/store_use_lock.h"
@@ -96,6 +97,8 @@ public:
     // carries on once the server is back without restarting the program.
     QSqlDatabase connection();
     QString lastError() const { return m_lastError; }
+    // Why the last open() of a PostgreSQL store failed; Kind::None after one that succeeded.
+    const ConnectionProblem &connectionProblem() const { return m_connectionProblem; }
     void setLastError(const QString &error) { m_lastError = error; }
 
     // Runs one statement with bound values; true when it ran.
@@ -134,6 +137,7 @@ private:
     DatabaseConfig m_config;
     SqlDialect m_dialect{Backend::Sqlite};
     QString m_lastError;
+    ConnectionProblem m_connectionProblem;
     QList<TableDefinition> m_extraTables;
     StoreUseLock m_useLock;
     // How many transactions are open on the connection, one inside the other.
