@@ -1,8 +1,10 @@
 #include "admin/admin_commands.h"
 
+#include "admin/connect_command.h"
 #include "admin/demo_data.h"
 #include "admin/ledger_export.h"
 #include "admin/ledger_import.h"
+#include "data/connection_problem.h"
 #include "data/database.h"
 #include "data/database_backup.h"
 #include "data/database_lifecycle.h"
@@ -34,6 +36,14 @@ QString padded(const QString &text, int width)
 bool isSqlite(const DatabaseConfig &config)
 {
     return config.backend == Backend::Sqlite;
+}
+
+// The run directory's store, a server's password read from the credential store the tool was
+// given, or else from this user's.
+DatabaseConfig storeConfig(const QString &runDirectory, const AdminIo &io)
+{
+    return io.credentials ? DatabaseConfig::forRunDirectory(runDirectory, *io.credentials)
+                          : DatabaseConfig::forRunDirectory(runDirectory);
 }
 
 // Creates the installation's directories: the data directory, the backup directory and the
@@ -75,7 +85,7 @@ QString schemaVersionLine(Database &database)
 
 int initCommand(const QString &runDirectory, AdminIo &io)
 {
-    const DatabaseConfig config = DatabaseConfig::forRunDirectory(runDirectory);
+    const DatabaseConfig config = storeConfig(runDirectory, io);
     if (!config.problem.isEmpty()) {
         io.err << config.problem << '\n';
         return ExitFailed;
@@ -104,7 +114,7 @@ int initCommand(const QString &runDirectory, AdminIo &io)
     Database database;
     if (!database.open(config, true) || !database.createTemplate(stored)) {
         io.err << QStringLiteral("无法建立数据库 %1：%2\n")
-                      .arg(config.description(), database.lastError());
+                      .arg(config.description(), openFailureText(database, runDirectory));
         if (isSqlite(config)) {
             database.close();
             QFile::remove(config.sqliteFile);
@@ -135,7 +145,7 @@ int checkCommand(const QString &runDirectory, AdminIo &io)
 
 int backupCommand(const QString &runDirectory, AdminIo &io)
 {
-    const DatabaseConfig config = DatabaseConfig::forRunDirectory(runDirectory);
+    const DatabaseConfig config = storeConfig(runDirectory, io);
     if (!config.problem.isEmpty()) {
         io.err << config.problem << '\n';
         return ExitFailed;
@@ -283,6 +293,12 @@ const QList<CommandForm> &commandForms()
         {"initialise", 1, {}, {QStringLiteral("--yes")}, replacingCommand},
         {"export", 2, {QStringLiteral("--table"), QStringLiteral("--site")}, {}, exportCommand},
         {"import", 2, {QStringLiteral("--date"), QStringLiteral("--start-row")}, {}, importCommand},
+        {"connect",
+         1,
+         {QStringLiteral("--host"), QStringLiteral("--port"), QStringLiteral("--database"),
+          QStringLiteral("--user")},
+         {QStringLiteral("--sqlite")},
+         connectStoreCommand},
     };
     return forms;
 }
@@ -305,7 +321,7 @@ int usageError(AdminIo &io, const QString &problem)
 
 bool openStore(const QString &runDirectory, Database &database, StoreUse use, AdminIo &io)
 {
-    const DatabaseConfig config = DatabaseConfig::forRunDirectory(runDirectory);
+    const DatabaseConfig config = storeConfig(runDirectory, io);
     if (!config.problem.isEmpty()) {
         io.err << config.problem << '\n';
         return false;
@@ -320,7 +336,7 @@ bool openStore(const QString &runDirectory, Database &database, StoreUse use, Ad
         return false;
     if (!database.open(config, missing)) {
         io.err << QStringLiteral("无法打开数据库 %1：%2\n")
-                      .arg(config.description(), database.lastError());
+                      .arg(config.description(), openFailureText(database, runDirectory));
         return false;
     }
     if (missing && !database.createTemplate(QString())) {
@@ -361,6 +377,11 @@ QString adminUsage()
         "                       把未审批或已审批的明细导出为 .xls 或 .xlsx（按文件扩展名）\n"
         "  import 运行目录 文件 [--date YYYY-MM-DD] [--start-row 行号]\n"
         "                       把工作簿第一个工作表的行导入为未审批明细（默认今天、从第2行起）\n"
+        "  connect 运行目录 --host 主机 [--port 端口] --database 库名 --user 用户\n"
+        "                       改用服务器上的 PostgreSQL 数据库：询问密码（或从标准输入读取），\n"
+        "                       连接成功后才把设置写入 kz.ini、把密码存入本用户的凭据存储\n"
+        "  connect 运行目录 --sqlite\n"
+        "                       改回本机的数据库文件 sjkrd/cxycg.mdb\n"
         "以“-”开头的参数都是选项；名称以“-”开头的目录或文件写作 ./-名称，或写在 -- 之后。\n"
         "退出码：0 完成，1 失败（信息说明原因），2 命令行有误。\n");
 }

@@ -8,6 +8,8 @@
 
 namespace cxycg {
 
+class CredentialStore;
+
 // Exit codes of cxycg-admin.
 enum AdminExit { ExitOk = 0, ExitFailed = 1, ExitUsage = 2 };
 
@@ -18,6 +20,11 @@ struct AdminIo {
     QTextStream &err;
     // Asks for a secret (without echo on a terminal); empty when none was given.
     std::function<QString(const QString &prompt)> readSecret;
+    // Asks once for a secret that the command checks itself (a server's password), without the
+    // second typing that guards a new password; readSecret where not given.
+    std::function<QString(const QString &prompt)> readCheckedSecret = {};
+    // Where connect keeps a server's password; this user's protected store where not given.
+    CredentialStore *credentials = nullptr;
 };
 
 // A command line taken apart: the command, its operands in order (the run directory first), the

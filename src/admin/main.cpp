@@ -50,6 +50,9 @@ int main(int argc, char *argv[])
                           }
                           return first;
                       }};
+    io.readCheckedSecret = [&](const QString &prompt) {
+        return readSecretLine(out, prompt);
+    };
     QStringList arguments = application.arguments();
     arguments.removeFirst();
     const int code = cxycg::runAdminCommand(arguments, io);
