@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "app/remembered_password_store.h"
 #include "app/shell_wiring.h"
+#include "app/store_password_dialog.h"
 #include "data/data_components.h"
 #include "data/database.h"
 #include "data/database_backup.h"
@@ -49,7 +50,11 @@ int main(int argc, char *argv[])
     // A backup killed halfway by an earlier run leaves a hidden copy the size of the database.
     removeStalePartialCopies(backupDirectory(session.runDirectory));
     // A store that is no ledger ends the start: the login could only fail on it.
-    if (openSharedStore(session, data, prompter, &window) == StoreOpening::Unusable)
+    const std::unique_ptr<ProtectedCredentialStore> credentials =
+        ProtectedCredentialStore::forThisUser();
+    DialogStorePasswordAsker storePassword(&window);
+    if (openSharedStore(session, data, prompter, &window, storePassword, *credentials) ==
+        StoreOpening::Unusable)
         return EXIT_FAILURE;
     QDir().mkpath(session.runDirectory + QStringLiteral("/Data"));
 

@@ -6,6 +6,7 @@
 #include "app/restart.h"
 #include "app/restore_window.h"
 #include "app/shell_rules.h"
+#include "app/store_login.h"
 #include "app/system_defaults_window.h"
 #include "approval/approval_window.h"
 #include "approval/split_store.h"
@@ -70,20 +71,32 @@ void runModal(QDialog &dialog, const QWidget *over)
 } // namespace
 
 StoreOpening openSharedStore(Session &session, DataComponents &data, Prompter &prompter,
-                             QWidget *window)
+                             QWidget *window, StorePasswordAsker &asker,
+                             CredentialStore &credentials)
 {
-    const DatabaseConfig config = DatabaseConfig::forRunDirectory(session.runDirectory);
+    const DatabaseConfig config =
+        DatabaseConfig::forRunDirectory(session.runDirectory, credentials);
     if (config.problem.isEmpty() && config.backend == Backend::Sqlite &&
         !QFileInfo::exists(config.sqliteFile)) {
         prompter.balloon(window, QStringLiteral("所需数据库不存在！"));
         return StoreOpening::Missing;
     }
-    if (!data.shared.open(config)) {
+    const auto attempt = [&data](const DatabaseConfig &tried, ConnectionProblem *problem) {
+        const bool open = data.shared.open(tried);
+        *problem = data.shared.connectionProblem();
+        return open;
+    };
+    const StoreLogin login = logInToStore(config, attempt, asker, credentials);
+    if (login.outcome != StoreLogin::Outcome::Open) {
         prompter.message(window,
                          QStringLiteral("数据库连接失败!") +
                              openFailureText(data.shared, session.runDirectory),
                          QStringLiteral("错误"), PromptIcon::Warning);
         return StoreOpening::Failed;
+    }
+    if (!login.rememberError.isEmpty()) {
+        prompter.message(window, QStringLiteral("数据库密码未能记住：") + login.rememberError,
+                         QStringLiteral("提示"), PromptIcon::Warning);
     }
     // A store a newer program has changed is not to be used, nor taken for a damaged one.
     if (const QString newer = newerSchemaRefusal(data.shared); !newer.isEmpty()) {

@@ -142,6 +142,12 @@ QString connectionProblemText(const DatabaseConfig &config, const ConnectionProb
     return text;
 }
 
+QString connectionProblemReason(const ConnectionProblem &problem)
+{
+    const QString reason = reasonOf(problem.kind);
+    return problem.serverText.isEmpty() ? reason : reason + QLatin1Char('\n') + problem.serverText;
+}
+
 QString connectCommandLine(const DatabaseConfig &config, const QString &runDirectory)
 {
     return QStringLiteral("cxycg-admin connect %1 --host %2 --port %3 --database %4 --user %5")

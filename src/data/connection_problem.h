@@ -46,6 +46,9 @@ QString connectionProblemText(const DatabaseConfig &config, const ConnectionProb
 // connectionProblemText() tells it, anything else in the store's own words.
 QString openFailureText(const Database &database, const QString &runDirectory);
 
+// What went wrong, in a line, with the server's own words: for a dialog that asks again.
+QString connectionProblemReason(const ConnectionProblem &problem);
+
 // The command that stores the settings and the password of the configuration's login.
 QString connectCommandLine(const DatabaseConfig &config, const QString &runDirectory);
 

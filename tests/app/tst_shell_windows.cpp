@@ -1,10 +1,13 @@
 #include "app/restore_window.h"
 #include "app/shell_wiring.h"
 #include "app/system_defaults_window.h"
+#include "data/credential_store.h"
 #include "data/database_backup.h"
 #include "data/password.h"
 #include "data/settings_catalogue.h"
+#include "data/settings_file.h"
 #include "run_directory_fixture.h"
+#include "scripted_store_password.h"
 #include "widgets/app_style.h"
 #include "widgets/scripted_prompter.h"
 
@@ -18,6 +21,7 @@
 using namespace cxycg;
 using cxycg::testing::child;
 using cxycg::testing::RunDirectoryFixture;
+using cxycg::testing::ScriptedStorePasswordAsker;
 
 namespace {
 
@@ -51,6 +55,7 @@ class ShellWindowsTest : public QObject {
 
 private slots:
     void missingDatabaseIsSaidInABalloon();
+    void unreachableServerIsSaidWithoutAskingForAPassword();
     void storeThatIsNoLedgerIsSaidAndLeftClosed_data();
     void storeThatIsNoLedgerIsSaidAndLeftClosed();
     void defaultsOpenEmptyWithoutSettings();
@@ -75,7 +80,10 @@ void ShellWindowsTest::missingDatabaseIsSaidInABalloon()
     session.runDirectory = run.path();
     DataComponents data;
     ScriptedPrompter prompter;
-    QCOMPARE(openSharedStore(session, data, prompter, nullptr), StoreOpening::Missing);
+    ScriptedStorePasswordAsker asker;
+    InMemoryCredentialStore credentials;
+    QCOMPARE(openSharedStore(session, data, prompter, nullptr, asker, credentials),
+             StoreOpening::Missing);
     QCOMPARE(prompter.texts(PromptKind::Balloon),
              QStringList{QStringLiteral("所需数据库不存在！")});
     QVERIFY(!QFileInfo::exists(databaseFilePath(run.path())));
@@ -84,8 +92,40 @@ void ShellWindowsTest::missingDatabaseIsSaidInABalloon()
     RunDirectoryFixture existing;
     existing.data.closeAll();
     ScriptedPrompter quiet;
-    QCOMPARE(openSharedStore(existing.session, existing.data, quiet, nullptr), StoreOpening::Open);
+    QCOMPARE(openSharedStore(existing.session, existing.data, quiet, nullptr, asker, credentials),
+             StoreOpening::Open);
     QVERIFY(quiet.prompts().isEmpty());
+    QVERIFY(asker.asked.isEmpty());
+}
+
+// A server that cannot be reached is said with the login and what to do; a password would not
+// help, so none is asked for.
+void ShellWindowsTest::unreachableServerIsSaidWithoutAskingForAPassword()
+{
+    QTemporaryDir run;
+    QVERIFY(QDir().mkpath(run.filePath(QStringLiteral("sjkrd"))));
+    SettingsFile file = SettingsFile::inRunDirectory(run.path());
+    QVERIFY(settings::write(file, settings::databaseBackend(), QStringLiteral("PostgreSQL")));
+    QVERIFY(settings::write(file, settings::databaseHost(), QStringLiteral("127.0.0.1")));
+    QVERIFY(settings::write(file, settings::databasePort(), QStringLiteral("1")));
+    QVERIFY(settings::write(file, settings::databaseUser(), QStringLiteral("clerk")));
+    Session session;
+    session.runDirectory = run.path();
+    DataComponents data;
+    ScriptedPrompter prompter;
+    ScriptedStorePasswordAsker asker;
+    InMemoryCredentialStore credentials;
+
+    QCOMPARE(openSharedStore(session, data, prompter, nullptr, asker, credentials),
+             StoreOpening::Failed);
+
+    QVERIFY(asker.asked.isEmpty());
+    const QStringList messages = prompter.texts(PromptKind::Message);
+    QCOMPARE(messages.size(), 1);
+    for (const QString &named :
+         {QStringLiteral("数据库连接失败!"), QStringLiteral("127.0.0.1:1"),
+          QStringLiteral("数据库 cxycg"), QStringLiteral("用户 clerk"), file.path()})
+        QVERIFY2(messages.first().contains(named), qPrintable(messages.first()));
 }
 
 void ShellWindowsTest::storeThatIsNoLedgerIsSaidAndLeftClosed_data()
@@ -114,8 +154,11 @@ void ShellWindowsTest::storeThatIsNoLedgerIsSaidAndLeftClosed()
         store.close();
     }
     ScriptedPrompter prompter;
+    ScriptedStorePasswordAsker asker;
+    InMemoryCredentialStore credentials;
 
-    QCOMPARE(openSharedStore(run.session, run.data, prompter, nullptr), StoreOpening::Unusable);
+    QCOMPARE(openSharedStore(run.session, run.data, prompter, nullptr, asker, credentials),
+             StoreOpening::Unusable);
 
     QVERIFY(!run.data.shared.isOpen());
     const QStringList messages = prompter.texts(PromptKind::Message);
