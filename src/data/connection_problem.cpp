@@ -1,5 +1,6 @@
 #include "data/connection_problem.h"
 
+#include "data/credential_file.h"
 #include "data/database.h"
 
 #include <QRegularExpression>
@@ -90,8 +91,11 @@ QString adviceOf(Kind kind, const DatabaseConfig &config, const QString &runDire
     switch (kind) {
     case Kind::PasswordRefused:
     case Kind::PasswordMissing:
-        return QStringLiteral("请重新输入密码；或在本机运行\n%1\n输入正确的密码并保存。")
-            .arg(connectCommandLine(config, runDirectory));
+        return QStringLiteral("请重新输入密码；或在本机运行\n%1\n输入正确的密码并保存。"
+                              "（本机按名称 %2 把密码存放在本用户的密钥环，或只有本用户能读的"
+                              "文件 %3 中。）")
+            .arg(connectCommandLine(config, runDirectory), config.passwordName(),
+                 CredentialFile::defaultPath());
     case Kind::ServerUnreachable:
         return QStringLiteral("请确认数据库服务器已经启动、网络通畅，并检查 %1 的 [数据库] "
                               "中的主机和端口。")

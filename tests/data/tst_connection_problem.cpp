@@ -130,6 +130,9 @@ void ConnectionProblemTest::textNamesTheLoginAndWhatToDo_data()
         << Kind::PasswordMissing
         << u"cxycg-admin connect \"/srv/cxycg\" --host db-server.local --port 5433 --database "
            "ledger --user clerk"_s;
+    // Where the password is looked for, under which name.
+    QTest::newRow("no password: the entry")
+        << Kind::PasswordMissing << u"postgresql:clerk@db-server.local:5433/ledger"_s;
     QTest::newRow("unreachable") << Kind::ServerUnreachable << u"/srv/cxycg/sjkrd/kz.ini"_s;
     QTest::newRow("database missing") << Kind::DatabaseMissing << u"createdb -O clerk ledger"_s;
     QTest::newRow("unknown user") << Kind::UnknownUser << u"CREATE ROLE clerk LOGIN"_s;
