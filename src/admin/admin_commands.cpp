@@ -94,6 +94,26 @@ int initCommand(const QString &runDirectory, AdminIo &io)
         io.err << QStringLiteral("数据库已存在，未作改动：%1\n").arg(config.sqliteFile);
         return ExitFailed;
     }
+    // A shared database is made once, from the first workstation; run on another one, init lays
+    // out that workstation's run directory and leaves the ledger as it is.
+    if (!isSqlite(config)) {
+        Database existing;
+        if (!existing.open(config)) {
+            io.err << QStringLiteral("无法连接数据库 %1：%2\n")
+                          .arg(config.description(), openFailureText(existing, runDirectory));
+            return ExitFailed;
+        }
+        if (existing.tableNames().contains(tableName(LedgerTable::Operators))) {
+            existing.close();
+            if (!makeRunDirectory(runDirectory, io.err))
+                return ExitFailed;
+            io.out << QStringLiteral(
+                          "服务器上的数据库 %1 已有账本，未作改动；本工作站的运行目录已备好："
+                          "%2\n")
+                          .arg(config.description(), runDirectory);
+            return ExitOk;
+        }
+    }
     const QString password = io.readSecret(QStringLiteral("管理员 admin 的初始密码："));
     if (password.isEmpty()) {
         io.err << QStringLiteral("初始密码不能为空\n");

@@ -1,6 +1,7 @@
 #include "admin/admin_commands.h"
 #include "data/credential_store.h"
 #include "data/database.h"
+#include "data/database_backup.h"
 #include "data/settings_catalogue.h"
 #include "data/settings_file.h"
 #include "fake_keyring.h"
@@ -8,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -195,6 +197,22 @@ void ConnectCommandTest::connectedStoreIsTheOneInitAndCheckUse()
     QVERIFY(!QFile::exists(databaseFilePath(run.path())));
     auto database = store.connect();
     QVERIFY(database->tableNames().contains(u"操作员"_s));
+
+    // A second workstation connects and runs init too: its run directory is laid out, nothing
+    // is asked, and the ledger on the server stays as the first one made it.
+    QVERIFY(database->execute(u"INSERT INTO \"出库_记录\" (\"CD编号\") VALUES ('CD000007')"_s));
+    QTemporaryDir second;
+    QCOMPARE(runAdmin({u"connect"_s, second.path(), u"--host"_s, server.host, u"--port"_s,
+                       QString::number(server.port), u"--database"_s, server.databaseName,
+                       u"--user"_s, server.user},
+                      credentials)
+                 .code,
+             int(ExitOk));
+    const Outcome secondInit = runAdmin({u"init"_s, second.path()}, credentials);
+    QVERIFY2(secondInit.code == ExitOk, qPrintable(secondInit.err));
+    QVERIFY2(secondInit.out.contains(u"已有账本，未作改动"_s), qPrintable(secondInit.out));
+    QVERIFY(QFileInfo(backupDirectory(second.path())).isDir());
+    QCOMPARE(database->scalar(u"SELECT \"CD编号\" FROM \"出库_记录\""_s).toString(), u"CD000007"_s);
 }
 
 void ConnectCommandTest::sqliteSwitchesBack()
