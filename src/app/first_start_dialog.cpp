@@ -1,13 +1,13 @@
 #include "app/first_start_dialog.h"
 
 #include "app/account_rules.h"
+#include "app/dialog_buttons.h"
 #include "widgets/prompter.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace cxycg {
@@ -37,14 +37,8 @@ FirstStartDialog::FirstStartDialog(DataComponents &data, SettingsFile &settings,
     form->addRow(u"新密码："_s, m_password);
     form->addRow(u"确认密码："_s, m_repeated);
 
-    auto *buttons = new QDialogButtonBox(this);
-    QPushButton *ok = buttons->addButton(u"确定"_s, QDialogButtonBox::AcceptRole);
-    ok->setObjectName(u"按钮_确定"_s);
-    ok->setDefault(true);
-    QPushButton *cancel = buttons->addButton(u"取消"_s, QDialogButtonBox::RejectRole);
-    cancel->setObjectName(u"按钮_取消"_s);
+    QDialogButtonBox *buttons = okCancelButtons(this);
     connect(buttons, &QDialogButtonBox::accepted, this, &FirstStartDialog::confirm);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 16, 18, 14);

@@ -1,11 +1,12 @@
 #include "app/store_password_dialog.h"
 
+#include "app/dialog_buttons.h"
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace cxycg {
@@ -39,14 +40,8 @@ StorePasswordDialog::StorePasswordDialog(const DatabaseConfig &config, const QSt
     form->addRow(u"密码："_s, m_password);
     form->addRow(QString(), m_remember);
 
-    auto *buttons = new QDialogButtonBox(this);
-    QPushButton *ok = buttons->addButton(u"确定"_s, QDialogButtonBox::AcceptRole);
-    ok->setObjectName(u"按钮_确定"_s);
-    ok->setDefault(true);
-    QPushButton *cancel = buttons->addButton(u"取消"_s, QDialogButtonBox::RejectRole);
-    cancel->setObjectName(u"按钮_取消"_s);
+    QDialogButtonBox *buttons = okCancelButtons(this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 16, 18, 14);

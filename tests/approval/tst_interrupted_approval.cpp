@@ -99,11 +99,8 @@ bool writeLedger(const DatabaseConfig &config)
     return insert.flush() && transaction.commit();
 }
 
-// The grid of the approval window over one table: one delivery's lines or a slice of the table,
-// in table order, with their cells as stored.
-QList<PurchaseLine> gridLines(Database &database, LedgerTable table, QRandomGenerator &random)
-{
-    const LineColumns columns = {LineColumn::Id,
+// The columns of the approval window's grid that its runs read.
+const LineColumns gridColumns = {LineColumn::Id,
                                  LineColumn::GoodsName,
                                  LineColumn::Specification,
                                  LineColumn::Quantity,
@@ -112,6 +109,12 @@ QList<PurchaseLine> gridLines(Database &database, LedgerTable table, QRandomGene
                                  LineColumn::PurchaseAmount,
                                  LineColumn::SaleAmount,
                                  LineColumn::Remark};
+
+// The grid of the approval window over one table: one delivery's lines or a slice of the table,
+// in table order, with their cells as stored.
+QList<PurchaseLine> gridLines(Database &database, LedgerTable table, QRandomGenerator &random)
+{
+    const LineColumns &columns = gridColumns;
     QString sql = selectLinesStatement(table, columns) + u' ';
     QVariantList values;
     if (random.bounded(2) == 0) {
@@ -199,15 +202,7 @@ QList<PurchaseLine> gridLines(Database &database, LedgerTable table, QRandomGene
 // The lines of one delivery in a table, in table order, as the approval window's grid holds them.
 QList<PurchaseLine> deliveryLines(Database &database, LedgerTable table, int delivery)
 {
-    const LineColumns columns = {LineColumn::Id,
-                                 LineColumn::GoodsName,
-                                 LineColumn::Specification,
-                                 LineColumn::Quantity,
-                                 LineColumn::PurchasePrice,
-                                 LineColumn::SalePrice,
-                                 LineColumn::PurchaseAmount,
-                                 LineColumn::SaleAmount,
-                                 LineColumn::Remark};
+    const LineColumns &columns = gridColumns;
     QSqlQuery query(database.connection());
     QList<PurchaseLine> lines;
     if (!run(query,
