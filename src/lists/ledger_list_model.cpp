@@ -213,26 +213,37 @@ const QList<PurchaseLine> *LedgerListModel::page(int index) const
             return nullptr;
         }
         QHash<qint64, PurchaseLine> byId;
+        byId.reserve(ids.size());
         while (query.next()) {
-            const PurchaseLine line = lineFromQuery(query, rows.table, m_read);
-            byId.insert(line.id, line);
+            PurchaseLine line = lineFromQuery(query, rows.table, m_read);
+            const qint64 id = line.id;
+            byId.insert(id, std::move(line));
         }
+        // The IDs of one table are distinct, so each line is taken once; a line deleted
+        // meanwhile shows empty.
         for (qint64 id : ids)
-            lines << byId.value(id); // a line deleted meanwhile shows empty
+            lines << byId.take(id);
     }
     if (m_pages.size() >= keptPages) {
         m_pages.remove(m_pageOrder.takeFirst());
     }
     m_pageOrder.append(index);
-    return &m_pages.insert(index, lines).value();
+    return &m_pages.insert(index, std::move(lines)).value();
+}
+
+const PurchaseLine *LedgerListModel::keptLine(int row) const
+{
+    if (row < 0 || row >= m_rowCount)
+        return nullptr;
+    const QList<PurchaseLine> *lines = page(row / pageSize);
+    const qsizetype at = row % pageSize;
+    return lines && at < lines->size() ? &lines->at(at) : nullptr;
 }
 
 PurchaseLine LedgerListModel::lineAt(int row) const
 {
-    if (row < 0 || row >= m_rowCount)
-        return {};
-    const QList<PurchaseLine> *lines = page(row / pageSize);
-    return lines ? lines->value(row % pageSize) : PurchaseLine();
+    const PurchaseLine *line = keptLine(row);
+    return line ? *line : PurchaseLine();
 }
 
 QString LedgerListModel::text(int row, int column) const
@@ -246,7 +257,8 @@ QString LedgerListModel::text(int row, int column) const
     case LedgerListColumn::Kind::Line:
         break;
     }
-    return lineCellText(lineAt(row), shown.column);
+    const PurchaseLine *line = keptLine(row);
+    return lineCellText(line ? *line : PurchaseLine(), shown.column);
 }
 
 int LedgerListModel::rowCount(const QModelIndex &parent) const
@@ -266,7 +278,9 @@ QVariant LedgerListModel::data(const QModelIndex &index, int role) const
     if (role == Qt::DisplayRole)
         return text(index.row(), index.column());
     if (role == Qt::ForegroundRole && m_colour) {
-        if (const std::optional<QColor> colour = m_colour(lineAt(index.row()), index.column()))
+        const PurchaseLine *line = keptLine(index.row());
+        if (const std::optional<QColor> colour =
+                m_colour(line ? *line : PurchaseLine(), index.column()))
             return *colour;
     }
     return {};

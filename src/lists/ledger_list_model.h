@@ -109,6 +109,9 @@ private:
     // The condition of the query and its values, after " WHERE ".
     QString condition(QVariantList *values) const;
     const QList<PurchaseLine> *page(int index) const;
+    // The line of a row where its page is kept: valid until another page is read. Each cell of a
+    // screen reads it, so it is not copied for each.
+    const PurchaseLine *keptLine(int row) const;
     // The part holding a row and the row's place in it; false for a row out of range.
     bool locate(qsizetype row, int *part, qsizetype *index) const;
     void forgetRows();
