@@ -440,7 +440,12 @@ void Database::reconnectIfLost()
     {
         QSqlDatabase db = QSqlDatabase::cloneDatabase(m_connectionName, renewed);
         opened = db.open();
-        m_lostConnectionReason = opened ? QString() : errorText(db.lastError());
+        // Told apart as a failed first connection is: the server may be down, or since the
+        // restart refuse the password or this workstation.
+        m_lostConnectionReason =
+            opened ? QString()
+                   : connectionProblemReason(ConnectionProblem::of(db.lastError().nativeErrorCode(),
+                                                                   errorText(db.lastError())));
     }
     if (!opened) {
         QSqlDatabase::removeDatabase(renewed);
@@ -460,7 +465,7 @@ QString Database::failureText(const QSqlError &error) const
 {
     if (m_lostConnectionReason.isEmpty())
         return errorText(error);
-    return QStringLiteral("无法连接数据库服务器（%1）：%2。请确认服务器正在运行、网络畅通；"
+    return QStringLiteral("无法连接数据库服务器（%1）：%2\n请确认服务器正在运行、网络畅通；"
                           "下次操作时程序会再次连接。")
         .arg(m_config.description(), m_lostConnectionReason);
 }
