@@ -19,6 +19,7 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -257,6 +258,43 @@ QList<PurchaseLine> deliveryLines(Database &database, LedgerTable table, int del
     _exit(0);
 }
 
+// A child process that runs the work, handing it the write end of a pipe to report on; the
+// parent keeps the read end. No pid when the pipe or the process could not be made.
+struct Child {
+    pid_t pid = -1;
+    int report = -1;
+};
+
+Child startChild(const std::function<void(int report)> &work)
+{
+    int report[2];
+    if (pipe(report) != 0)
+        return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(report[0]);
+        work(report[1]);
+        _exit(99); // the work ends the child itself
+    }
+    close(report[1]);
+    if (pid < 0) {
+        close(report[0]);
+        return {};
+    }
+    return {pid, report[0]};
+}
+
+// All the child reported, read to the end once it has gone; the read end is closed.
+QByteArray reportOf(const Child &child)
+{
+    QByteArray told;
+    char buffer[4096];
+    for (ssize_t got; (got = read(child.report, buffer, sizeof buffer)) > 0;)
+        told.append(buffer, got);
+    close(child.report);
+    return told;
+}
+
 QStringList firstColumn(Database &database, const QString &sql)
 {
     QSqlQuery query(database.connection());
@@ -398,29 +436,19 @@ void InterruptedApprovalTest::killedRunsLeaveEveryLineOnce()
 
     // Each round carries on from the ledger the last kill left.
     for (int round = 0; round < roundsPerRow; ++round) {
-        int report[2];
-        QCOMPARE(pipe(report), 0);
-        const pid_t child = fork();
-        QVERIFY(child >= 0);
-        if (child == 0) {
-            close(report[0]);
-            approveAndReverseUntilKilled(store.config(), seed * 100 + static_cast<quint32>(round),
-                                         report[1]);
-        }
-        close(report[1]);
+        const quint32 childSeed = seed * 100 + static_cast<quint32>(round);
+        const Child child = startChild(
+            [&](int report) { approveAndReverseUntilKilled(store.config(), childSeed, report); });
+        QVERIFY(child.pid > 0);
         // The delay runs from the child's connection: PostgreSQL takes far longer to connect
         // than SQLite, and kills while connecting leave nothing to check.
         char connected = 0;
-        [[maybe_unused]] const ssize_t connectedTold = read(report[0], &connected, 1);
+        [[maybe_unused]] const ssize_t connectedTold = read(child.report, &connected, 1);
         std::this_thread::sleep_for(std::chrono::milliseconds(random.bounded(1, longestDelay + 1)));
-        kill(child, SIGKILL);
+        kill(child.pid, SIGKILL);
         int status = 0;
-        QCOMPARE(waitpid(child, &status, 0), child);
-        QByteArray told;
-        char buffer[4096];
-        for (ssize_t got; (got = read(report[0], buffer, sizeof buffer)) > 0;)
-            told.append(buffer, got);
-        close(report[0]);
+        QCOMPARE(waitpid(child.pid, &status, 0), child.pid);
+        const QByteArray told = reportOf(child);
         QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL,
                  qPrintable(WIFSIGNALED(status)
                                 ? QStringLiteral("the runs died of signal %1").arg(WTERMSIG(status))
@@ -458,33 +486,19 @@ void InterruptedApprovalTest::workstationsRunningAtOnceAllSucceed()
     const QStringList before = firstColumn(observer, linesAsStored);
     QCOMPARE(before.size(), ledgerLines);
 
-    struct Workstation {
-        pid_t pid;
-        int report;
-    };
-    QList<Workstation> started;
+    QList<Child> started;
     for (int workstation = 0; workstation < workstations; ++workstation) {
-        int report[2];
-        QCOMPARE(pipe(report), 0);
-        const pid_t child = fork();
-        QVERIFY(child >= 0);
-        if (child == 0) {
-            close(report[0]);
+        started.append(startChild([&](int report) {
             approveAndReverseOwnDeliveries(store.config(), workstation, workstations, rounds,
-                                           report[1]);
-        }
-        close(report[1]);
-        started.append({child, report[0]});
+                                           report);
+        }));
+        QVERIFY(started.constLast().pid > 0);
     }
     QStringList failures;
-    for (const Workstation &workstation : std::as_const(started)) {
+    for (const Child &child : std::as_const(started)) {
         int status = 0;
-        QCOMPARE(waitpid(workstation.pid, &status, 0), workstation.pid);
-        QByteArray told;
-        char buffer[4096];
-        for (ssize_t got; (got = read(workstation.report, buffer, sizeof buffer)) > 0;)
-            told.append(buffer, got);
-        close(workstation.report);
+        QCOMPARE(waitpid(child.pid, &status, 0), child.pid);
+        const QByteArray told = reportOf(child);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
             failures << QString::fromUtf8(told);
     }
