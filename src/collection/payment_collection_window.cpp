@@ -3,6 +3,7 @@
 #include "collection/collection_batches.h"
 #include "collection/collection_model.h"
 #include "collection/grid_report.h"
+#include "data/background_read.h"
 #include "data/data_components.h"
 #include "data/session.h"
 #include "data/text_forms.h"
@@ -12,7 +13,6 @@
 #include "widgets/store_messages.h"
 #include "widgets/table_look.h"
 
-#include <QApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -74,6 +74,7 @@ void PaymentCollectionWindow::buildControls()
     m_busy->hide();
     layout->addWidget(m_busy, 0, Qt::AlignHCenter);
 
+    m_batchesRead = new BackgroundRead(m_data.background, this);
     m_model = new CollectionModel(this);
     m_grid = named(new QTableView(this), QStringLiteral("高级表格_明细表"));
     m_grid->setModel(m_model);
@@ -106,25 +107,43 @@ void PaymentCollectionWindow::buildControls()
 
 void PaymentCollectionWindow::computeBatches()
 {
+    // The store adds the batches up on the worker, a second or more on a big ledger; meanwhile
+    // the window moves, scrolls and closes, and a second "查看数据" starts the sum afresh.
     m_busy->show();
-    m_progress->setValue(0);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    // One repaint, so the busy picture is seen while the store adds up the batches.
-    repaint();
-    QList<CollectionBatch> batches;
-    QString error;
-    const bool read = readCollectionBatches(m_data.shared, &batches, &error);
-    QApplication::restoreOverrideCursor();
+    m_progress->setRange(0, 0);
+    setCursor(Qt::BusyCursor);
+    m_batchesRead->start<QList<CollectionBatch>>(
+        readCollectionBatches,
+        [this](const QList<CollectionBatch> &batches) {
+            endReading();
+            showBatches(batches);
+            m_progress->setValue(100);
+            if (batches.isEmpty())
+                m_prompter.balloon(this, QStringLiteral("没有带出款编号的已审批记录"));
+        },
+        [this](const QString &error) {
+            endReading();
+            showBatches({});
+            showStoreError(m_prompter, this, QStringLiteral("查询失败!") + error);
+        });
+}
+
+void PaymentCollectionWindow::endReading()
+{
+    unsetCursor();
     m_busy->hide();
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+}
+
+void PaymentCollectionWindow::showBatches(const QList<CollectionBatch> &batches)
+{
     m_shownColumn = -1;
     m_shownSite.clear();
     m_totals->clear();
-    if (!read) {
-        m_model->setBatches({}, QDate::currentDate());
-        showStoreError(m_prompter, this, QStringLiteral("查询失败!") + error);
-        return;
-    }
     m_model->setBatches(batches, QDate::currentDate());
+    if (batches.isEmpty())
+        return;
     // The site, the dates and the batch number are read whole: their columns grow to the widest
     // text of the first rows, never below their set widths.
     for (int column : {CollectionModel::Site, CollectionModel::IssueDate,
@@ -133,9 +152,6 @@ void PaymentCollectionWindow::computeBatches()
         if (m_grid->columnWidth(column) < CollectionModel::screenWidth(column))
             m_grid->setColumnWidth(column, CollectionModel::screenWidth(column));
     }
-    m_progress->setValue(100);
-    if (batches.isEmpty())
-        m_prompter.balloon(this, QStringLiteral("没有带出款编号的已审批记录"));
 }
 
 void PaymentCollectionWindow::removeTickedRows()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "collection/collection_batches.h"
 #include "printing/report_preview.h"
 
 #include <QDialog>
@@ -13,6 +14,7 @@ class QTableView;
 
 namespace cxycg {
 
+class BackgroundRead;
 class BusyPicture;
 class CollectionModel;
 class Prompter;
@@ -36,6 +38,8 @@ public:
 private:
     void buildControls();
     void computeBatches();
+    void endReading();
+    void showBatches(const QList<CollectionBatch> &batches);
     void removeTickedRows();
     void printRows();
     void showTotalsOf(int row, int column);
@@ -44,6 +48,7 @@ private:
     Session &m_session;
     DataComponents &m_data;
     Prompter &m_prompter;
+    BackgroundRead *m_batchesRead = nullptr;
     CollectionModel *m_model = nullptr;
     QTableView *m_grid = nullptr;
     QProgressBar *m_progress = nullptr;

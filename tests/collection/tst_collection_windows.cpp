@@ -1,3 +1,4 @@
+#include "background_reads.h"
 #include "collection/cash_flow_link.h"
 #include "collection/collection_model.h"
 #include "collection/grid_report.h"
@@ -46,9 +47,11 @@ QAction *action(QWidget *window, const QString &text)
     qFatal("no action %s", qPrintable(text));
 }
 
+// A click, and the wait for what it read in the background to show.
 void click(QWidget *window, const QString &button)
 {
     QTest::mouseClick(control<QPushButton>(window, button), Qt::LeftButton);
+    testing::waitForBackgroundReads(window);
 }
 
 // The overview over three sites' batches: 甲/一 paid back, 甲/二 with consumables paid in part,
