@@ -1,6 +1,7 @@
 #include "cashflow/cash_flow_window.h"
 
 #include "collection/grid_report.h"
+#include "data/background_read.h"
 #include "data/data_components.h"
 #include "data/purchase_change.h"
 #include "data/session.h"
@@ -194,6 +195,8 @@ void CashFlowWindow::buildControls()
     m_focusSink = named(new QLineEdit(this), u"编辑框3"_s);
     m_focusSink->setGeometry(-200, -200, 20, 20);
     m_patrol = named(new QTimer(this), u"时钟_巡查事件"_s);
+    m_tabRead = new BackgroundRead(m_data.background, this);
+    m_overviewRead = new BackgroundRead(m_data.background, this);
 
     connect(m_tabs, &QTabWidget::currentChanged, this, &CashFlowWindow::tabChosen);
     connect(m_patrol, &QTimer::timeout, this, &CashFlowWindow::patrol);
@@ -217,51 +220,68 @@ void CashFlowWindow::buildControls()
 void CashFlowWindow::tabChosen(int tab)
 {
     m_heading->setText(tabHeading(tab));
-    if (tab == OverviewTab)
-        computeLivingExpenses();
     refill();
 }
 
-void CashFlowWindow::refill()
+void CashFlowWindow::refill(bool speakAfter)
 {
     const int tab = m_tabs->currentIndex();
-    if (tab == OverviewTab)
-        fillOverview();
-    else
-        fillNamedTab(tab);
+    if (tab == OverviewTab) {
+        m_tabRead->cancel();
+        readOverview(true, speakAfter);
+    } else {
+        readNamedTab(tab, speakAfter);
+    }
 }
 
 void CashFlowWindow::patrol()
 {
     if (!m_watch->takeChange())
         return;
-    refill();
-    speakTotal();
+    refill(true);
 }
 
-void CashFlowWindow::fillNamedTab(int tab)
+void CashFlowWindow::readNamedTab(int tab, bool speakAfter)
+{
+    const SumKind kind = kindOf(tab);
+    setCursor(Qt::BusyCursor);
+    m_tabRead->start<NamedTabFigures>(
+        [kind](Database &database, NamedTabFigures *figures, QString *) {
+            figures->listed = readListedNames(database, kind, &figures->names, &figures->listError);
+            if (figures->listed) {
+                figures->summed = readNameSums(database, kind, &figures->sums, &figures->sumError);
+            }
+            return true;
+        },
+        [this, tab, speakAfter](const NamedTabFigures &figures) {
+            unsetCursor();
+            showNamedTab(tab, figures);
+            if (speakAfter)
+                speakTotal();
+        },
+        [this](const QString &error) {
+            unsetCursor();
+            readFailed(error);
+        });
+}
+
+void CashFlowWindow::showNamedTab(int tab, const NamedTabFigures &figures)
 {
     AdvancedGrid &grid = *m_grids.at(static_cast<size_t>(tab));
-    QStringList names;
-    QString error;
-    const bool listed = readListedNames(m_data.shared, kindOf(tab), &names, &error);
-    listNames(tab, names);
-    if (!listed) {
+    listNames(tab, figures.names);
+    if (!figures.listed) {
         showTotal(unknownFigure);
-        readFailed(error);
+        readFailed(figures.listError);
         return;
     }
     if (tab == SalesTab) {
+        m_salesFigures = figures;
         showSalesView(profitViewChosen());
         return;
     }
-    QHash<QString, NameSums> sums;
-    if (readNameSums(m_data.shared, kindOf(tab), &sums, &error)) {
-        showNamedSums(tab, &sums);
-    } else {
-        showNamedSums(tab, nullptr);
-        readFailed(error);
-    }
+    showNamedSums(tab, figures.summed ? &figures.sums : nullptr);
+    if (!figures.summed)
+        readFailed(figures.sumError);
     grid.view()->setFocus();
 }
 
@@ -306,13 +326,14 @@ bool CashFlowWindow::profitViewChosen() const
     return m_profitView->isChecked();
 }
 
+// Switching between the two views of the sales tab shows the figures last read for it in the
+// other columns; the store is read again when the tab is chosen or the patrol finds a change.
 void CashFlowWindow::showSalesView(bool profit)
 {
     AdvancedGrid &grid = *m_grids.at(SalesTab);
     setColumns(grid, profit ? profitColumns() : namedTabColumns(SalesTab));
-    QHash<QString, NameSums> sums;
-    QString error;
-    const bool read = readNameSums(m_data.shared, SumKind::ApprovedSales, &sums, &error);
+    const bool read = m_salesFigures.summed;
+    const QHash<QString, NameSums> &sums = m_salesFigures.sums;
     if (!profit) {
         showNamedSums(SalesTab, read ? &sums : nullptr);
     } else if (!read) {
@@ -339,38 +360,57 @@ void CashFlowWindow::showSalesView(bool profit)
                   twoDecimalText(cost) + u"元  毛利润："_s + twoDecimalText(sales - cost) +
                   u"元"_s);
     }
-    if (!read)
-        readFailed(error);
+    if (!read && m_tabs->currentIndex() == SalesTab && !m_salesFigures.sumError.isEmpty())
+        readFailed(m_salesFigures.sumError);
     grid.view()->setFocus();
 }
 
-void CashFlowWindow::computeLivingExpenses()
+void CashFlowWindow::readOverview(bool withLivingExpenses, bool speakAfter)
 {
-    double total = 0;
-    QString error;
-    if (!readLivingExpenseTotal(m_data.shared, &total, &error)) {
+    const QString debtKeyword = m_session.printTexts.debtKeywords[0].trimmed();
+    m_overviewRead->start<OverviewFigures>(
+        [withLivingExpenses, debtKeyword](Database &database, OverviewFigures *figures, QString *) {
+            if (withLivingExpenses) {
+                figures->livingRead =
+                    readLivingExpenseTotal(database, &figures->livingTotal, &figures->livingError);
+            }
+            figures->fundsRead =
+                readFundsFigures(database, debtKeyword, &figures->funds, &figures->fundsError);
+            return true;
+        },
+        [this, withLivingExpenses, speakAfter](const OverviewFigures &figures) {
+            if (withLivingExpenses)
+                showLivingExpenses(figures);
+            showOverview(figures);
+            if (speakAfter && m_tabs->currentIndex() == OverviewTab)
+                speakTotal();
+        },
+        [this](const QString &error) { readFailed(error); });
+}
+
+void CashFlowWindow::showLivingExpenses(const OverviewFigures &figures)
+{
+    if (!figures.livingRead) {
         m_livingLabel->setText(u"开支金额："_s + unknownFigure);
-        readFailed(error);
+        readFailed(figures.livingError);
         return;
     }
-    const QString shown = plainNumberText(total);
+    const QString shown = plainNumberText(figures.livingTotal);
     m_livingLabel->setText(u"开支金额："_s + shown + u"元"_s);
     // The remaining cash subtracts the total as shown.
     m_livingExpenses = numberFromText(shown);
 }
 
-void CashFlowWindow::fillOverview()
+void CashFlowWindow::showOverview(const OverviewFigures &figures)
 {
     AdvancedGrid &grid = *m_grids.at(OverviewTab);
     grid.setRowCount(1);
     setColumns(grid, amountColumns(u"姓名"_s));
-    FundsFigures figures;
-    QString error;
-    const bool read = readFundsFigures(
-        m_data.shared, m_session.printTexts.debtKeywords[0].trimmed(), &figures, &error);
-    const double remaining = remainingCash(figures, m_livingExpenses);
-    const double values[] = {figures.remitted, figures.pendingPurchases, figures.approvedPurchases,
-                             figures.creditPurchases, remaining};
+    const bool read = figures.fundsRead;
+    const double remaining = remainingCash(figures.funds, m_livingExpenses);
+    const double values[] = {figures.funds.remitted, figures.funds.pendingPurchases,
+                             figures.funds.approvedPurchases, figures.funds.creditPurchases,
+                             remaining};
     QList<QList<GridCell>> rows;
     for (int i = 0; i < 5; ++i) {
         QList<GridCell> row(grid.columnCount());
@@ -389,13 +429,12 @@ void CashFlowWindow::fillOverview()
         m_focusSink->setFocus();
     }
     if (!read)
-        readFailed(error);
+        readFailed(figures.fundsError);
 }
 
 void CashFlowWindow::recomputeAfterExpenses()
 {
-    computeLivingExpenses();
-    fillOverview();
+    readOverview(true, false);
 }
 
 void CashFlowWindow::showTotal(const QString &text)

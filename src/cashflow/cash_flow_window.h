@@ -19,6 +19,7 @@ class QTimer;
 namespace cxycg {
 
 class AdvancedGrid;
+class BackgroundRead;
 struct DataComponents;
 class Prompter;
 class PurchaseChangeWatch;
@@ -46,8 +47,9 @@ public:
                    QWidget *parent = nullptr);
     ~CashFlowWindow() override;
 
-    // Fills the current tab again from the store.
-    void refill();
+    // Fills the current tab again from the store, read on the background worker; the window
+    // stays usable meanwhile. With speakAfter, the new total is spoken once it shows.
+    void refill(bool speakAfter = false);
     // One round of the patrol: when purchases were stored since the last round, the current
     // tab is filled again and its total spoken.
     void patrol();
@@ -67,11 +69,32 @@ protected:
 private:
     void buildControls();
     void tabChosen(int tab);
-    void fillNamedTab(int tab);
-    void fillProfitView();
+    // What a per-name tab shows, read at once; each part keeps the store's words when it failed,
+    // for the names still show when their sums could not be read.
+    struct NamedTabFigures {
+        bool listed = false;
+        QStringList names;
+        QString listError;
+        bool summed = false;
+        QHash<QString, NameSums> sums;
+        QString sumError;
+    };
+    // The overview's figures and, when asked for, the living expenses' total.
+    struct OverviewFigures {
+        bool livingRead = false;
+        double livingTotal = 0;
+        QString livingError;
+        bool fundsRead = false;
+        FundsFigures funds;
+        QString fundsError;
+    };
+
+    void readNamedTab(int tab, bool speakAfter);
+    void showNamedTab(int tab, const NamedTabFigures &figures);
     void showSalesView(bool profit);
-    void fillOverview();
-    void computeLivingExpenses();
+    void readOverview(bool withLivingExpenses, bool speakAfter);
+    void showLivingExpenses(const OverviewFigures &figures);
+    void showOverview(const OverviewFigures &figures);
     void listNames(int tab, const QStringList &names);
     void showNamedSums(int tab, const QHash<QString, NameSums> *sums);
     void showTotal(const QString &text);
@@ -85,6 +108,10 @@ private:
     CashFlowLink &m_link;
     std::function<void(QWidget *)> m_openLivingExpenses;
     PurchaseChangeWatch *m_watch = nullptr;
+    BackgroundRead *m_tabRead = nullptr;      // the per-name tabs
+    BackgroundRead *m_overviewRead = nullptr; // the overview and the living expenses' total
+    // The sales tab's figures as last read, which both of its views show.
+    NamedTabFigures m_salesFigures;
     double m_grandTotal = 0;
     // The living expenses' total as last shown, which the overview subtracts.
     double m_livingExpenses = 0;

@@ -1,3 +1,4 @@
+#include "background_reads.h"
 #include "cashflow/cash_flow_window.h"
 #include "collection/grid_report.h"
 #include "data/purchase_change.h"
@@ -45,7 +46,27 @@ struct Workstation {
         }
         return texts;
     }
-    void choose(int tab) { control<QTabWidget>(&window, u"高级选择夹1"_s)->setCurrentIndex(tab); }
+    // Each waits, as a person would, for what the window reads in the background to show.
+    void choose(int tab)
+    {
+        control<QTabWidget>(&window, u"高级选择夹1"_s)->setCurrentIndex(tab);
+        waitForBackgroundReads(&window);
+    }
+    void patrol()
+    {
+        window.patrol();
+        waitForBackgroundReads(&window);
+    }
+    void chooseProfitView()
+    {
+        QTest::mouseClick(control<QRadioButton>(&window, u"单选框2"_s), Qt::LeftButton);
+        waitForBackgroundReads(&window);
+    }
+    void expensesChanged()
+    {
+        link.expensesChanged();
+        waitForBackgroundReads(&window);
+    }
 
     RecordingSpeaker speaker;
     CashFlowLink link;
@@ -83,6 +104,7 @@ public:
     {
         auto workstation = std::make_unique<Workstation>(session, data, prompter);
         showWindow(&workstation->window);
+        waitForBackgroundReads(&workstation->window);
         return workstation;
     }
 };
@@ -113,7 +135,7 @@ private slots:
 
         station->choose(CashFlowWindow::SalesTab);
         QCOMPARE(station->rows(CashFlowWindow::SalesTab).at(1), u"1|甲|￥：100.00元|壹佰元整"_s);
-        QTest::mouseClick(control<QRadioButton>(&station->window, u"单选框2"_s), Qt::LeftButton);
+        station->chooseProfitView();
         QCOMPARE(station->rows(CashFlowWindow::SalesTab),
                  (QStringList{u"序号|工地仓名称|销售金额|成本金额|毛利润|利润率"_s,
                               u"1|甲|￥：100.00元|￥：40.00元|￥：60.00元|60.00%"_s,
@@ -149,16 +171,16 @@ private slots:
         const auto first = fixture.open();
         const auto second = fixture.open();
         second->choose(CashFlowWindow::RemittanceTab);
-        first->window.patrol();
-        second->window.patrol();
+        first->patrol();
+        second->patrol();
         QVERIFY(first->speaker.said.isEmpty());
         QVERIFY(second->speaker.said.isEmpty());
 
         fixture.storeAndAnnounce(u"100"_s);
-        first->window.patrol();
-        second->window.patrol();
-        first->window.patrol();
-        second->window.patrol();
+        first->patrol();
+        second->patrol();
+        first->patrol();
+        second->patrol();
         QCOMPARE(first->speaker.said, QStringList{u"采购支出(未对账)总金额￥：116.50元"_s});
         QCOMPARE(second->speaker.said, QStringList{u"总汇款金额￥：500.00元"_s});
         QCOMPARE(first->rows(CashFlowWindow::PendingTab).at(1),
@@ -166,7 +188,7 @@ private slots:
 
         SettingsFile settings = SettingsFile::inRunDirectory(fixture.session.runDirectory);
         settings.write(u"自动巡查"_s, u"位置"_s, u"0"_s);
-        first->window.patrol();
+        first->patrol();
         QCOMPARE(first->speaker.said.size(), 1);
     }
 
@@ -176,9 +198,9 @@ private slots:
         CashFlowFixture fixture;
         const auto station = fixture.open();
         station->choose(CashFlowWindow::SalesTab);
-        QTest::mouseClick(control<QRadioButton>(&station->window, u"单选框2"_s), Qt::LeftButton);
+        station->chooseProfitView();
         fixture.storeAndAnnounce(u"1"_s);
-        station->window.patrol();
+        station->patrol();
         QCOMPARE(station->rows(CashFlowWindow::SalesTab).at(0),
                  u"序号|工地仓名称|销售金额|成本金额|毛利润|利润率"_s);
         QCOMPARE(station->speaker.said,
@@ -203,15 +225,16 @@ private slots:
         QVERIFY(otherData.shared.open(fixture.store.config()));
         Workstation there(otherSession, otherData, fixture.prompter);
         showWindow(&there.window);
+        waitForBackgroundReads(&there.window);
 
         fixture.storeAndAnnounce(u"4.5"_s);
-        QTRY_COMPARE_WITH_TIMEOUT((there.window.patrol(), there.speaker.said.size()), 1, 5000);
-        here->window.patrol();
+        QTRY_COMPARE_WITH_TIMEOUT((there.patrol(), there.speaker.said.size()), 1, 5000);
+        here->patrol();
         QCOMPARE(here->speaker.said, QStringList{u"采购支出(未对账)总金额￥：20.00元"_s});
         QCOMPARE(there.speaker.said, QStringList{u"采购支出(未对账)总金额￥：20.00元"_s});
         QTest::qWait(200);
-        here->window.patrol();
-        there.window.patrol();
+        here->patrol();
+        there.patrol();
         QCOMPARE(here->speaker.said.size(), 1);
         QCOMPARE(there.speaker.said.size(), 1);
     }
@@ -223,13 +246,13 @@ private slots:
         CashFlowFixture fixture;
         const auto station = fixture.open();
         fixture.insert(LedgerTable::LivingExpenses, {u"生活开支现金"_s}, {u"7.5"_s});
-        station->link.expensesChanged();
+        station->expensesChanged();
         QCOMPARE(station->total(), u"￥：15.50元"_s);
         QCOMPARE(station->rows(CashFlowWindow::OverviewTab).at(5),
                  u"5|剩余现金【卡余额】|￥：424.50元|肆佰贰拾肆元伍角整"_s);
         station->choose(CashFlowWindow::OverviewTab);
         fixture.insert(LedgerTable::LivingExpenses, {u"生活开支现金"_s}, {u"4.5"_s});
-        station->link.expensesChanged();
+        station->expensesChanged();
         QCOMPARE(control<QLabel>(&station->window, u"标签_私人开支金额"_s)->text(),
                  u"开支金额：24.5元"_s);
         QCOMPARE(station->total(), u"￥：420.00元"_s);
