@@ -1,5 +1,6 @@
 #include "preview/approval_preview_window.h"
 
+#include "data/background_read.h"
 #include "data/data_components.h"
 #include "data/session.h"
 #include "exchange/list_export.h"
@@ -107,6 +108,8 @@ ApprovalPreviewWindow::ApprovalPreviewWindow(Session &session, DataComponents &d
     m_model = new PreviewListModel(m_data.shared, PreviewTemplate::None, this);
     buildControls();
     m_printDate->setText(printDateText(QDate::currentDate()));
+    m_sitesRead = new BackgroundRead(m_data.background, this);
+    m_listsRead = new BackgroundRead(m_data.background, this);
     fillSites();
     fillFilterLists();
 }
@@ -294,24 +297,43 @@ void ApprovalPreviewWindow::buildControls()
     setAutoFillBackground(true);
 }
 
+// The sites and the filter lists are read on the background worker: on a big ledger each takes
+// a store's while, and the window answers the keys and the mouse meanwhile.
 void ApprovalPreviewWindow::fillSites()
 {
-    QStringList sites;
-    QString error;
-    if (!readPreviewSites(m_data.shared, &sites, &error))
-        showReadFailure(m_prompter, this, error);
-    m_site->clear();
-    m_site->addItems(sites);
-    m_site->setCurrentIndex(-1);
+    m_sitesRead->start<QStringList>(
+        readPreviewSites,
+        [this](const QStringList &sites) {
+            m_site->clear();
+            m_site->addItems(sites);
+            m_site->setCurrentIndex(-1);
+        },
+        [this](const QString &error) {
+            m_site->clear();
+            showReadFailure(m_prompter, this, error);
+        });
 }
 
 void ApprovalPreviewWindow::fillFilterLists()
 {
-    PreviewFilterLists lists;
+    // Another site's values are never offered: the lists stand empty until this site's come.
+    const PreviewFilterLists none;
+    showFilterLists(none);
     const QString site = m_site->currentText();
-    QString error;
-    if (!site.isEmpty() && !readPreviewFilterLists(m_data.shared, site, &lists, &error))
-        showReadFailure(m_prompter, this, error);
+    if (site.isEmpty()) {
+        m_listsRead->cancel();
+        return;
+    }
+    m_listsRead->start<PreviewFilterLists>(
+        [site](Database &database, PreviewFilterLists *lists, QString *error) {
+            return readPreviewFilterLists(database, site, lists, error);
+        },
+        [this](const PreviewFilterLists &lists) { showFilterLists(lists); },
+        [this](const QString &error) { showReadFailure(m_prompter, this, error); });
+}
+
+void ApprovalPreviewWindow::showFilterLists(const PreviewFilterLists &lists)
+{
     refill(m_deliveryNumbers, lists.deliveryNumbers);
     refill(m_goodsNames, lists.goodsNames);
     refill(m_paymentRemarks, lists.paymentRemarks);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "preview/payment_signing.h"
+#include "preview/preview_query.h"
 #include "preview/preview_templates.h"
 
 #include <QTimer>
@@ -19,6 +20,7 @@ class QToolButton;
 
 namespace cxycg {
 
+class BackgroundRead;
 struct DataComponents;
 class PreviewListModel;
 class Prompter;
@@ -69,6 +71,7 @@ private:
     void buildMenus();
     void fillSites();
     void fillFilterLists();
+    void showFilterLists(const PreviewFilterLists &lists);
     void chooseSite();
     void assetTicked(QCheckBox *ticked, QCheckBox *other, bool nowTicked);
     // Makes a new list in the chosen template's columns.
@@ -89,6 +92,8 @@ private:
     QTimer m_rerun;
 
     PreviewListModel *m_model = nullptr;
+    BackgroundRead *m_sitesRead = nullptr;
+    BackgroundRead *m_listsRead = nullptr;
     QComboBox *m_site = nullptr;
     QComboBox *m_paymentRemarks = nullptr;
     QLineEdit *m_paymentRemark = nullptr;

@@ -1,3 +1,4 @@
+#include "background_reads.h"
 #include "data/text_forms.h"
 #include "preview/approval_preview_window.h"
 #include "preview/preview_list_model.h"
@@ -57,6 +58,7 @@ public:
         window = std::make_unique<ApprovalPreviewWindow>(session, data, prompter, sound);
         window->resize(1300, 700);
         showWindow(window.get());
+        waitForBackgroundReads(window.get());
     }
 
     template <typename Control> Control *find(const QString &name)
@@ -64,7 +66,11 @@ public:
         return control<Control>(window.get(), name);
     }
 
-    void chooseSite(const QString &site) { chooseEntry(find<QComboBox>(u"组合框_项目"_s), site); }
+    void chooseSite(const QString &site)
+    {
+        chooseEntry(find<QComboBox>(u"组合框_项目"_s), site);
+        waitForBackgroundReads(window.get());
+    }
 
     void click(const QString &name)
     {
