@@ -19,7 +19,80 @@ QString quotedColumn(LineColumn column)
     return SqlDialect::quoted(lineColumnName(column));
 }
 
+// The condition of a query and its values, after " WHERE ".
+QString queryCondition(const LedgerQuery &query, const SqlDialect &dialect, QVariantList *values)
+{
+    QStringList conditions;
+    const QString site = quotedColumn(LineColumn::Site);
+    if (query.site.isEmpty()) {
+        conditions << u"(%1 IS NULL OR %1 = '')"_s.arg(site);
+    } else {
+        conditions << site + u" = ?"_s;
+        *values << query.site;
+    }
+    const QString day = quotedColumn(LineColumn::StockInDate);
+    if (query.from) {
+        conditions << day + u" >= ?"_s;
+        *values << storedDate(QDateTime(*query.from, QTime(0, 0)));
+    }
+    if (query.until) {
+        conditions << day + u" < ?"_s;
+        *values << storedDate(QDateTime(*query.until, QTime(0, 0)));
+    }
+    const auto equals = [&](const std::optional<QString> &text, LineColumn column) {
+        if (text) {
+            conditions << quotedColumn(column) + u" = ?"_s;
+            *values << *text;
+        }
+    };
+    equals(query.deliveryNumber, LineColumn::DeliveryNumber);
+    equals(query.approval, LineColumn::Approval);
+    equals(query.paymentRemark, LineColumn::PaymentRemark);
+    equals(query.asset, LineColumn::Asset);
+    const auto contains = [&](const std::optional<QString> &text, LineColumn column) {
+        // Nothing to look for filters nothing.
+        if (text && !text->isEmpty()) {
+            conditions << dialect.containsCondition(quotedColumn(column));
+            *values << *text;
+        }
+    };
+    contains(query.remarkContains, LineColumn::Remark);
+    contains(query.goodsNameContains, LineColumn::GoodsName);
+    return conditions.join(u" AND "_s);
+}
+
 } // namespace
+
+bool readLedgerListing(Database &database, const LedgerQuery &query, const LineColumns &summed,
+                       LedgerListing *listing, QString *error)
+{
+    QVariantList values;
+    const QString table = SqlDialect::quoted(tableName(query.table));
+    const QString where = u" WHERE "_s + queryCondition(query, database.dialect(), &values);
+    QSqlQuery ids(database.connection());
+    ids.setForwardOnly(true);
+    listing->rows = LedgerRows{query.table, {}};
+    listing->totals.clear();
+    if (!run(ids, u"SELECT \"ID\" FROM "_s + table + where + u" ORDER BY \"ID\""_s, values)) {
+        *error = errorText(ids.lastError());
+        return false;
+    }
+    while (ids.next())
+        listing->rows.ids.append(ids.value(0).toLongLong());
+    QSqlQuery sum(database.connection());
+    sum.setForwardOnly(true);
+    QStringList sums;
+    for (LineColumn column : summed)
+        sums << u"SUM(num(%1))"_s.arg(quotedColumn(column));
+    if (!run(sum, u"SELECT "_s + sums.join(u", "_s) + u" FROM "_s + table + where, values) ||
+        !sum.next()) {
+        *error = errorText(sum.lastError());
+        return false;
+    }
+    for (int at = 0; at < summed.size(); ++at)
+        listing->totals << sum.value(at).toDouble();
+    return true;
+}
 
 LedgerListModel::LedgerListModel(Database &database, QList<LedgerListColumn> columns,
                                  QObject *parent)
@@ -32,79 +105,29 @@ LedgerListModel::LedgerListModel(Database &database, QList<LedgerListColumn> col
     }
 }
 
-QString LedgerListModel::condition(QVariantList *values) const
+bool LedgerListModel::load(const LedgerQuery &query, QString *error)
 {
-    QStringList conditions;
-    const QString site = quotedColumn(LineColumn::Site);
-    if (m_query.site.isEmpty()) {
-        conditions << u"(%1 IS NULL OR %1 = '')"_s.arg(site);
-    } else {
-        conditions << site + u" = ?"_s;
-        *values << m_query.site;
+    LedgerListing listing;
+    if (!readLedgerListing(m_database, query, m_summed, &listing, error)) {
+        beginResetModel();
+        m_query = query;
+        forgetRows();
+        endResetModel();
+        return false;
     }
-    const QString day = quotedColumn(LineColumn::StockInDate);
-    if (m_query.from) {
-        conditions << day + u" >= ?"_s;
-        *values << storedDate(QDateTime(*m_query.from, QTime(0, 0)));
-    }
-    if (m_query.until) {
-        conditions << day + u" < ?"_s;
-        *values << storedDate(QDateTime(*m_query.until, QTime(0, 0)));
-    }
-    const auto equals = [&](const std::optional<QString> &text, LineColumn column) {
-        if (text) {
-            conditions << quotedColumn(column) + u" = ?"_s;
-            *values << *text;
-        }
-    };
-    equals(m_query.deliveryNumber, LineColumn::DeliveryNumber);
-    equals(m_query.approval, LineColumn::Approval);
-    equals(m_query.paymentRemark, LineColumn::PaymentRemark);
-    equals(m_query.asset, LineColumn::Asset);
-    const SqlDialect &dialect = m_database.dialect();
-    const auto contains = [&](const std::optional<QString> &text, LineColumn column) {
-        // Nothing to look for filters nothing.
-        if (text && !text->isEmpty()) {
-            conditions << dialect.containsCondition(quotedColumn(column));
-            *values << *text;
-        }
-    };
-    contains(m_query.remarkContains, LineColumn::Remark);
-    contains(m_query.goodsNameContains, LineColumn::GoodsName);
-    return conditions.join(u" AND "_s);
+    showListing(query, std::move(listing));
+    return true;
 }
 
-bool LedgerListModel::load(const LedgerQuery &query, QString *error)
+void LedgerListModel::showListing(const LedgerQuery &query, LedgerListing listing)
 {
     beginResetModel();
     m_query = query;
     forgetRows();
-    QVariantList values;
-    const QString table = SqlDialect::quoted(tableName(query.table));
-    const QString where = u" WHERE "_s + condition(&values);
-    QSqlQuery ids(m_database.connection());
-    ids.setForwardOnly(true);
-    LedgerRows rows{query.table, {}};
-    bool read = run(ids, u"SELECT \"ID\" FROM "_s + table + where + u" ORDER BY \"ID\""_s, values);
-    while (read && ids.next())
-        rows.ids.append(ids.value(0).toLongLong());
-    QSqlQuery sum(m_database.connection());
-    QStringList sums;
-    for (LineColumn column : std::as_const(m_summed))
-        sums << u"SUM(num(%1))"_s.arg(quotedColumn(column));
-    read = read &&
-           run(sum, u"SELECT "_s + sums.join(u", "_s) + u" FROM "_s + table + where, values) &&
-           sum.next();
-    if (read) {
-        for (int at = 0; at < m_summed.size(); ++at)
-            m_totals << sum.value(at).toDouble();
-        m_rowCount = rows.ids.size();
-        m_parts << std::move(rows);
-    } else {
-        *error = errorText(ids.lastError().isValid() ? ids.lastError() : sum.lastError());
-    }
+    m_totals = std::move(listing.totals);
+    m_rowCount = listing.rows.ids.size();
+    m_parts << std::move(listing.rows);
     endResetModel();
-    return read;
 }
 
 void LedgerListModel::show(const QList<LedgerRows> &parts)

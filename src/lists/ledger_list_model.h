@@ -47,6 +47,17 @@ struct LedgerRows {
     QList<qint64> ids;
 };
 
+// What loading a query finds: its lines' IDs in table order and the totals of the summed columns.
+struct LedgerListing {
+    LedgerRows rows;
+    QList<double> totals;
+};
+
+// Reads a query's listing on any connection: the list's own, or the background worker's for a
+// window that stays usable while a big site's lines are found. False with the store's words.
+bool readLedgerListing(Database &database, const LedgerQuery &query, const LineColumns &summed,
+                       LedgerListing *listing, QString *error);
+
 // The lines of a query as a list a view shows, however many there are: loading reads only the
 // lines' IDs in table order (one statement) and the total of one column (one SUM over the same
 // condition); the rows a view shows are read by ID a page at a time when it asks for them, and
@@ -66,6 +77,8 @@ public:
     // Runs the query: its IDs and the total of the summed column (read by the number-from-text
     // rule). False with the store's words when it fails; the list is then empty.
     bool load(const LedgerQuery &query, QString *error);
+    // Shows the listing of a query read elsewhere, as load() would have.
+    void showListing(const LedgerQuery &query, LedgerListing listing);
     // Shows the given rows, in the given order, instead of a query's; the total is 0.
     void show(const QList<LedgerRows> &parts);
     // Adds rows at the end, as a search finds them.
@@ -75,6 +88,7 @@ public:
     // The column whose numbers load() adds up, or several, added up in the same statement.
     void setSummedColumn(LineColumn column) { m_summed = {column}; }
     void setSummedColumns(const LineColumns &columns) { m_summed = columns; }
+    const LineColumns &summedColumns() const { return m_summed; }
     // The total of the summed column of that place; 0 before a load and after a failed one.
     double total(int index = 0) const { return m_totals.value(index); }
 
@@ -106,8 +120,6 @@ public:
     QString text(int row, int column) const override;
 
 private:
-    // The condition of the query and its values, after " WHERE ".
-    QString condition(QVariantList *values) const;
     const QList<PurchaseLine> *page(int index) const;
     // The line of a row where its page is kept: valid until another page is read. Each cell of a
     // screen reads it, so it is not copied for each.

@@ -1,5 +1,6 @@
 #include "sales/sales_table_window.h"
 
+#include "data/background_read.h"
 #include "data/data_components.h"
 #include "data/database.h"
 #include "data/session.h"
@@ -84,6 +85,8 @@ SalesTableWindow::SalesTableWindow(Session &session, DataComponents &data, Promp
 {
     setObjectName(u"出入库"_s);
     m_model = new LedgerListModel(m_data.shared, salesTableColumns(), this);
+    m_listRead = new BackgroundRead(m_data.background, this);
+    m_remarksRead = new BackgroundRead(m_data.background, this);
     buildControls();
     const QDate today = QDate::currentDate();
     m_start->setValue(QDateTime(QDate(today.year(), today.month(), 1), QTime(0, 0)));
@@ -253,16 +256,30 @@ LedgerTable SalesTableWindow::listedTable() const
 
 void SalesTableWindow::fillRemarks()
 {
-    const QString kept = m_remark->text();
+    // Another site's remarks are never offered: the list stands empty until this site's come.
+    const QString typed = m_remark->text();
     m_remarks->clear();
-    QStringList remarks;
-    if (!distinctValues(m_data.shared, listedTable(), lineColumnName(LineColumn::Remark),
-                        {{lineColumnName(LineColumn::Site), m_project->currentText()}}, &remarks)) {
-        showReadFailure(m_prompter, this, m_data.shared.lastError());
-    }
-    m_remarks->addItems(remarks);
-    m_remarks->setCurrentIndex(-1);
-    m_remark->setText(kept);
+    m_remark->setText(typed);
+    const LedgerTable table = listedTable();
+    const QString site = m_project->currentText();
+    m_remarksRead->start<QStringList>(
+        [table, site](Database &database, QStringList *remarks, QString *error) {
+            if (distinctValues(database, table, lineColumnName(LineColumn::Remark),
+                               {{lineColumnName(LineColumn::Site), site}}, remarks)) {
+                return true;
+            }
+            *error = database.lastError();
+            return false;
+        },
+        [this](const QStringList &remarks) {
+            // What was typed into the remark box meanwhile stays.
+            const QString kept = m_remark->text();
+            m_remarks->clear();
+            m_remarks->addItems(remarks);
+            m_remarks->setCurrentIndex(-1);
+            m_remark->setText(kept);
+        },
+        [this](const QString &error) { showReadFailure(m_prompter, this, error); });
 }
 
 void SalesTableWindow::chooseProject()
@@ -360,13 +377,30 @@ void SalesTableWindow::runQuery(QueryMode mode)
     fill(query);
 }
 
+// The lines are found on the background worker: a big site's history takes the store a while,
+// and the window answers the keys meanwhile. A newer query drops the one still under way.
 void SalesTableWindow::fill(const LedgerQuery &query)
 {
-    QString error;
-    if (!m_model->load(query, &error)) {
-        m_prompter.message(this, u"打开失败"_s, {}, PromptIcon::Critical);
-        return;
-    }
+    const LineColumns summed = m_model->summedColumns();
+    setCursor(Qt::BusyCursor);
+    m_listRead->start<LedgerListing>(
+        [query, summed](Database &database, LedgerListing *listing, QString *error) {
+            return readLedgerListing(database, query, summed, listing, error);
+        },
+        [this, query](const LedgerListing &listing) {
+            unsetCursor();
+            m_model->showListing(query, listing);
+            showFilled();
+        },
+        [this](const QString &) {
+            unsetCursor();
+            m_model->clear();
+            m_prompter.message(this, u"打开失败"_s, {}, PromptIcon::Critical);
+        });
+}
+
+void SalesTableWindow::showFilled()
+{
     if (m_model->rowCount() > longList) {
         // The first screen of a long list is read while the picture turns.
         ++m_pictureShown;

@@ -16,6 +16,7 @@ class QTableView;
 
 namespace cxycg {
 
+class BackgroundRead;
 struct DataComponents;
 class DateBox;
 class LedgerListModel;
@@ -79,6 +80,7 @@ private:
     void runQuery(QueryMode mode);
     void addFilters(QueryMode mode, LedgerQuery *query);
     void fill(const LedgerQuery &query);
+    void showFilled();
     LedgerTable listedTable() const;
     // The row the user chose with the keyboard or the mouse; -1 for none.
     int selectedRow() const;
@@ -94,6 +96,8 @@ private:
     QueryMode m_mode = QueryMode::None;
     int m_pictureShown = 0;
     LedgerListModel *m_model = nullptr;
+    BackgroundRead *m_listRead = nullptr;    // the lines a query finds
+    BackgroundRead *m_remarksRead = nullptr; // the site's remarks for the drop-down list
     DateBox *m_start = nullptr;
     DateBox *m_end = nullptr;
     DateBox *m_day = nullptr;

@@ -1,3 +1,4 @@
+#include "background_reads.h"
 #include "lists/ledger_list_model.h"
 #include "printing/report_preview.h"
 #include "purchasing/purchase_entry_window.h"
@@ -67,6 +68,7 @@ public:
                                                     hooks);
         window->resize(1200, 700);
         showWindow(window.get());
+        waitForBackgroundReads(window.get());
     }
 
     template <typename Control> Control *find(const QString &name)
@@ -74,7 +76,17 @@ public:
         return control<Control>(window.get(), name);
     }
 
-    void chooseSite(const QString &site) { chooseEntry(find<QComboBox>(u"组合框_项目"_s), site); }
+    // Each waits, as a person would, for what the window reads in the background to show.
+    void chooseSite(const QString &site)
+    {
+        chooseEntry(find<QComboBox>(u"组合框_项目"_s), site);
+        waitForBackgroundReads(window.get());
+    }
+    void press(const QString &button)
+    {
+        QTest::mouseClick(find<QAbstractButton>(button), Qt::LeftButton);
+        waitForBackgroundReads(window.get());
+    }
 
     QStringList goods()
     {
@@ -138,16 +150,16 @@ void SalesTableWindowTest::queriesByDayMonthAndHistory()
     QVERIFY(driver.goods().contains(u"今天的"_s));
     QVERIFY(!driver.goods().contains(u"去年的"_s));
 
-    driver.find<QPushButton>(u"按钮_查月份"_s)->click();
+    driver.press(u"按钮_查月份"_s);
     QCOMPARE(driver.window->queryMode(), SalesTableWindow::QueryMode::Month);
     QVERIFY(driver.goods().contains(u"本月的"_s));
     QVERIFY(!driver.goods().contains(u"去年的"_s));
 
-    driver.find<QPushButton>(u"按钮_查历史记录"_s)->click();
+    driver.press(u"按钮_查历史记录"_s);
     QCOMPARE(driver.goods().size(), 3);
     QCOMPARE(driver.status, u"金额：7.00     大写：柒元整"_s);
 
-    QTest::mouseClick(driver.find<QRadioButton>(u"单选框_已审批模式"_s), Qt::LeftButton);
+    driver.press(u"单选框_已审批模式"_s);
     QCOMPARE(driver.goods(), QStringList{u"已审批的"_s});
 }
 
@@ -171,7 +183,7 @@ void SalesTableWindowTest::deliveryNumberFilterGetsItsPrefix()
     driver.chooseSite(u"一号库"_s);
     typeText(driver.find<QLineEdit>(u"编辑框_CD"_s), typed);
 
-    driver.find<QPushButton>(u"按钮_查历史记录"_s)->click();
+    driver.press(u"按钮_查历史记录"_s);
 
     QCOMPARE(driver.find<QLineEdit>(u"编辑框_CD"_s)->text(), written);
     QCOMPARE(driver.goods(), QStringList{written == u"CDcd1"_s ? u"乙"_s : u"甲"_s});
@@ -182,7 +194,7 @@ void SalesTableWindowTest::emptyResultAndANonNumberAmount()
     SalesDriver driver;
     driver.open();
     driver.chooseSite(u"二号库"_s);
-    driver.find<QPushButton>(u"按钮_查历史记录"_s)->click();
+    driver.press(u"按钮_查历史记录"_s);
     QCOMPARE(driver.window->list().rowCount(), 0);
     QCOMPARE(driver.status, u"金额：0.00     大写：零"_s);
 
@@ -224,12 +236,14 @@ void SalesTableWindowTest::deleteOfTheSelectedLine()
     driver.chooseSite(u"一号库"_s);
 
     driver.window->deleteSelected();
+    waitForBackgroundReads(driver.window.get());
     QCOMPARE(driver.prompter.texts(PromptKind::Balloon).last(),
              u"该表未选择!请选择有内容的删除项!！"_s);
 
     driver.selectWithKeys(1);
     driver.prompter.answerQuestion(true);
     driver.window->deleteSelected();
+    waitForBackgroundReads(driver.window.get());
     QCOMPARE(driver.prompter.texts(PromptKind::Question).last(),
              u"真的删除【乙】记录吗？\r\nCD编号：%1\r\nCD单号：CD9"_s.arg(second));
     QCOMPARE(driver.goods(), QStringList{u"甲"_s});
@@ -240,12 +254,14 @@ void SalesTableWindowTest::deleteOfTheSelectedLine()
     QVERIFY(driver.data.shared.execute(u"UPDATE \"采购出入库\" SET \"商品名称\" = '丙'"_s));
     driver.prompter.answerQuestion(true);
     driver.window->deleteSelected();
+    waitForBackgroundReads(driver.window.get());
     QCOMPARE(driver.prompter.texts(PromptKind::Balloon).last(), u"删除失败!"_s);
     QCOMPARE(driver.rows(pending, {u"商品名称"_s}), QStringList{u"丙"_s});
 
-    QTest::mouseClick(driver.find<QRadioButton>(u"单选框_已审批模式"_s), Qt::LeftButton);
+    driver.press(u"单选框_已审批模式"_s);
     driver.selectWithKeys(0);
     driver.window->deleteSelected();
+    waitForBackgroundReads(driver.window.get());
     QCOMPARE(driver.prompter.texts(PromptKind::Balloon).last(), u"警告;已审批过订单无法删除记录"_s);
     QCOMPARE(driver.rows(approved, {u"商品名称"_s}), QStringList{u"已审批"_s});
 }
@@ -268,7 +284,7 @@ void SalesTableWindowTest::correctionOfTheSelectedLine()
     driver.open();
     driver.chooseSite(u"一号库"_s);
     if (approvedMode)
-        QTest::mouseClick(driver.find<QRadioButton>(u"单选框_已审批模式"_s), Qt::LeftButton);
+        driver.press(u"单选框_已审批模式"_s);
 
     driver.selectWithKeys(1);
     driver.window->correctSelected();
@@ -277,7 +293,7 @@ void SalesTableWindowTest::correctionOfTheSelectedLine()
     QCOMPARE(driver.corrections.first().id, second);
     QCOMPARE(driver.corrections.first().table, table);
     QCOMPARE(driver.corrections.first().site, u"一号库"_s);
-    driver.find<QPushButton>(u"按钮_录单"_s)->click();
+    driver.press(u"按钮_录单"_s);
     QCOMPARE(driver.entries, QStringList{u"一号库"_s});
 }
 
@@ -288,13 +304,15 @@ void SalesTableWindowTest::refreshSelectsTheSiteWithoutAQuery()
     SalesDriver driver;
     driver.open();
     driver.chooseSite(u"二号库"_s);
-    driver.find<QPushButton>(u"按钮_查历史记录"_s)->click();
+    driver.press(u"按钮_查历史记录"_s);
     driver.line(pending, QDate::currentDate().addYears(-2), u"新录的"_s, u"1"_s, u"备注=补"_s);
 
     driver.window->selectProject(u"一号库"_s);
+    waitForBackgroundReads(driver.window.get());
     QCOMPARE(driver.window->queryMode(), SalesTableWindow::QueryMode::History);
     QCOMPARE(driver.find<QComboBox>(u"组合框_备注"_s)->count(), 1);
     driver.window->rerunLastQuery();
+    waitForBackgroundReads(driver.window.get());
     QCOMPARE(driver.goods(), QStringList{u"新录的"_s});
 }
 
@@ -324,7 +342,7 @@ void SalesTableWindowTest::exportWritesEveryRow()
     const QString file = driver.store.directory() + u"/Excel/送货单.xlsx"_s;
     driver.prompter.answerFileName(file);
 
-    driver.find<QPushButton>(u"按钮_导出"_s)->click();
+    driver.press(u"按钮_导出"_s);
 
     QVERIFY(driver.prompter.texts(PromptKind::Message).isEmpty());
     QVERIFY(QFile::exists(file));
