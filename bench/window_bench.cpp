@@ -23,6 +23,7 @@
 #include "approval/approval_window.h"
 #include "approval/split_store.h"
 #include "bench_support.h"
+#include "event_loop_meter.h"
 #include "data/data_components.h"
 #include "data/database_backup.h"
 #include "data/schema.h"
@@ -66,65 +67,11 @@ public:
     void play(SoundCue) override {}
 };
 
-struct StepFigures {
-    double firstScreenMs = -1;
-    double settledMs = -1;
-    double worstStallMs = 0;
-};
-
-// Runs a step from the event loop and watches the loop until the step has settled.
-StepFigures runStep(const std::function<void()> &step, const std::function<bool()> &shown,
-                    const std::function<void()> &paint, const std::function<bool()> &settled)
-{
-    constexpr int meterMs = 2;
-    StepFigures figures;
-    QElapsedTimer clock;
-    QEventLoop loop;
-    QTimer meter;
-    meter.setInterval(meterMs);
-    qint64 lastTick = 0;
-    QObject::connect(&meter, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        figures.worstStallMs = std::max(figures.worstStallMs, (now - lastTick) / 1e6 - meterMs);
-        lastTick = now;
-    });
-    QTimer watch;
-    watch.setInterval(1);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (figures.firstScreenMs < 0 && shown()) {
-            paint();
-            figures.firstScreenMs = clock.nsecsElapsed() / 1e6;
-        }
-        if (figures.firstScreenMs >= 0 && settled()) {
-            figures.settledMs = clock.nsecsElapsed() / 1e6;
-            loop.quit();
-        }
-        if (clock.elapsed() > 120000)
-            fail(QStringLiteral("a step did not settle within two minutes"));
-    });
-    QTimer::singleShot(0, [&] {
-        clock.start();
-        meter.start();
-        watch.start();
-        step();
-    });
-    loop.exec();
-    return figures;
-}
-
 void choose(QWidget *window, const QString &listName, const QString &entry)
 {
     auto *list = window->findChild<QComboBox *>(listName);
     list->setCurrentIndex(list->findText(entry));
     emit list->activated(list->currentIndex());
-}
-
-double timed(const std::function<void()> &step)
-{
-    QElapsedTimer timer;
-    timer.start();
-    step();
-    return elapsedMs(timer);
 }
 
 // The IDs the goods search finds, read without the window.
@@ -322,11 +269,6 @@ double medianOnCopies(const QString &runDirectory, const QString &directory,
     }
     std::sort(times.begin(), times.end());
     return times.at(times.size() / 2);
-}
-
-QString ratioText(double ms, double floorMs)
-{
-    return floorMs > 0 ? QString::number(ms / floorMs, 'f', 2) + u"x"_qs : u"-"_qs;
 }
 
 } // namespace
