@@ -22,7 +22,7 @@ struct StepFigures {
 
 // Runs a step from the event loop and watches the loop until the step has settled.
 inline StepFigures runStep(const std::function<void()> &step, const std::function<bool()> &shown,
-                    const std::function<void()> &paint, const std::function<bool()> &settled)
+                           const std::function<void()> &paint, const std::function<bool()> &settled)
 {
     constexpr int meterMs = 2;
     StepFigures figures;

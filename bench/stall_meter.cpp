@@ -180,8 +180,7 @@ int main(int argc, char *argv[])
             {{u"SELECT \"仓库名称\", \"出款编号\", MIN(\"ID\"), SUM(num(\"销售金额\")), "
               "SUM(num(\"采购金额\")), SUM(CASE WHEN \"变更资产\" = '固定资产' THEN "
               "num(\"采购金额\") END), MIN(\"回款情况\" = '已收款') FROM "_s +
-                  approved +
-                  u" WHERE \"出款编号\" <> '' GROUP BY \"仓库名称\", \"出款编号\""_s,
+                  approved + u" WHERE \"出款编号\" <> '' GROUP BY \"仓库名称\", \"出款编号\""_s,
               {}}}};
         actions << Action{
             u"送货预览 choose a site"_s,
@@ -200,7 +199,9 @@ int main(int argc, char *argv[])
               {approvedSite}}}};
         const auto cashFlowTab = [&](int tab, const QString &name,
                                      QList<std::pair<QString, QVariantList>> floor) {
-            const auto tabs = [&] { return cashFlow->findChild<QTabWidget *>(u"高级选择夹1"_s); };
+            const auto tabs = [&] {
+                return cashFlow->findChild<QTabWidget *>(u"高级选择夹1"_s);
+            };
             return Action{name,
                           [&, tabs, tab] {
                               if (!cashFlow) {
@@ -214,8 +215,7 @@ int main(int argc, char *argv[])
                               tabs()->setCurrentIndex(tab == 0 ? 1 : 0);
                               settle(cashFlow.get());
                           },
-                          [tabs, tab] { tabs()->setCurrentIndex(tab); },
-                          [] { return true; },
+                          [tabs, tab] { tabs()->setCurrentIndex(tab); }, [] { return true; },
                           std::move(floor)};
         };
         actions << cashFlowTab(CashFlowWindow::PendingTab, u"流动资金 tab 1 (pending)"_s,
@@ -238,9 +238,8 @@ int main(int argc, char *argv[])
             u"销售表 查历史记录"_s,
             [&] {
                 if (!sales) {
-                    sales = std::make_unique<SalesTableWindow>(session, data, prompter, sound,
-                                                               salesTable,
-                                                               SalesTableWindow::Hooks{});
+                    sales = std::make_unique<SalesTableWindow>(
+                        session, data, prompter, sound, salesTable, SalesTableWindow::Hooks{});
                     sales->show();
                     settle(sales.get());
                     choose(sales.get(), u"组合框_项目"_s, pendingSite);
@@ -281,14 +280,14 @@ int main(int argc, char *argv[])
                 const double floorMs = plainRead(store, action.floor);
                 action.prepare();
                 const StepFigures figures = runStep(
-                    action.step, action.shown, [] { QApplication::processEvents(); }, [&] {
+                    action.step, action.shown, [] { QApplication::processEvents(); },
+                    [&] {
                         const std::initializer_list<const QObject *> windows = {
-                            collection.get(), preview.get(), cashFlow.get(),
+                            collection.get(), preview.get(),  cashFlow.get(),
                             sales.get(),      expenses.get(), finance.get()};
-                        return std::all_of(windows.begin(), windows.end(),
-                                           [](const QObject *window) {
-                                               return !window || readsSettled(window);
-                                           });
+                        return std::all_of(
+                            windows.begin(), windows.end(),
+                            [](const QObject *window) { return !window || readsSettled(window); });
                     });
                 if (round == 0) {
                     cold = figures;
@@ -302,11 +301,11 @@ int main(int argc, char *argv[])
             }
             const double settled = median(settles);
             const double floorMs = median(floors);
-            out << action.name.leftJustified(30) << milliseconds(cold.worstStallMs).rightJustified(16)
+            out << action.name.leftJustified(30)
+                << milliseconds(cold.worstStallMs).rightJustified(16)
                 << milliseconds(cold.firstScreenMs).rightJustified(10)
                 << milliseconds(coldFloor).rightJustified(11) << " |"
-                << milliseconds(*std::max_element(stalls.begin(), stalls.end()))
-                       .rightJustified(15)
+                << milliseconds(*std::max_element(stalls.begin(), stalls.end())).rightJustified(15)
                 << milliseconds(median(firsts)).rightJustified(10)
                 << milliseconds(settled).rightJustified(12)
                 << milliseconds(floorMs).rightJustified(11)

@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 #include "app/shell_wiring.h"
 #include "approval/approval_window.h"
+#include "background_reads.h"
 #include "data/settings_catalogue.h"
 #include "lists/ledger_list_model.h"
 #include "purchasing/purchase_entry_window.h"
@@ -516,6 +517,7 @@ void MainWindowTest::correctionIsModalOverTheMainWindow()
     QVERIFY(sales);
     sales->selectProject(QStringLiteral("一号库"));
     sales->runDayQuery();
+    testing::waitForBackgroundReads(sales);
     QCOMPARE(sales->list().rowCount(), 1);
     window.findChild<QTableView *>(QStringLiteral("超级列表框1"))->selectRow(0);
     const auto *remove = window.findChild<QPushButton *>(QStringLiteral("按钮_删除"));
