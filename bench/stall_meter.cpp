@@ -6,7 +6,7 @@
 // the file's pages warmed by the other alone; the first round of each is reported on its own
 // (cold), the median of the others beside it.
 //
-//   stall_meter --run DIRECTORY [--rounds N]
+//   stall_meter --run DIRECTORY [--rounds N] [--only TEXT]
 //
 // The run directory's ledger (made by "cxycg-admin demo") is upgraded as the program upgrades it
 // at start, and otherwise only read.
@@ -124,6 +124,9 @@ int main(int argc, char *argv[])
     parser.addOption(run);
     const QCommandLineOption roundsOption(u"rounds"_s, u"Rounds of each action (3)."_s, u"N"_s);
     parser.addOption(roundsOption);
+    const QCommandLineOption onlyOption(u"only"_s, u"Only the actions whose name holds TEXT."_s,
+                                        u"TEXT"_s);
+    parser.addOption(onlyOption);
     parser.process(app);
     QTextStream out(stdout);
     return runBench(out, [&] {
@@ -232,7 +235,7 @@ int main(int argc, char *argv[])
                               settle(cashFlow.get());
                           },
                           [&] { cashFlow->refill(true); },
-                          [] { return true; },
+                          [&] { return readsSettled(cashFlow.get()); },
                           {siteSums(pending, u"SUM(num(\"采购金额\"))"_s)}};
         actions << Action{
             u"销售表 查历史记录"_s,
@@ -273,6 +276,8 @@ int main(int argc, char *argv[])
         out << "action                          cold: stall ms  first ms   floor ms | warm: "
                "stall ms  first ms  settled ms   floor ms   ratio\n";
         for (const Action &action : actions) {
+            if (!action.name.contains(parser.value(onlyOption)))
+                continue;
             QList<double> stalls, firsts, settles, floors;
             StepFigures cold;
             double coldFloor = -1;

@@ -209,24 +209,34 @@ void LivingExpensesWindow::search()
 void LivingExpensesWindow::showExpenses(const QList<Expense> &expenses)
 {
     m_grid->setRowCount(1);
-    QList<QList<GridCell>> rows;
-    rows.reserve(expenses.size());
-    for (const Expense &expense : expenses) {
-        const double amount = numberFromText(expense.amount);
-        const QStringList texts = {
-            QString::number(rows.size() + 1),  dateText(expense.date),     expense.item,
-            expenseAmountText(expense.amount), chineseCapitalText(amount), expense.remark,
-            QString::number(expense.id)};
-        QList<GridCell> cells;
-        for (const QString &text : texts) {
-            GridCell cell;
-            cell.text = text;
-            cell.readOnly = true;
-            cells << cell;
+    // A row's cells are made when the view shows it (or a printout reads it): ten thousand
+    // expenses open at once, where making every cell first held the window up for a fifth of a
+    // second.
+    m_grid->supplyRows(int(expenses.size()), [expenses](int firstRow, int count) {
+        QList<QList<GridCell>> rows;
+        rows.reserve(count);
+        for (int row = firstRow; row < firstRow + count; ++row) {
+            const Expense &expense = expenses.at(row - 1);
+            const double amount = numberFromText(expense.amount);
+            const QStringList texts = {QString::number(row),
+                                       dateText(expense.date),
+                                       expense.item,
+                                       expenseAmountText(expense.amount),
+                                       chineseCapitalText(amount),
+                                       expense.remark,
+                                       QString::number(expense.id)};
+            QList<GridCell> cells;
+            cells.reserve(texts.size());
+            for (const QString &text : texts) {
+                GridCell cell;
+                cell.text = text;
+                cell.readOnly = true;
+                cells << cell;
+            }
+            rows << cells;
         }
-        rows << cells;
-    }
-    m_grid->appendRows(rows);
+        return rows;
+    });
     // The running number's column is as wide as its largest number.
     fitNumberColumn(*m_grid->view(), Number, columnLooks[Number].width);
     m_listBox->setTitle(expenseTotalCaption(expenseTotal(expenses)));

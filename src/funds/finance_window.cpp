@@ -210,23 +210,29 @@ void FinanceWindow::fillGrid(const RemittanceListing &listing)
     m_grid->setRowCount(1);
     for (int column = 0; column < ColumnCount; ++column)
         m_grid->setText(0, column, QString::fromUtf16(columns[column].caption));
-    QList<QList<GridCell>> rows;
-    rows.reserve(listing.rows.size());
-    for (int i = 0; i < listing.rows.size(); ++i) {
-        const Remittance &remittance = listing.rows.at(i);
-        QList<GridCell> row(ColumnCount);
-        row[RowNumberColumn].text = QString::number(i + 1);
-        row[DateColumn].text = remittance.date.isValid() ? dateText(remittance.date) : QString();
-        row[NameColumn].text = remittance.remitter;
-        row[AmountColumn].text = amountFigures(remittance.amount);
-        row[AmountColumn].alignment = Qt::AlignRight | Qt::AlignVCenter;
-        row[CapitalsColumn].text = amountCapitals(remittance.amount);
-        row[RemarkColumn].text = remittance.remark;
-        row[NumberColumn].text = remittance.number;
-        row[IdColumn].text = QString::number(remittance.id);
-        rows.append(row);
-    }
-    m_grid->appendRows(std::move(rows));
+    // A row's cells are made when the view shows it (or a printout reads it), so thousands of
+    // remittances open at once instead of after every cell of them was made.
+    const QList<Remittance> remittances = listing.rows;
+    m_grid->supplyRows(int(remittances.size()), [remittances](int firstRow, int count) {
+        QList<QList<GridCell>> rows;
+        rows.reserve(count);
+        for (int gridRow = firstRow; gridRow < firstRow + count; ++gridRow) {
+            const Remittance &remittance = remittances.at(gridRow - 1);
+            QList<GridCell> row(ColumnCount);
+            row[RowNumberColumn].text = QString::number(gridRow);
+            row[DateColumn].text =
+                remittance.date.isValid() ? dateText(remittance.date) : QString();
+            row[NameColumn].text = remittance.remitter;
+            row[AmountColumn].text = amountFigures(remittance.amount);
+            row[AmountColumn].alignment = Qt::AlignRight | Qt::AlignVCenter;
+            row[CapitalsColumn].text = amountCapitals(remittance.amount);
+            row[RemarkColumn].text = remittance.remark;
+            row[NumberColumn].text = remittance.number;
+            row[IdColumn].text = QString::number(remittance.id);
+            rows.append(row);
+        }
+        return rows;
+    });
     m_grid->setCurrentCell(0, NameColumn);
     // The newest remittances come last in table order; they are the ones in sight.
     m_grid->view()->scrollToBottom();
