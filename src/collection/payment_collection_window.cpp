@@ -28,6 +28,11 @@
 #include <algorithm>
 
 namespace cxycg {
+namespace {
+
+constexpr int fittedRows = 100;
+
+} // namespace
 
 PaymentCollectionWindow::PaymentCollectionWindow(Session &session, DataComponents &data,
                                                  Prompter &prompter, QWidget *parent)
@@ -84,6 +89,9 @@ void PaymentCollectionWindow::buildControls()
     for (int column = 0; column < CollectionModel::ColumnCount; ++column)
         m_grid->setColumnWidth(column, CollectionModel::screenWidth(column));
     m_grid->horizontalHeader()->setStretchLastSection(true);
+    // Columns fitted to their texts measure the first rows only: measuring a thousand rows of
+    // each of four columns held the window up for a tenth of a second after every sum.
+    m_grid->horizontalHeader()->setResizeContentsPrecision(fittedRows);
     layout->addWidget(m_grid, 1);
 
     connect(refresh, &QPushButton::clicked, this, &PaymentCollectionWindow::computeBatches);
@@ -145,7 +153,7 @@ void PaymentCollectionWindow::showBatches(const QList<CollectionBatch> &batches)
     if (batches.isEmpty())
         return;
     // The site, the dates and the batch number are read whole: their columns grow to the widest
-    // text of the first rows, never below their set widths.
+    // text of the first rows (fittedRows), never below their set widths.
     for (int column : {CollectionModel::Site, CollectionModel::IssueDate,
                        CollectionModel::PaymentDate, CollectionModel::PaymentRemark}) {
         m_grid->resizeColumnToContents(column);
