@@ -218,8 +218,8 @@ int main(int argc, char *argv[])
                               tabs()->setCurrentIndex(tab == 0 ? 1 : 0);
                               settle(cashFlow.get());
                           },
-                          [tabs, tab] { tabs()->setCurrentIndex(tab); }, [] { return true; },
-                          std::move(floor)};
+                          [tabs, tab] { tabs()->setCurrentIndex(tab); },
+                          [&] { return readsSettled(cashFlow.get()); }, std::move(floor)};
         };
         actions << cashFlowTab(CashFlowWindow::PendingTab, u"流动资金 tab 1 (pending)"_s,
                                {siteSums(pending, u"SUM(num(\"采购金额\"))"_s)});
