@@ -6,8 +6,10 @@
 #include <QMetaObject>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSqlDriver>
 #include <QThread>
 #include <atomic>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace cxycg {
@@ -26,33 +28,60 @@ class ReadWorker : public QObject {
 public:
     Database database;
 
-    // Which read runs now, and the SQLite connection beneath it (none on a server).
-    void setRunning(const ReadTicket *ticket, quint64 generation, sqlite3 *handle)
+    // Which read runs now, on which connection. A null ticket: none.
+    void setRunning(const ReadTicket *ticket, quint64 generation, const QSqlDatabase &connection)
     {
+        sqlite3 *sqlite = ticket ? sqliteHandle(connection) : nullptr;
+        PGcancel *serverCancel = ticket ? postgresCancel(connection) : nullptr;
         const QMutexLocker locker(&m_runningLock);
         m_runningTicket = ticket;
         m_runningGeneration = generation;
-        m_runningHandle = handle;
+        m_runningSqlite = sqlite;
+        if (m_runningServerCancel)
+            PQfreeCancel(m_runningServerCancel);
+        m_runningServerCancel = serverCancel;
     }
 
-    // Stops the read under way when it is that one (any, for a null ticket). The statement
-    // running stops with an error at its next step, and so do those the read runs after it
-    // until its last one ends; the read's outcome is dropped. A server's statement runs on.
+    // Stops the read under way when it is that one (any, for a null ticket). On SQLite the
+    // statement running stops with an error at its next step, and so do those the read runs
+    // after it until its last one ends; a server is asked to cancel the statement it runs. The
+    // read's outcome is dropped.
     void interruptIfRunning(const ReadTicket *ticket, quint64 generation)
     {
         const QMutexLocker locker(&m_runningLock);
-        if (!m_runningHandle || !m_runningTicket)
+        if (!m_runningTicket)
             return;
         if (ticket && (m_runningTicket != ticket || m_runningGeneration != generation))
             return;
-        sqlite3_interrupt(m_runningHandle);
+        if (m_runningSqlite)
+            sqlite3_interrupt(m_runningSqlite);
+        if (m_runningServerCancel) {
+            char error[256];
+            PQcancel(m_runningServerCancel, error, sizeof error);
+        }
     }
 
 private:
+    // What cancels the statement a PostgreSQL connection runs; null for other stores. Made
+    // before the read, for it may be used from the window's thread while the read runs.
+    static PGcancel *postgresCancel(const QSqlDatabase &connection)
+    {
+        if (!connection.driver() || connection.driverName() != QLatin1String("QPSQL"))
+            return nullptr;
+        const QVariant handle = connection.driver()->handle();
+        // The driver names the type by libpq's struct, which PGconn stands for.
+        if (!handle.isValid() || (qstrcmp(handle.typeName(), "pg_conn*") != 0 &&
+                                  qstrcmp(handle.typeName(), "PGconn*") != 0)) {
+            return nullptr;
+        }
+        return PQgetCancel(*static_cast<PGconn *const *>(handle.constData()));
+    }
+
     QMutex m_runningLock;
     const ReadTicket *m_runningTicket = nullptr;
     quint64 m_runningGeneration = 0;
-    sqlite3 *m_runningHandle = nullptr;
+    sqlite3 *m_runningSqlite = nullptr;
+    PGcancel *m_runningServerCancel = nullptr;
 };
 
 BackgroundReads::BackgroundReads(Database &beside)
@@ -95,9 +124,9 @@ void BackgroundReads::run(const std::shared_ptr<ReadTicket> &ticket, quint64 gen
                 job(database, false);
                 return;
             }
-            worker->setRunning(ticket.get(), generation, sqliteHandle(database.connection()));
+            worker->setRunning(ticket.get(), generation, database.connection());
             job(database, true);
-            worker->setRunning(nullptr, 0, nullptr);
+            worker->setRunning(nullptr, 0, {});
         },
         Qt::QueuedConnection);
 }

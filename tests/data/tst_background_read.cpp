@@ -42,6 +42,7 @@ private slots:
     void answersOnTheWindowThreadFromItsOwnConnection();
     void failureGivesTheStoresWords_data() { testing::addBackendRows(); }
     void failureGivesTheStoresWords();
+    void newerReadInterruptsAndDropsTheOlder_data() { testing::addBackendRows(); }
     void newerReadInterruptsAndDropsTheOlder();
     void readOfAClosedWindowReachesNobody();
     void closeEndsTheConnectionAndTheNextReadOpensIt();
@@ -122,8 +123,9 @@ void BackgroundReadTest::failureGivesTheStoresWords()
 
 void BackgroundReadTest::newerReadInterruptsAndDropsTheOlder()
 {
+    QFETCH(Backend, backend);
     Database database;
-    const auto store = storeWithRows(Backend::Sqlite, database, 2);
+    const auto store = storeWithRows(backend, database, 2);
     BackgroundReads reads(database);
     BackgroundRead read(reads);
     std::atomic<bool> endlessStarted{false};
@@ -145,6 +147,8 @@ void BackgroundReadTest::newerReadInterruptsAndDropsTheOlder()
         [&](const qint64 &) { endlessAnswered = true; },
         [&](const QString &error) { endlessFailure = error; });
     QTRY_VERIFY_WITH_TIMEOUT(endlessStarted, 10000);
+    // An interruption reaches a statement under way, not one about to begin.
+    QTest::qWait(200);
 
     qint64 answered = -1;
     read.start<qint64>(
