@@ -1,16 +1,19 @@
 // How fast the forms filled from a template are: the profit statement and the invoice detail of
-// a list of 10,000 approved lines (239 and 271 pages). Prints the time to fill each form, to
-// draw its first page, and to write its complete PDF, and the peak memory of the process.
+// a list of 10,000 approved lines (239 and 271 pages). Prints the time to fill each form and to
+// draw its first page, the pages a second of its complete PDF beside the floor's (pdf_floor.h),
+// alternated, and the peak memory of the process.
 //
-//   form_bench [--rows N] [--png DIR]
+//   form_bench [--rows N] [--runs N] [--png DIR] [--pdf DIR]
 //
 // With --png it also writes the first page of each form (profit_statement.png,
-// invoice_detail.png) as pictures into DIR, for a look at them.
+// invoice_detail.png) as pictures into DIR, for a look at them; with --pdf it keeps each form's
+// PDF in DIR ("profit statement.pdf", "invoice detail.pdf").
 // Runs on the offscreen platform unless another is chosen.
 
 #include "bench_support.h"
 #include "data/row_source.h"
 #include "data/text_forms.h"
+#include "pdf_floor.h"
 #include "printing/filled_forms.h"
 #include "printing/form_templates.h"
 #include "printing/report_renderer.h"
@@ -18,9 +21,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QPainter>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <sys/resource.h>
 
@@ -88,11 +89,17 @@ int main(int argc, char *argv[])
     parser.addOption(rowsOption);
     const QCommandLineOption pngOption(u"png"_s, u"write pictures into DIR"_s, u"DIR"_s);
     parser.addOption(pngOption);
+    const QCommandLineOption pdfOption(u"pdf"_s, u"keep the PDFs in DIR"_s, u"DIR"_s);
+    parser.addOption(pdfOption);
+    const QCommandLineOption runsOption(
+        u"runs"_s, u"PDFs written of each, alternated with the floor"_s, u"N"_s, u"3"_s);
+    parser.addOption(runsOption);
     parser.addHelpOption();
     parser.process(application);
     QTextStream out(stdout);
     return runBench(out, [&] {
         const int rows = positiveNumber(parser, rowsOption, 10000);
+        const int runs = positiveNumber(parser, runsOption, 3);
         const ProfitLayoutRows list(rows);
         QString error;
         ReportTable profitForm;
@@ -114,15 +121,9 @@ int main(int argc, char *argv[])
             timer.restart();
             const QImage page = firstPage(*form);
             const double pageMs = elapsedMs(timer);
-            QTemporaryDir directory;
-            const QString file = directory.filePath(name + u".pdf"_s);
-            timer.restart();
-            require(writeReportPdf(*form, form->pageSetup(), file, &error), u"pdf"_s, error);
-            const double pdfSeconds = elapsedMs(timer) / 1000;
             out << name << ": fill " << milliseconds(fillMs) << " ms, first page "
-                << milliseconds(pageMs) << " ms, complete PDF of " << grouped(form->pageCount())
-                << " pages " << QString::number(pdfSeconds, 'f', 2) << " s ("
-                << QString::number(QFileInfo(file).size() / 1048576.0, 'f', 1) << " MB)\n";
+                << milliseconds(pageMs) << " ms\n";
+            comparePdfWithFloor(out, *form, name, runs, parser.value(pdfOption));
             if (parser.isSet(pngOption)) {
                 const QString path = parser.value(pngOption) + u"/"_s + picture;
                 require(page.save(path), u"png"_s, path);

@@ -1,18 +1,20 @@
 // How fast a long delivery note is on screen and on paper: a list of 100,000 rows (4,348 pages
 // of 23 rows) printed through the template report. Prints the time to the first preview page,
-// the time each repaint of that page takes, the time to a complete PDF with its pages a second,
-// and the peak memory of the process.
+// the time each repaint of that page takes, the pages a second of the complete PDF beside the
+// floor's (pdf_floor.h), alternated, and the peak memory of the process.
 //
-//   report_bench [--rows N] [--png DIR]
+//   report_bench [--rows N] [--runs N] [--png DIR] [--pdf DIR]
 //
 // With --png it also writes the first page (first_page.png) and the preview window
-// (preview.png) as pictures into DIR, for a look at them.
+// (preview.png) as pictures into DIR, for a look at them; with --pdf it keeps the PDF in DIR
+// ("delivery note.pdf").
 // Runs on the offscreen platform unless another is chosen.
 
 #include "bench_support.h"
 #include "data/row_source.h"
 #include "data/session.h"
 #include "data/text_forms.h"
+#include "pdf_floor.h"
 #include "printing/delivery_documents.h"
 #include "printing/report_preview.h"
 #include "printing/report_printing.h"
@@ -23,9 +25,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QPainter>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <sys/resource.h>
 
@@ -76,11 +76,17 @@ int main(int argc, char *argv[])
     parser.addOption(rowsOption);
     const QCommandLineOption pngOption(u"png"_s, u"write pictures into DIR"_s, u"DIR"_s);
     parser.addOption(pngOption);
+    const QCommandLineOption pdfOption(u"pdf"_s, u"keep the PDF in DIR"_s, u"DIR"_s);
+    parser.addOption(pdfOption);
+    const QCommandLineOption runsOption(u"runs"_s, u"PDFs written, alternated with the floor"_s,
+                                        u"N"_s, u"3"_s);
+    parser.addOption(runsOption);
     parser.addHelpOption();
     parser.process(application);
     QTextStream out(stdout);
     return runBench(out, [&] {
         const int rows = positiveNumber(parser, rowsOption, 100000);
+        const int runs = positiveNumber(parser, runsOption, 3);
         const ListRows list(rows);
         const DeliveryHeader header{u"澄溪苑项目部"_s, u"城西五金"_s, u"王建国"_s,
                                     u"13800000000"_s};
@@ -112,14 +118,7 @@ int main(int argc, char *argv[])
         QString error;
         auto report = TemplateReport::build(list, request, {}, &error);
         require(report != nullptr, u"report"_s, error);
-        QTemporaryDir directory;
-        const QString file = directory.filePath(u"送货单.pdf"_s);
-        timer.restart();
-        require(writeReportPdf(*report, report->pageSetup(), file, &error), u"pdf"_s, error);
-        const double pdfSeconds = elapsedMs(timer) / 1000;
-        out << "complete PDF: " << QString::number(pdfSeconds, 'f', 2) << " s, "
-            << QString::number(report->pageCount() / pdfSeconds, 'f', 0) << " pages/s, "
-            << QString::number(QFileInfo(file).size() / 1048576.0, 'f', 1) << " MB\n";
+        comparePdfWithFloor(out, *report, u"delivery note"_s, runs, parser.value(pdfOption));
         out << "peak memory: " << QString::number(peakMegabytes(), 'f', 0) << " MB\n";
         if (parser.isSet(pngOption)) {
             const QString directory = parser.value(pngOption);
