@@ -1,6 +1,7 @@
 #include "printing/report_renderer.h"
 
 #include "printing/report_document.h"
+#include "printing/ruling.h"
 
 #include <QFile>
 #include <QFont>
@@ -46,6 +47,11 @@ QString reportFamily(const QString &named)
     return chinese ? standIn : named;
 }
 
+bool sameFont(const ReportCellStyle &a, const ReportCellStyle &b)
+{
+    return a.fontName == b.fontName && a.fontSize == b.fontSize && a.fontStyle == b.fontStyle;
+}
+
 QFont cellFont(const ReportCellStyle &style, double dotsPerTenth)
 {
     QFont font(reportFamily(style.fontName));
@@ -56,6 +62,40 @@ QFont cellFont(const ReportCellStyle &style, double dotsPerTenth)
     font.setStrikeOut(style.fontStyle & Strikeout);
     return font;
 }
+
+// The merged range of every cell of a block, looked up once for the page instead of a search
+// through the merges for each cell. A cell in two ranges belongs to the first, as mergeAt() says.
+class CellMerges {
+public:
+    explicit CellMerges(const ReportTable &block)
+        : m_columns(block.columnCount()), m_merges(block.merges()),
+          m_index(block.rowCount() * block.columnCount(), -1)
+    {
+        for (int m = 0; m < m_merges.size(); ++m) {
+            const ReportMerge &merge = m_merges.at(m);
+            const int lastRow = std::min(merge.row + merge.rows, block.rowCount());
+            const int lastColumn = std::min(merge.column + merge.columns, m_columns);
+            for (int r = std::max(0, merge.row); r < lastRow; ++r) {
+                for (int c = std::max(0, merge.column); c < lastColumn; ++c) {
+                    int &index = m_index[r * m_columns + c];
+                    if (index < 0)
+                        index = m;
+                }
+            }
+        }
+    }
+
+    ReportMerge at(int row, int column) const
+    {
+        const int index = m_index.at(row * m_columns + column);
+        return index < 0 ? ReportMerge{row, column, 1, 1} : m_merges.at(index);
+    }
+
+private:
+    int m_columns;
+    QList<ReportMerge> m_merges;
+    QList<int> m_index;
+};
 
 } // namespace
 
@@ -94,15 +134,19 @@ void paintReportPage(QPainter &painter, double dotsPerMillimetre, const ReportTa
     QList<double> rowTop{0};
     for (int r = 0; r < block.rowCount(); ++r)
         rowTop << rowTop.last() + block.rowHeight(r);
+    const CellMerges merges(block);
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
-    // Whole dots: drawn without antialiasing, a width of 1.2 dots comes out as one dot here and
-    // two there, and a ruled form shows thick and thin lines at random.
-    QPen pen(Qt::black, std::max(1.0, std::round(lineWidthTenths * unit)));
+    // Texts first, rules after, each with its pen set once: a PDF page holds the pen's whole
+    // state each time it changes. Everything is black, so the order changes no dot.
+    painter.setPen(Qt::black);
+    const double padding = paddingTenths * unit;
+    const ReportCellStyle *fontStyle = nullptr;
+    Ruling ruling;
     for (int r = 0; r < block.rowCount(); ++r) {
         for (int c = 0; c < block.columnCount(); ++c) {
-            const ReportMerge merge = block.mergeAt(r, c);
+            const ReportMerge merge = merges.at(r, c);
             if (merge.row != r || merge.column != c)
                 continue; // drawn with the merge's first cell
             const int lastRow = std::min(r + merge.rows, block.rowCount()) - 1;
@@ -113,23 +157,27 @@ void paintReportPage(QPainter &painter, double dotsPerMillimetre, const ReportTa
             const QString text = block.text(r, c);
             if (!text.isEmpty()) {
                 const ReportCellStyle &style = block.style(r, c);
-                painter.setFont(cellFont(style, unit));
-                painter.setPen(Qt::black);
-                const double padding = paddingTenths * unit;
+                if (!fontStyle || !sameFont(style, *fontStyle)) {
+                    painter.setFont(cellFont(style, unit));
+                    fontStyle = &style;
+                }
                 painter.drawText(cell.adjusted(padding, 0, -padding, 0),
                                  int(qtAlignment(style.alignment)) | Qt::TextWordWrap, text);
             }
-            painter.setPen(pen);
             if (block.edges(r, c).left)
-                painter.drawLine(cell.topLeft(), cell.bottomLeft());
+                ruling.addVertical(cell.left(), cell.top(), cell.bottom());
             if (block.edges(r, c).top)
-                painter.drawLine(cell.topLeft(), cell.topRight());
+                ruling.addHorizontal(cell.top(), cell.left(), cell.right());
             if (block.edges(r, lastColumn).right)
-                painter.drawLine(cell.topRight(), cell.bottomRight());
+                ruling.addVertical(cell.right(), cell.top(), cell.bottom());
             if (block.edges(lastRow, c).bottom)
-                painter.drawLine(cell.bottomLeft(), cell.bottomRight());
+                ruling.addHorizontal(cell.bottom(), cell.left(), cell.right());
         }
     }
+    // Whole dots: drawn without antialiasing, a width of 1.2 dots comes out as one dot here and
+    // two there, and a ruled form shows thick and thin lines at random.
+    painter.setPen(QPen(Qt::black, std::max(1.0, std::round(lineWidthTenths * unit))));
+    painter.drawLines(ruling.lines());
     painter.restore();
 }
 
