@@ -18,6 +18,7 @@
 #include <QSqlRecord>
 #include <QTextStream>
 #include <sys/resource.h>
+#include <time.h>
 
 namespace {
 
@@ -57,12 +58,59 @@ qint64 readCells(QSqlQuery &query)
     return characters;
 }
 
-// The least a first screen takes: how many rows there are and their total, and the first 30.
-double floorFirstScreen(Database &database, const QString &from, const QString &site,
-                        const QString &columns)
+// Wall-clock and CPU time of the thread since it started: on a machine shared with other work
+// the wall clock counts the time others had the processor, the CPU time does not.
+class Stopwatch {
+public:
+    struct Figures {
+        double wallMs = 0;
+        double cpuMs = 0;
+    };
+
+    Stopwatch() { m_wall.start(), m_cpuStart = threadCpuNs(); }
+    Figures figures() const
+    {
+        return {elapsedMs(m_wall), static_cast<double>(threadCpuNs() - m_cpuStart) / 1e6};
+    }
+
+private:
+    static qint64 threadCpuNs()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+    }
+
+    QElapsedTimer m_wall;
+    qint64 m_cpuStart = 0;
+};
+
+QString figuresText(const Stopwatch::Figures &figures)
 {
-    QElapsedTimer timer;
-    timer.start();
+    return milliseconds(figures.wallMs) + u" ms (CPU "_s + milliseconds(figures.cpuMs) + u" ms)"_s;
+}
+
+// The least of each figure over the runs.
+struct Best {
+    Stopwatch::Figures least{1e300, 1e300};
+    void add(const Stopwatch::Figures &figures)
+    {
+        least.wallMs = std::min(least.wallMs, figures.wallMs);
+        least.cpuMs = std::min(least.cpuMs, figures.cpuMs);
+    }
+};
+
+QString ratioText(const Best &program, const Best &floor)
+{
+    return QString::number(program.least.wallMs / floor.least.wallMs, 'f', 1) + u"× (CPU "_s +
+           QString::number(program.least.cpuMs / floor.least.cpuMs, 'f', 1) + u"×)"_s;
+}
+
+// The least a first screen takes: how many rows there are and their total, and the first 30.
+Stopwatch::Figures floorFirstScreen(Database &database, const QString &from, const QString &site,
+                                    const QString &columns)
+{
+    const Stopwatch stopwatch;
     QSqlQuery counted = select(
         database,
         u"SELECT COUNT(*), SUM(num(\"%1\")) "_s.arg(lineColumnName(LineColumn::PurchaseAmount)) +
@@ -72,7 +120,7 @@ double floorFirstScreen(Database &database, const QString &from, const QString &
     QSqlQuery first = select(
         database, u"SELECT "_s + columns + u" "_s + from + u" ORDER BY \"ID\" LIMIT 30"_s, {site});
     readCells(first);
-    return elapsedMs(timer);
+    return stopwatch.figures();
 }
 
 } // namespace
@@ -84,7 +132,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption runOption = runDirectoryOption();
     parser.addOption(runOption);
     const QCommandLineOption runsOption(u"runs"_s, u"runs, each alternated with the floor"_s,
-                                        u"N"_s, u"3"_s);
+                                        u"N"_s, u"4"_s);
     parser.addOption(runsOption);
     parser.addHelpOption();
     parser.process(application);
@@ -101,65 +149,86 @@ int main(int argc, char *argv[])
             << " approved lines; memory before " << QString::number(peakMegabytes(), 'f', 0)
             << " MB\n";
 
-        const int runs = positiveNumber(parser, runsOption, 3);
+        const int runs = positiveNumber(parser, runsOption, 4);
         const QString from =
             u"FROM \"采购出入库的副本\" WHERE \"%1\" = ?"_s.arg(lineColumnName(LineColumn::Site));
         const QString columns = shownColumns(salesTableColumns());
         LedgerQuery query;
         query.table = LedgerTable::ApprovedLines;
         query.site = site;
-        double bestScreen = 0;
-        double bestScreenFloor = 0;
-        double bestEvery = 0;
-        double bestEveryFloor = 0;
-        const auto best = [](double &kept, double ms) {
-            kept = kept == 0 ? ms : std::min(kept, ms);
-        };
+        Best screen;
+        Best screenFloor;
+        Best every;
+        Best everyFloor;
+        // Which goes first swaps from run to run, so neither always finds the pages the other
+        // has just read in the caches.
         for (int run = 0; run < runs; ++run) {
+            const bool floorFirst = run % 2 == 1;
             LedgerListModel model(database, salesTableColumns());
-            QElapsedTimer timer;
-            timer.start();
-            QString error;
-            require(model.load(query, &error), u"load"_s, error);
-            const double loadMs = elapsedMs(timer);
-            readScreen(model, 0);
-            const double screenMs = elapsedMs(timer);
-            const double screenFloorMs = floorFirstScreen(database, from, site, columns);
-            out << "first screen (IDs, total and 30 rows): " << milliseconds(screenMs)
-                << " ms, of which the IDs and the total " << milliseconds(loadMs) << " ms; floor "
-                << milliseconds(screenFloorMs) << " ms; total "
-                << QString::number(model.total(), 'f', 2) << "\n";
-            timer.restart();
-            readScreen(model, model.rowCount() - 30);
-            out << "scroll to the end: " << milliseconds(elapsedMs(timer)) << " ms\n";
-            timer.restart();
-            const RowSource &rows = model;
-            qint64 characters = 0;
-            for (int row = 0; row < rows.rowCount(); ++row) {
-                for (int column = 0; column < rows.columnCount(); ++column)
-                    characters += rows.text(row, column).size();
+            Stopwatch::Figures screenFloorFigures;
+            if (floorFirst)
+                screenFloorFigures = floorFirstScreen(database, from, site, columns);
+            Stopwatch::Figures loadFigures;
+            Stopwatch::Figures screenFigures;
+            {
+                const Stopwatch stopwatch;
+                QString error;
+                require(model.load(query, &error), u"load"_s, error);
+                loadFigures = stopwatch.figures();
+                readScreen(model, 0);
+                screenFigures = stopwatch.figures();
             }
-            const double everyMs = elapsedMs(timer);
-            timer.restart();
-            QSqlQuery all = select(
-                database, u"SELECT "_s + columns + u" "_s + from + u" ORDER BY \"ID\""_s, {site});
-            const qint64 floorCharacters = readCells(all);
-            const double everyFloorMs = elapsedMs(timer);
-            out << "every row read: " << milliseconds(everyMs) << " ms (" << grouped(characters)
-                << " characters, " << model.pagesKept() << " pages kept); floor "
-                << milliseconds(everyFloorMs) << " ms (" << grouped(floorCharacters)
-                << " characters)\n";
-            best(bestScreen, screenMs);
-            best(bestScreenFloor, screenFloorMs);
-            best(bestEvery, everyMs);
-            best(bestEveryFloor, everyFloorMs);
+            if (!floorFirst)
+                screenFloorFigures = floorFirstScreen(database, from, site, columns);
+            out << "first screen (IDs, total and 30 rows): " << figuresText(screenFigures)
+                << ", of which the IDs and the total " << figuresText(loadFigures) << "; floor "
+                << figuresText(screenFloorFigures) << "; total "
+                << QString::number(model.total(), 'f', 2) << "\n";
+            {
+                const Stopwatch stopwatch;
+                readScreen(model, model.rowCount() - 30);
+                out << "scroll to the end: " << figuresText(stopwatch.figures()) << "\n";
+            }
+            qint64 floorCharacters = 0;
+            const auto readEveryRowByFloor = [&] {
+                const Stopwatch stopwatch;
+                QSqlQuery all =
+                    select(database, u"SELECT "_s + columns + u" "_s + from + u" ORDER BY \"ID\""_s,
+                           {site});
+                floorCharacters = readCells(all);
+                return stopwatch.figures();
+            };
+            Stopwatch::Figures everyFloorFigures;
+            if (floorFirst)
+                everyFloorFigures = readEveryRowByFloor();
+            qint64 characters = 0;
+            Stopwatch::Figures everyFigures;
+            {
+                const Stopwatch stopwatch;
+                const RowSource &rows = model;
+                for (int row = 0; row < rows.rowCount(); ++row) {
+                    for (int column = 0; column < rows.columnCount(); ++column)
+                        characters += rows.text(row, column).size();
+                }
+                everyFigures = stopwatch.figures();
+            }
+            if (!floorFirst)
+                everyFloorFigures = readEveryRowByFloor();
+            out << "every row read: " << figuresText(everyFigures) << ", " << grouped(characters)
+                << " characters, " << model.pagesKept() << " pages kept; floor "
+                << figuresText(everyFloorFigures) << ", " << grouped(floorCharacters)
+                << " characters\n";
+            screen.add(screenFigures);
+            screenFloor.add(screenFloorFigures);
+            every.add(everyFigures);
+            everyFloor.add(everyFloorFigures);
         }
-        out << "best first screen " << milliseconds(bestScreen) << " ms, floor "
-            << milliseconds(bestScreenFloor)
-            << " ms: " << QString::number(bestScreen / bestScreenFloor, 'f', 1) << "× the floor\n";
-        out << "best every row " << milliseconds(bestEvery) << " ms, floor "
-            << milliseconds(bestEveryFloor)
-            << " ms: " << QString::number(bestEvery / bestEveryFloor, 'f', 1) << "× the floor\n";
+        out << "best first screen " << figuresText(screen.least) << ", floor "
+            << figuresText(screenFloor.least) << ": " << ratioText(screen, screenFloor)
+            << " the floor\n";
+        out << "best every row " << figuresText(every.least) << ", floor "
+            << figuresText(everyFloor.least) << ": " << ratioText(every, everyFloor)
+            << " the floor\n";
         out << "peak memory: " << QString::number(peakMegabytes(), 'f', 0) << " MB\n";
     });
 }
