@@ -7,6 +7,7 @@
 #include <QSize>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 
 namespace cxycg {
 
@@ -59,6 +60,30 @@ QString queryCondition(const LedgerQuery &query, const SqlDialect &dialect, QVar
     contains(query.remarkContains, LineColumn::Remark);
     contains(query.goodsNameContains, LineColumn::GoodsName);
     return conditions.join(u" AND "_s);
+}
+
+// Appends the lines read for the IDs to the page in the order of the IDs. The store gives a
+// table's lines for a list of IDs in the IDs' order when they are ascending, as a query's are:
+// they are then taken as they came; otherwise each is looked up by its ID. The IDs of one table
+// are distinct, so each line is taken once; a line deleted meanwhile shows empty.
+void placeInIdOrder(const QList<qint64> &ids, QList<PurchaseLine> found, QList<PurchaseLine> *page)
+{
+    const bool inOrder =
+        found.size() == ids.size() &&
+        std::equal(ids.cbegin(), ids.cend(), found.cbegin(),
+                   [](qint64 id, const PurchaseLine &line) { return line.id == id; });
+    if (inOrder) {
+        page->append(std::move(found));
+        return;
+    }
+    QHash<qint64, qsizetype> byId;
+    byId.reserve(found.size());
+    for (qsizetype at = 0; at < found.size(); ++at)
+        byId.insert(found.at(at).id, at);
+    for (qint64 id : ids) {
+        const auto place = byId.constFind(id);
+        page->append(place == byId.cend() ? PurchaseLine() : std::move(found[place.value()]));
+    }
 }
 
 } // namespace
@@ -235,17 +260,11 @@ const QList<PurchaseLine> *LedgerListModel::page(int index) const
             m_error = errorText(query.lastError());
             return nullptr;
         }
-        QHash<qint64, PurchaseLine> byId;
-        byId.reserve(ids.size());
-        while (query.next()) {
-            PurchaseLine line = lineFromQuery(query, rows.table, m_read);
-            const qint64 id = line.id;
-            byId.insert(id, std::move(line));
-        }
-        // The IDs of one table are distinct, so each line is taken once; a line deleted
-        // meanwhile shows empty.
-        for (qint64 id : ids)
-            lines << byId.take(id);
+        QList<PurchaseLine> found;
+        found.reserve(ids.size());
+        while (query.next())
+            found.append(lineFromQuery(query, rows.table, m_read));
+        placeInIdOrder(ids, std::move(found), &lines);
     }
     if (m_pages.size() >= keptPages) {
         m_pages.remove(m_pageOrder.takeFirst());

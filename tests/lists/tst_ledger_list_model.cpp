@@ -58,6 +58,8 @@ private slots:
     void readsRowsAPageAtATime();
     void coloursComeFromTheValues();
     void showsRowsOfTwoTables();
+    void showsRowsInTheOrderGiven_data();
+    void showsRowsInTheOrderGiven();
 };
 
 void LedgerListModelTest::filters_data()
@@ -218,6 +220,51 @@ void LedgerListModelTest::showsRowsOfTwoTables()
     QCOMPARE(model.text(pendingLines + 29, 0), QString::number(pendingLines + 30));
     QCOMPARE(model.idAt(pendingLines + 29), approvedRows.ids.last());
     QCOMPARE(model.text(0, 2), u"待0"_s);
+}
+
+void LedgerListModelTest::showsRowsInTheOrderGiven_data()
+{
+    QTest::addColumn<Backend>("backend");
+    QTest::addColumn<QList<int>>("order");   // lines 0 to 4, in the order the list shows them
+    QTest::addColumn<bool>("secondDeleted"); // line 1 deleted after its ID was found
+    for (const auto &[label, backend] : backends()) {
+        const auto row = [&](const char *name) -> QTestData & {
+            return QTest::addRow("%s, %s", label.constData(), name) << backend;
+        };
+        row("ascending") << QList<int>{0, 1, 2, 3, 4} << false;
+        row("descending") << QList<int>{4, 3, 2, 1, 0} << false;
+        row("mixed") << QList<int>{3, 0, 4, 1, 2} << false;
+        row("ascending, a line deleted") << QList<int>{0, 1, 2, 3, 4} << true;
+        row("mixed, a line deleted") << QList<int>{2, 1, 4, 0} << true;
+    }
+}
+
+// A search's rows come in the order it found them: each row shows its own line whatever the
+// order of the IDs, and a line deleted since shows empty in its place.
+void LedgerListModelTest::showsRowsInTheOrderGiven()
+{
+    QFETCH(Backend, backend);
+    QFETCH(QList<int>, order);
+    QFETCH(bool, secondDeleted);
+    PurchasingFixture fixture(backend);
+    QList<qint64> ids;
+    for (int i = 0; i < 5; ++i)
+        ids << addLine(fixture, u"甲"_s, {}, u"货%1"_s.arg(i), u"1"_s);
+    if (secondDeleted) {
+        QVERIFY(fixture.data.shared.execute(u"DELETE FROM \"采购出入库\" WHERE \"ID\" = ?"_s,
+                                            {ids.at(1)}));
+    }
+    LedgerRows shown{pending, {}};
+    for (int line : std::as_const(order))
+        shown.ids << ids.at(line);
+    LedgerListModel model(fixture.data.shared, salesColumns());
+    model.show({shown});
+    QCOMPARE(model.rowCount(), order.size());
+    for (int row = 0; row < order.size(); ++row) {
+        const int line = order.at(row);
+        QCOMPARE(model.text(row, 2), secondDeleted && line == 1 ? QString() : u"货%1"_s.arg(line));
+        QCOMPARE(model.text(row, 4), QString::number(ids.at(line)));
+    }
 }
 
 void LedgerListModelTest::coloursComeFromTheValues()
