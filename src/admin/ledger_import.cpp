@@ -1,14 +1,17 @@
 #include "admin/ledger_import.h"
 
 #include "admin/admin_commands.h"
+#include "data/conflict_retry.h"
 #include "data/database.h"
 #include "data/purchase_change.h"
 #include "data/session.h"
 #include "exchange/history_import.h"
 #include "exchange/workbook_reader.h"
+#include "masterdata/site_list.h"
 
 #include <QDate>
 #include <QDir>
+#include <memory>
 
 namespace cxycg {
 
@@ -40,30 +43,65 @@ int importCommand(const AdminArguments &arguments, AdminIo &io)
     const QString runDirectory = QDir(operands.at(0)).absolutePath();
     const QString file = QDir(operands.at(1)).absolutePath();
 
-    SheetContent sheet;
-    const WorkbookReadResult read = readFirstSheet(file, &sheet);
-    if (!read.ok()) {
+    // The rows are stored as they are read, so a sheet of any length takes the memory of a row.
+    // The store is opened at the first row to import, so a file that cannot be read, or holds
+    // nothing to import, is told before the store is touched; a read failing part way leaves
+    // the transaction to roll back, so the ledger holds either every row or none.
+    Database database;
+    bool storeRefused = false;
+    QSet<QString> registeredSites;
+    bool sitesRead = false;
+    QString sheetName;
+    std::unique_ptr<ImportedRowStore> store;
+    QSet<QString> unknown;
+    WorkbookReadResult read;
+    const auto importOnce = [&] {
+        store.reset();
+        unknown.clear();
+        int index = 0;
+        read = readFirstSheetRows(file, &sheetName, [&](SheetRow &&sheetRow) {
+            if (sheetRow.number < startRow)
+                return true;
+            if (!store) {
+                if (!database.isOpen() &&
+                    !openStore(runDirectory, database, StoreUse::Ledger, io)) {
+                    storeRefused = true;
+                    return false;
+                }
+                QStringList names;
+                sitesRead = readSiteNames(database, &names);
+                registeredSites = QSet<QString>(names.cbegin(), names.cend());
+                store = std::make_unique<ImportedRowStore>(database, date);
+                if (!store->begin())
+                    return false;
+            }
+            const ImportRow row{sheetRow.number, std::move(sheetRow.cells)};
+            const QString site = row.cells.value(SiteColumn);
+            if (!registeredSites.contains(site))
+                unknown.insert(site);
+            return store->add(index++, row);
+        });
+        if (!store || (!read.ok() && read.failure != WorkbookFailure::Stopped))
+            return ImportReport();
+        return store->finish();
+    };
+    const ImportReport report = retryingConflicts(database, importOnce);
+    if (storeRefused)
+        return ExitFailed;
+    if (!read.ok() && read.failure != WorkbookFailure::Stopped) {
         io.err << read.error << '\n';
         return ExitFailed;
     }
-    const ImportPreview preview = previewRows(sheet, startRow);
-    if (preview.rows.isEmpty()) {
-        io.err << u"第一个工作表“%1”从第%2行起没有数据，未导入。\n"_s.arg(sheet.sheetName)
-                      .arg(startRow);
+    if (!store) {
+        io.err << u"第一个工作表“%1”从第%2行起没有数据，未导入。\n"_s.arg(sheetName).arg(startRow);
         return ExitFailed;
     }
-
-    Database database;
-    if (!openStore(runDirectory, database, StoreUse::Ledger, io))
-        return ExitFailed;
-    QSet<QString> unknown;
-    if (unknownSites(database, preview.rows, &unknown)) {
+    if (sitesRead) {
         for (const QString &site : std::as_const(unknown))
             io.out << u"注意：仓库名称“%1”不是已录入的仓库\n"_s.arg(site);
     }
-    const ImportReport report = storeImportedRows(database, preview.rows, date);
-    for (const RefusedRow &refused : report.refused)
-        io.err << refusalText(preview.rows.at(refused.index), refused.reason) << '\n';
+    for (qsizetype i = 0; i < report.refused.size(); ++i)
+        io.err << refusalText(store->refusedRows().at(i), report.refused.at(i).reason) << '\n';
     if (!report.storeError.isEmpty()) {
         io.err << u"写入数据失败，原因为：%1\n未导入任何行。\n"_s.arg(report.storeError);
         return ExitFailed;

@@ -95,37 +95,14 @@ namespace {
 ImportReport storeImportedRowsOnce(Database &database, const QList<ImportRow> &rows,
                                    const QDate &stockInDate)
 {
-    ImportReport report;
-    const LedgerTable table = LedgerTable::PendingLines;
-    Transaction transaction(database);
-    if (!transaction.isActive()) {
-        report.storeError = database.lastError();
-        return report;
-    }
-    BulkInsert insert(database, tableName(table), lineColumnNames(importedLineColumns()));
-    QVariantList values;
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (isBlank(rows.at(i).cells))
-            continue;
-        QString reason;
-        if (!boundLineValues(importedLine(rows.at(i).cells, stockInDate), table,
-                             importedLineColumns(), &values, &reason)) {
-            report.refused.append({static_cast<int>(i), reason});
-            continue;
+    ImportedRowStore store(database, stockInDate);
+    if (store.begin()) {
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (!store.add(static_cast<int>(i), rows.at(i)))
+                break;
         }
-        if (!insert.add(values)) {
-            report.storeError = insert.lastError();
-            break;
-        }
-        ++report.stored;
     }
-    if (report.storeError.isEmpty() && !insert.flush())
-        report.storeError = insert.lastError();
-    if (report.storeError.isEmpty() && !transaction.commit())
-        report.storeError = database.lastError();
-    if (!report.storeError.isEmpty())
-        report.stored = 0; // the transaction rolls everything back
-    return report;
+    return store.finish();
 }
 
 } // namespace
@@ -135,6 +112,63 @@ ImportReport storeImportedRows(Database &database, const QList<ImportRow> &rows,
 {
     return retryingConflicts(database,
                              [&] { return storeImportedRowsOnce(database, rows, stockInDate); });
+}
+
+ImportedRowStore::ImportedRowStore(Database &database, const QDate &stockInDate)
+    : m_database(database), m_stockInDate(stockInDate)
+{}
+
+ImportedRowStore::~ImportedRowStore()
+{
+    // The statement goes before the transaction it wrote in is rolled back.
+    m_insert.reset();
+    m_transaction.reset();
+}
+
+bool ImportedRowStore::begin()
+{
+    m_transaction = std::make_unique<Transaction>(m_database);
+    if (!m_transaction->isActive()) {
+        m_report.storeError = m_database.lastError();
+        return false;
+    }
+    m_insert = std::make_unique<BulkInsert>(m_database, tableName(LedgerTable::PendingLines),
+                                            lineColumnNames(importedLineColumns()));
+    return true;
+}
+
+bool ImportedRowStore::add(int index, const ImportRow &row)
+{
+    if (!m_report.storeError.isEmpty() || !m_insert)
+        return false;
+    if (isBlank(row.cells))
+        return true;
+    QString reason;
+    if (!boundLineValues(importedLine(row.cells, m_stockInDate), LedgerTable::PendingLines,
+                         importedLineColumns(), &m_values, &reason)) {
+        m_report.refused.append({index, reason});
+        m_refusedRows.append(row);
+        return true;
+    }
+    if (!m_insert->add(m_values)) {
+        m_report.storeError = m_insert->lastError();
+        return false;
+    }
+    ++m_report.stored;
+    return true;
+}
+
+ImportReport ImportedRowStore::finish()
+{
+    if (m_report.storeError.isEmpty() && m_insert && !m_insert->flush())
+        m_report.storeError = m_insert->lastError();
+    m_insert.reset();
+    if (m_report.storeError.isEmpty() && m_transaction && !m_transaction->commit())
+        m_report.storeError = m_database.lastError();
+    m_transaction.reset();
+    if (!m_report.storeError.isEmpty())
+        m_report.stored = 0; // the transaction rolls everything back
+    return m_report;
 }
 
 bool unknownSites(Database &database, const QList<ImportRow> &rows, QSet<QString> *unknown)

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 // The import of purchase history from a workbook: which rows of the first sheet become list
 // rows, how a row becomes a pending purchase line, and storing them all at once. No widgets:
@@ -80,6 +81,40 @@ struct ImportReport {
 // empty rows are skipped.
 ImportReport storeImportedRows(Database &database, const QList<ImportRow> &rows,
                                const QDate &stockInDate);
+
+class BulkInsert;
+class Transaction;
+
+// Stores rows as pending lines as they come, all in one transaction, so that rows read from a
+// sheet one by one are stored without the sheet ever being held: each row is checked, bound and
+// written as it is added. What storeImportedRows() does for rows already in a list.
+class ImportedRowStore {
+public:
+    ImportedRowStore(Database &database, const QDate &stockInDate);
+    ~ImportedRowStore(); // rolls back what finish() did not commit
+    ImportedRowStore(const ImportedRowStore &) = delete;
+    ImportedRowStore &operator=(const ImportedRowStore &) = delete;
+
+    // Begins the transaction; false (with the report's storeError) when the store refused.
+    bool begin();
+    // The next row, the index-th given; a wholly empty row is skipped, a row the table cannot
+    // hold refused and kept for its message. False once writing failed: then nothing is stored.
+    bool add(int index, const ImportRow &row);
+    // Writes the rows not yet written and commits.
+    ImportReport finish();
+
+    // The refused rows themselves, in the order of the report's refusals.
+    const QList<ImportRow> &refusedRows() const { return m_refusedRows; }
+
+private:
+    Database &m_database;
+    QDate m_stockInDate;
+    std::unique_ptr<Transaction> m_transaction;
+    std::unique_ptr<BulkInsert> m_insert;
+    QVariantList m_values;
+    ImportReport m_report;
+    QList<ImportRow> m_refusedRows;
+};
 
 // "写入数据失败，原因为：" with the row and the reason.
 QString refusalText(const ImportRow &row, const QString &reason);

@@ -127,9 +127,9 @@ QString numberCellText(double value, NumberKind kind, bool date1904)
     return shortestNumberText(value);
 }
 
-SheetBuilder::SheetBuilder(SheetContent *content, const ReadLimits &limits,
+SheetBuilder::SheetBuilder(const SheetRowSink &sink, const ReadLimits &limits,
                            const ReadProgress &progress)
-    : m_content(content), m_limits(limits), m_progress(progress)
+    : m_sink(sink), m_limits(limits), m_progress(progress)
 {}
 
 bool SheetBuilder::setCell(int row, int column, const QString &text)
@@ -171,12 +171,37 @@ bool SheetBuilder::endRow(int number)
         m_failureText = u"到第%1行已超过 %2 个单元格"_s.arg(number).arg(m_limits.cells);
         return false;
     }
-    m_content->columnCount = qMax(m_content->columnCount, static_cast<int>(m_cells.size()));
-    m_content->rows.append({number, std::move(m_cells)});
+    const bool goOn = m_sink(SheetRow{number, std::move(m_cells)});
     m_cells = QStringList();
-    if (m_progress && m_content->rows.size() % 2000 == 0)
-        m_progress(static_cast<int>(m_content->rows.size()));
+    if (!goOn) {
+        m_failure = WorkbookFailure::Stopped;
+        return false;
+    }
+    ++m_rowsHanded;
+    if (m_progress && m_rowsHanded % 2000 == 0)
+        m_progress(m_rowsHanded);
     return true;
+}
+
+SheetRowSink collectingRows(SheetContent *content)
+{
+    return [content](SheetRow &&row) {
+        content->columnCount = qMax(content->columnCount, static_cast<int>(row.cells.size()));
+        content->rows.append(std::move(row));
+        return true;
+    };
+}
+
+WorkbookReadResult readXlsStream(const QByteArray &stream, const QString &fileName,
+                                 SheetContent *content, const ReadProgress &progress,
+                                 const ReadLimits &limits)
+{
+    *content = SheetContent();
+    const WorkbookReadResult result = readXlsStream(stream, fileName, &content->sheetName,
+                                                    collectingRows(content), progress, limits);
+    if (!result.ok())
+        *content = SheetContent();
+    return result;
 }
 
 } // namespace detail
@@ -185,6 +210,17 @@ WorkbookReadResult readFirstSheet(const QString &fileName, SheetContent *content
                                   const ReadProgress &progress, const ReadLimits &limits)
 {
     *content = SheetContent();
+    const WorkbookReadResult result = readFirstSheetRows(
+        fileName, &content->sheetName, detail::collectingRows(content), progress, limits);
+    if (!result.ok())
+        *content = SheetContent();
+    return result;
+}
+
+WorkbookReadResult readFirstSheetRows(const QString &fileName, QString *sheetName,
+                                      const SheetRowSink &sink, const ReadProgress &progress,
+                                      const ReadLimits &limits)
+{
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         return {WorkbookFailure::Unreadable,
@@ -192,17 +228,12 @@ WorkbookReadResult readFirstSheet(const QString &fileName, SheetContent *content
     }
     const QByteArray head = file.read(8);
     file.close();
-    WorkbookReadResult result;
     if (head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
-        result = detail::readXls(fileName, content, progress, limits);
-    else if (head.startsWith("PK\x03\x04"))
-        result = detail::readXlsx(fileName, content, progress, limits);
-    else
-        result = {WorkbookFailure::NotWorkbook,
-                  u"“%1”不是Excel工作簿（.xls或.xlsx）。"_s.arg(QFileInfo(fileName).fileName())};
-    if (!result.ok())
-        *content = SheetContent();
-    return result;
+        return detail::readXls(fileName, sheetName, sink, progress, limits);
+    if (head.startsWith("PK\x03\x04"))
+        return detail::readXlsx(fileName, sheetName, sink, progress, limits);
+    return {WorkbookFailure::NotWorkbook,
+            u"“%1”不是Excel工作簿（.xls或.xlsx）。"_s.arg(QFileInfo(fileName).fileName())};
 }
 
 } // namespace cxycg

@@ -31,6 +31,7 @@ enum class WorkbookFailure {
     NotWorkbook, // not an .xls or .xlsx workbook, or damaged beyond reading
     NoSheet,     // a workbook without a worksheet
     TooLarge,    // a part would expand past what a ledger's history can need
+    Stopped,     // the rows' receiver stopped the reading (and says why itself)
 };
 
 struct WorkbookReadResult {
@@ -41,6 +42,10 @@ struct WorkbookReadResult {
 
 // Told the rows read so far now and then, so a window can show progress.
 using ReadProgress = std::function<void(int rowsRead)>;
+
+// Handed each row of the sheet as soon as it is read, in row order; answers false to stop the
+// reading there.
+using SheetRowSink = std::function<bool(SheetRow &&row)>;
 
 // How far a file may expand in memory: no part of an .xlsx is expanded beyond these, whatever
 // its header claims, and an .xls workbook stream is read whole only up to its limit. Whatever the
@@ -63,6 +68,13 @@ struct ReadLimits {
 WorkbookReadResult readFirstSheet(const QString &fileName, SheetContent *content,
                                   const ReadProgress &progress = {}, const ReadLimits &limits = {});
 
+// The same sheet, its rows handed on one by one as they are read and none kept here, so that a
+// sheet of any length is read in the memory of a row (and of an .xlsx's shared strings, or an
+// .xls workbook's cells). The sheet's name is set before the first row comes.
+WorkbookReadResult readFirstSheetRows(const QString &fileName, QString *sheetName,
+                                      const SheetRowSink &sink, const ReadProgress &progress = {},
+                                      const ReadLimits &limits = {});
+
 // The shortest text that reads back to the same double: 0.85, 1000, 12.5, -3e-20. Plain digits
 // (no exponent) for every magnitude a ledger's quantities and amounts take.
 QString shortestNumberText(double value);
@@ -79,17 +91,24 @@ inline constexpr int maxColumns = 16384;     // XFD, the last column either form
 inline constexpr int maxRowNumber = 1048576; // the last row an .xlsx sheet has
 
 namespace detail {
-WorkbookReadResult readXls(const QString &fileName, SheetContent *content,
+WorkbookReadResult readXls(const QString &fileName, QString *sheetName, const SheetRowSink &sink,
                            const ReadProgress &progress, const ReadLimits &limits);
 // The workbook stream of an .xls file, read whole out of its compound file (up to the limit).
 WorkbookReadResult readXlsWorkbookStream(const QString &fileName, qint64 limit, QByteArray *stream);
 // The first worksheet of an .xls workbook stream (BIFF8) already read out of its compound file;
 // fileName only names the file in messages.
 WorkbookReadResult readXlsStream(const QByteArray &stream, const QString &fileName,
+                                 QString *sheetName, const SheetRowSink &sink,
+                                 const ReadProgress &progress, const ReadLimits &limits);
+// The same, the rows gathered into the content.
+WorkbookReadResult readXlsStream(const QByteArray &stream, const QString &fileName,
                                  SheetContent *content, const ReadProgress &progress,
                                  const ReadLimits &limits);
-WorkbookReadResult readXlsx(const QString &fileName, SheetContent *content,
+WorkbookReadResult readXlsx(const QString &fileName, QString *sheetName, const SheetRowSink &sink,
                             const ReadProgress &progress, const ReadLimits &limits);
+
+// A sink that gathers the rows into the content, as readFirstSheet() does.
+SheetRowSink collectingRows(SheetContent *content);
 
 // What a number format shows, told the same way for both formats.
 enum class NumberKind { Number, Date, Time };
@@ -101,29 +120,31 @@ NumberKind builtinFormatKind(int id);
 QString numberCellText(double value, NumberKind kind, bool date1904);
 
 // Where both readers put the rows they read, in row order, checking the same bounds: the
-// columns kept, the cells in all and rows that come in order.
+// columns kept, the cells in all and rows that come in order. Each row goes on to the sink when
+// it ends.
 class SheetBuilder {
 public:
-    SheetBuilder(SheetContent *content, const ReadLimits &limits, const ReadProgress &progress);
+    SheetBuilder(const SheetRowSink &sink, const ReadLimits &limits, const ReadProgress &progress);
 
     // A cell of the row being read, whose number (from 1) names it in a message; columns count
     // from 0 and an empty text is no cell. False when a filled cell lies past the columns kept.
     bool setCell(int row, int column, const QString &text);
     // Ends the row being read as the sheet's row number (from 1), which must come after the
     // row before it; a row without a filled cell is left out. False when it does not come after,
-    // or when the sheet grows past the cells kept.
+    // when the sheet grows past the cells kept, or when the sink stopped the reading.
     bool endRow(int number);
     // Why it refused, and the kind of failure.
     WorkbookFailure failure() const { return m_failure; }
     QString failureText() const { return m_failureText; }
 
 private:
-    SheetContent *m_content;
+    const SheetRowSink &m_sink;
     const ReadLimits &m_limits;
     const ReadProgress &m_progress;
     QStringList m_cells;
     int m_lastRow = 0;
     qint64 m_cellsKept = 0;
+    int m_rowsHanded = 0;
     WorkbookFailure m_failure = WorkbookFailure::None;
     QString m_failureText;
 };

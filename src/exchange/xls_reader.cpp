@@ -608,6 +608,8 @@ WorkbookReadResult failed(const QString &fileName, const Failure &failure)
     if (failure.aboutTheWorkbook)
         return {failure.kind, u"工作簿“%1”%2。"_s.arg(file, failure.what)};
     switch (failure.kind) {
+    case WorkbookFailure::Stopped:
+        return {failure.kind, QString()};
     case WorkbookFailure::NoSheet:
         return {failure.kind, u"工作簿“%1”中没有工作表。"_s.arg(file)};
     case WorkbookFailure::TooLarge:
@@ -733,8 +735,8 @@ bool readWorkbookStream(const QString &fileName, qint64 limit, QByteArray *strea
 } // namespace
 
 WorkbookReadResult readXlsStream(const QByteArray &stream, const QString &fileName,
-                                 SheetContent *content, const ReadProgress &progress,
-                                 const ReadLimits &limits)
+                                 QString *sheetName, const SheetRowSink &sink,
+                                 const ReadProgress &progress, const ReadLimits &limits)
 {
     Globals globals;
     Failure failure;
@@ -754,16 +756,14 @@ WorkbookReadResult readXlsStream(const QByteArray &stream, const QString &fileNa
     };
     if (!std::is_sorted(cells.cbegin(), cells.cend(), before))
         std::stable_sort(cells.begin(), cells.end(), before);
-    content->sheetName = globals.sheetName;
-    SheetBuilder builder(content, limits, progress);
+    *sheetName = globals.sheetName;
+    SheetBuilder builder(sink, limits, progress);
     for (qsizetype i = 0; i < cells.size(); ++i) {
         const Cell &cell = cells.at(i);
         const bool rowEnds = i + 1 == cells.size() || cells.at(i + 1).row != cell.row;
         const int row = cell.row + 1;
-        if (!builder.setCell(row, cell.column, cell.text) || (rowEnds && !builder.endRow(row))) {
-            *content = SheetContent();
+        if (!builder.setCell(row, cell.column, cell.text) || (rowEnds && !builder.endRow(row)))
             return failed(fileName, {builder.failure(), builder.failureText()});
-        }
     }
     return {};
 }
@@ -776,14 +776,14 @@ WorkbookReadResult readXlsWorkbookStream(const QString &fileName, qint64 limit, 
     return {};
 }
 
-WorkbookReadResult readXls(const QString &fileName, SheetContent *content,
+WorkbookReadResult readXls(const QString &fileName, QString *sheetName, const SheetRowSink &sink,
                            const ReadProgress &progress, const ReadLimits &limits)
 {
     QByteArray stream;
     const WorkbookReadResult read = readXlsWorkbookStream(fileName, limits.xlsStreamBytes, &stream);
     if (!read.ok())
         return read;
-    return readXlsStream(stream, fileName, content, progress, limits);
+    return readXlsStream(stream, fileName, sheetName, sink, progress, limits);
 }
 
 } // namespace cxycg::detail

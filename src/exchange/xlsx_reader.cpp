@@ -1,9 +1,11 @@
 #include "exchange/workbook_reader.h"
+#include "exchange/xml_scanner.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QXmlStreamReader>
+#include <string>
 #include <zip.h>
 
 // The Office Open workbook: a zip of XML parts. The parts are found the way the format says,
@@ -12,6 +14,9 @@
 // to: a part that grows past its limit is refused, whatever its header claims, and a part with
 // a document type declaration (which a workbook never has, and through which a file of nested
 // entities would expand a few bytes into gigabytes) is refused before any entity is expanded.
+// The small parts go through Qt's reader; the sheet and its string table, nearly all of the
+// file, through XmlScanner, which reads that plain XML several times faster. The sheet's rows go
+// on as they are read, so the sheet is never held whole.
 namespace cxycg::detail {
 
 using namespace Qt::StringLiterals;
@@ -49,7 +54,7 @@ private:
     int m_openError = 0;
 };
 
-// One XML part of the package, parsed as it is read out of the zip.
+// One of the small XML parts of the package, parsed as it is read out of the zip.
 class XmlPart {
 public:
     XmlPart(zip_t *zip, const QString &name, qint64 limit) : m_name(name), m_limit(limit)
@@ -114,23 +119,6 @@ public:
     bool isEnd(QStringView name) const
     {
         return m_xml.tokenType() == QXmlStreamReader::EndElement && m_xml.name() == name;
-    }
-
-    // The text of the current element up to its end, gathered across chunks.
-    QString elementText()
-    {
-        const QString element = m_xml.name().toString();
-        QString text;
-        int depth = 1;
-        while (next()) {
-            if (m_xml.isCharacters())
-                text += m_xml.text();
-            else if (m_xml.isStartElement())
-                ++depth;
-            else if (m_xml.isEndElement() && --depth == 0)
-                break;
-        }
-        return text;
     }
 
 private:
@@ -261,33 +249,141 @@ bool readStyles(zip_t *zip, const QString &partName, qint64 limit, QList<NumberK
     return true;
 }
 
-// The text of a string item (<si> or <is>): its own <t>, or the <t> of each rich-text run;
-// phonetic guides (<rPh>) are not part of the text.
-QString stringItemText(XmlPart &part)
+// A part of the package read through the fast scanner as it comes out of the zip, counted as
+// XmlPart counts it: the worksheet and the string table, which hold nearly all of a workbook.
+class ScannedPart {
+public:
+    ScannedPart(zip_t *zip, const QString &name, qint64 limit)
+        : m_name(name), m_limit(limit),
+          m_xml([this](char *buffer, qint64 capacity) { return read(buffer, capacity); })
+    {
+        const zip_int64_t index =
+            zip_name_locate(zip, name.toUtf8().constData(), ZIP_FL_NOCASE | ZIP_FL_ENC_GUESS);
+        if (index >= 0)
+            m_file = zip_fopen_index(zip, static_cast<zip_uint64_t>(index), 0);
+        m_found = index >= 0;
+        if (index >= 0 && !m_file)
+            m_failure = {WorkbookFailure::NotWorkbook, u"无法读取其中的“%1”"_s.arg(name)};
+    }
+    ~ScannedPart()
+    {
+        if (m_file)
+            zip_fclose(m_file);
+    }
+    ScannedPart(const ScannedPart &) = delete;
+    ScannedPart &operator=(const ScannedPart &) = delete;
+
+    bool found() const { return m_found; }
+    bool failed() const { return m_failure.kind != WorkbookFailure::None; }
+    const Failure &failure() const { return m_failure; }
+    XmlScanner &xml() { return m_xml; }
+
+    // The next token; false at the end of the document or on a failure (failed() tells which).
+    bool next()
+    {
+        if (!m_file || failed())
+            return false;
+        const XmlScanner::Token token = m_xml.next();
+        if (token == XmlScanner::Token::EndDocument)
+            return false;
+        if (token != XmlScanner::Token::Invalid)
+            return true;
+        switch (m_xml.problem()) {
+        case XmlScanner::Problem::ReadFailed:
+            break; // read() said why
+        case XmlScanner::Problem::DocumentType:
+            m_failure = {WorkbookFailure::TooLarge,
+                         u"其中的“%1”含有文档类型声明，已拒绝读入"_s.arg(m_name)};
+            break;
+        default:
+            m_failure = {WorkbookFailure::NotWorkbook,
+                         u"其中的“%1”不是正确的XML：%2"_s.arg(m_name, m_xml.problemText())};
+        }
+        return false;
+    }
+
+    bool isStart(QByteArrayView name) const
+    {
+        return m_xml.token() == XmlScanner::Token::StartElement && m_xml.name() == name;
+    }
+    bool isEnd(QByteArrayView name) const
+    {
+        return m_xml.token() == XmlScanner::Token::EndElement && m_xml.name() == name;
+    }
+
+    // The text of the current element up to its end, appended.
+    void appendElementText(std::string *text)
+    {
+        const int depth = m_xml.depth();
+        while (next()) {
+            if (m_xml.token() == XmlScanner::Token::Text)
+                text->append(m_xml.text().data(), static_cast<size_t>(m_xml.text().size()));
+            else if (m_xml.token() == XmlScanner::Token::EndElement && m_xml.depth() == depth)
+                break;
+        }
+    }
+
+private:
+    qint64 read(char *buffer, qint64 capacity)
+    {
+        const zip_int64_t read = zip_fread(m_file, buffer, static_cast<zip_uint64_t>(capacity));
+        if (read < 0) {
+            m_failure = {WorkbookFailure::NotWorkbook,
+                         u"其中的“%1”已损坏：%2"_s.arg(
+                             m_name, QString::fromUtf8(zip_file_strerror(m_file)))};
+            return -1;
+        }
+        m_expanded += read;
+        if (m_expanded > m_limit) {
+            m_failure = {WorkbookFailure::TooLarge,
+                         u"其中的“%1”解压后超过 %2 MB，已拒绝读入"_s.arg(m_name).arg(
+                             m_limit / (1024 * 1024))};
+            return -1;
+        }
+        return read;
+    }
+
+    QString m_name;
+    qint64 m_limit;
+    zip_file_t *m_file = nullptr;
+    bool m_found = false;
+    qint64 m_expanded = 0;
+    XmlScanner m_xml;
+    Failure m_failure;
+};
+
+// The text of a string item (<si> or <is>, the current element): its own <t>, or the <t> of
+// each rich-text run; phonetic guides (<rPh>) are not part of the text.
+std::string stringItemText(ScannedPart &part)
 {
-    const QString element = part.xml().name().toString();
-    QString text;
+    const int depth = part.xml().depth();
+    std::string text;
     int phonetic = 0;
     while (part.next()) {
-        if (part.isEnd(element))
+        if (part.xml().token() == XmlScanner::Token::EndElement && part.xml().depth() == depth)
             break;
-        if (part.isStart(u"rPh"))
+        if (part.isStart("rPh"))
             ++phonetic;
-        else if (part.isEnd(u"rPh"))
+        else if (part.isEnd("rPh"))
             --phonetic;
-        else if (part.isStart(u"t") && phonetic == 0)
-            text += part.elementText();
+        else if (part.isStart("t") && phonetic == 0)
+            part.appendElementText(&text);
     }
     return text;
+}
+
+QString fromUtf8(const std::string &text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 bool readSharedStrings(zip_t *zip, const QString &partName, qint64 limit, QStringList *strings,
                        Failure *failure)
 {
-    XmlPart part(zip, partName, limit);
+    ScannedPart part(zip, partName, limit);
     while (part.next()) {
-        if (part.isStart(u"si"))
-            strings->append(stringItemText(part));
+        if (part.isStart("si"))
+            strings->append(fromUtf8(stringItemText(part)));
     }
     if (part.failed()) {
         *failure = part.failure();
@@ -297,15 +393,16 @@ bool readSharedStrings(zip_t *zip, const QString &partName, qint64 limit, QStrin
 }
 
 // "BC12" → column 54 (from 0) and row 12; false for a reference that is not one.
-bool parseReference(QStringView reference, int *column, int *row)
+bool parseReference(QByteArrayView reference, int *column, int *row)
 {
     qsizetype i = 0;
     int letters = 0;
-    while (i < reference.size() && reference.at(i).isLetter()) {
-        const char16_t c = QChar::toUpper(reference.at(i).unicode());
-        if (c < u'A' || c > u'Z')
-            return false;
-        letters = letters * 26 + (c - u'A' + 1);
+    while (i < reference.size()) {
+        const char c = reference.at(i);
+        const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        if (upper < 'A' || upper > 'Z')
+            break;
+        letters = letters * 26 + (upper - 'A' + 1);
         if (letters > maxColumns)
             return false;
         ++i;
@@ -316,7 +413,7 @@ bool parseReference(QStringView reference, int *column, int *row)
     *row = 0;
     if (i < reference.size()) {
         bool ok = false;
-        *row = reference.mid(i).toInt(&ok);
+        *row = reference.sliced(i).toInt(&ok);
         if (!ok)
             return false;
     }
@@ -329,71 +426,94 @@ struct SheetContext {
     bool date1904 = false;
 };
 
-// One <c> element, read to its end.
-QString cellText(XmlPart &part, const SheetContext &context)
+QByteArrayView trimmed(const std::string &text)
 {
-    const QXmlStreamAttributes attributes = part.xml().attributes();
-    const QString type = attributes.value(QLatin1String("t")).toString();
-    const int style = attributes.value(QLatin1String("s")).toInt();
-    QString value;
-    QString inlineText;
+    return QByteArrayView(text.data(), static_cast<qsizetype>(text.size())).trimmed();
+}
+
+// One <c> element, the current one, read to its end.
+QString cellText(ScannedPart &part, const SheetContext &context)
+{
+    XmlScanner &xml = part.xml();
+    const QByteArray type = xml.attribute("t").toByteArray();
+    const int style = xml.attribute("s").toInt();
+    const int depth = xml.depth();
+    std::string value;
+    std::string inlineText;
     bool hasInline = false;
     while (part.next()) {
-        if (part.isEnd(u"c"))
+        if (xml.token() == XmlScanner::Token::EndElement && xml.depth() == depth)
             break;
-        if (part.isStart(u"v")) {
-            value = part.elementText();
-        } else if (part.isStart(u"is")) {
+        if (xml.token() != XmlScanner::Token::StartElement || xml.depth() != depth + 1)
+            continue;
+        if (xml.name() == "v") {
+            value.clear();
+            part.appendElementText(&value);
+        } else if (xml.name() == "is") {
             inlineText = stringItemText(part);
             hasInline = true;
         }
     }
-    if (type == u"s"_s) {
+    if (type == "s") {
         bool ok = false;
-        const int index = value.trimmed().toInt(&ok);
+        const int index = trimmed(value).toInt(&ok);
         return ok && index >= 0 && index < context.sharedStrings.size()
                    ? context.sharedStrings.at(index)
                    : QString();
     }
-    if (type == u"inlineStr"_s || hasInline)
-        return inlineText;
-    if (type == u"b"_s)
-        return value.trimmed() == u"1"_s || value.trimmed() == u"true"_s ? u"TRUE"_s : u"FALSE"_s;
-    if (type == u"str"_s || type == u"e"_s)
-        return value;
-    if (type == u"d"_s) {
+    if (type == "inlineStr" || hasInline)
+        return fromUtf8(inlineText);
+    if (type == "b")
+        return trimmed(value) == "1" || trimmed(value) == "true" ? u"TRUE"_s : u"FALSE"_s;
+    if (type == "str" || type == "e")
+        return fromUtf8(value);
+    if (type == "d") {
         // An ISO 8601 date, as the file holds it; midnight is the date alone.
-        QString date = value.trimmed();
+        QString date = QString::fromUtf8(trimmed(value));
         if (date.endsWith(u"T00:00:00"_s))
             date.chop(9);
         return date.replace(u'T', u' ');
     }
-    if (value.isEmpty())
+    if (value.empty())
         return QString();
     bool ok = false;
-    const double number = value.trimmed().toDouble(&ok);
+    const double number = trimmed(value).toDouble(&ok);
     if (!ok)
-        return value.trimmed();
+        return QString::fromUtf8(trimmed(value));
     return numberCellText(number, context.styles.value(style, NumberKind::Number),
                           context.date1904);
 }
 
+// The rows are the <row> elements of the <sheetData> below the root, their cells the <c>
+// elements in them; what else a sheet holds (columns, merged cells, extensions) is passed over.
 bool readSheet(zip_t *zip, const QString &partName, const ReadLimits &limits,
-               const SheetContext &context, SheetContent *content, const ReadProgress &progress,
-               Failure *failure)
+               const SheetContext &context, SheetBuilder &sheet, Failure *failure)
 {
-    XmlPart part(zip, partName, limits.sheetXmlBytes);
+    ScannedPart part(zip, partName, limits.sheetXmlBytes);
     if (!part.found()) {
         *failure = {WorkbookFailure::NoSheet, u"缺少第一个工作表“%1”"_s.arg(partName)};
         return false;
     }
-    SheetBuilder sheet(content, limits, progress);
+    XmlScanner &xml = part.xml();
+    constexpr int sheetDataDepth = 2;
+    constexpr int rowDepth = sheetDataDepth + 1;
+    bool inSheetData = false;
     int lastRow = 0;
     while (part.next()) {
-        if (!part.isStart(u"row"))
+        if (xml.token() == XmlScanner::Token::EndElement && xml.depth() == sheetDataDepth) {
+            inSheetData = false;
+            continue;
+        }
+        if (xml.token() != XmlScanner::Token::StartElement)
+            continue;
+        if (xml.depth() == sheetDataDepth) {
+            inSheetData = xml.name() == "sheetData";
+            continue;
+        }
+        if (!inSheetData || xml.depth() != rowDepth || xml.name() != "row")
             continue;
         bool ok = false;
-        int number = part.xml().attributes().value(QLatin1String("r")).toInt(&ok);
+        int number = xml.attribute("r").toInt(&ok);
         if (!ok)
             number = lastRow + 1;
         if (number < 1 || number > maxRowNumber) {
@@ -403,17 +523,18 @@ bool readSheet(zip_t *zip, const QString &partName, const ReadLimits &limits,
         lastRow = number;
         int column = -1;
         while (part.next()) {
-            if (part.isEnd(u"row"))
+            if (xml.token() == XmlScanner::Token::EndElement && xml.depth() == rowDepth)
                 break;
-            if (!part.isStart(u"c"))
+            if (xml.token() != XmlScanner::Token::StartElement || xml.depth() != rowDepth + 1 ||
+                xml.name() != "c")
                 continue;
             int cellRow = 0;
-            const QStringView reference = part.xml().attributes().value(QLatin1String("r"));
+            const QByteArrayView reference = xml.attribute("r");
             if (reference.isEmpty()) {
                 ++column;
             } else if (!parseReference(reference, &column, &cellRow)) {
                 *failure = {WorkbookFailure::NotWorkbook,
-                            u"工作表中的单元格位置“%1”无效"_s.arg(reference.toString())};
+                            u"工作表中的单元格位置“%1”无效"_s.arg(QString::fromUtf8(reference))};
                 return false;
             }
             if (column >= maxColumns) {
@@ -477,6 +598,8 @@ WorkbookReadResult failed(const QString &fileName, const Failure &failure)
 {
     const QString file = QFileInfo(fileName).fileName();
     switch (failure.kind) {
+    case WorkbookFailure::Stopped:
+        return {failure.kind, QString()};
     case WorkbookFailure::NoSheet:
         return {failure.kind, u"工作簿“%1”中没有工作表。"_s.arg(file)};
     case WorkbookFailure::TooLarge:
@@ -489,7 +612,7 @@ WorkbookReadResult failed(const QString &fileName, const Failure &failure)
 
 } // namespace
 
-WorkbookReadResult readXlsx(const QString &fileName, SheetContent *content,
+WorkbookReadResult readXlsx(const QString &fileName, QString *sheetName, const SheetRowSink &sink,
                             const ReadProgress &progress, const ReadLimits &limits)
 {
     ZipArchive archive(fileName);
@@ -539,7 +662,7 @@ WorkbookReadResult readXlsx(const QString &fileName, SheetContent *content,
         const auto found = workbookById.constFind(sheet.relationshipId);
         if (found != workbookById.cend() && typeIs(found->type, u"worksheet")) {
             sheetPart = found->target;
-            content->sheetName = sheet.name;
+            *sheetName = sheet.name;
             break;
         }
     }
@@ -555,7 +678,8 @@ WorkbookReadResult readXlsx(const QString &fileName, SheetContent *content,
             !readStyles(zip, relationship.target, limits.otherXmlBytes, &context.styles, &failure))
             return failed(fileName, failure);
     }
-    if (!readSheet(zip, sheetPart, limits, context, content, progress, &failure))
+    SheetBuilder builder(sink, limits, progress);
+    if (!readSheet(zip, sheetPart, limits, context, builder, &failure))
         return failed(fileName, failure);
     return {};
 }

@@ -198,6 +198,10 @@ private slots:
     void readsWhatASpreadsheetProgramWrote_data();
     void readsWhatASpreadsheetProgramWrote();
     void readsTheFirstSheetOfAWorkbookByItsRelationships();
+    void readsTheSheetsMarkupInEachWayItMayBeWritten_data();
+    void readsTheSheetsMarkupInEachWayItMayBeWritten();
+    void handsOnRowsAsTheyAreReadUntilTold_data();
+    void handsOnRowsAsTheyAreReadUntilTold();
     void readsWhatEachProgramSavedAlikeInBothFormats_data();
     void readsWhatEachProgramSavedAlikeInBothFormats();
     void readsASheetOfOneEmptyTextCell_data();
@@ -282,6 +286,95 @@ void HistoryImportTest::readsTheFirstSheetOfAWorkbookByItsRelationships()
                                u"5: 2024-03-05|2024-03-05 12:00:00|06:00:00|45356"_s,
                            }));
     QCOMPARE(sheet.columnCount, 8);
+}
+
+void HistoryImportTest::readsTheSheetsMarkupInEachWayItMayBeWritten_data()
+{
+    QTest::addColumn<QByteArray>("sheetData");
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("entities and character references in texts and values")
+        << QByteArray("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>A&amp;B &lt;M8&gt; "
+                      "&quot;&apos;&#x87BA;&#19997;</t></is></c>"
+                      "<c r=\"B1\" t=\"str\"><v>&#49;&#46;5</v></c><c r=\"C1\"><v>&#49;.5</v></c>"
+                      "</row>")
+        << QStringList{u"1: A&B <M8> \"'螺丝|1.5|1.5"_s};
+    QTest::newRow("line ends, kept spaces and CDATA")
+        << QByteArray("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t xml:space=\"preserve\">"
+                      " 第一行\r\n第二行 </t></is></c><c r=\"B1\" t=\"inlineStr\"><is>"
+                      "<t><![CDATA[1 < 2 &amp; 3]]></t></is></c></row>")
+        << QStringList{u"1:  第一行\n第二行 |1 < 2 &amp; 3"_s};
+    QTest::newRow("no references, rows and cells counted in order")
+        << QByteArray("<row><c><v>1</v></c><c/><c t=\"inlineStr\"><is><t>c</t></is></c></row>"
+                      "<row/><row><c t=\"b\"><v>0</v></c></row>")
+        << QStringList{u"1: 1||c"_s, u"3: FALSE"_s};
+    QTest::newRow("empty rows and cells, lower-case references, attributes in single quotes")
+        << QByteArray("<row r='2' spans='1:3'/><row r='3'><c r='b3' s='0' t='inlineStr'>"
+                      "<is><t>乙</t></is></c><c r='C3'></c></row>")
+        << QStringList{u"3: |乙"_s};
+    QTest::newRow("comments and processing instructions between cells")
+        << QByteArray("<!-- rows follow --><row r=\"1\"><c r=\"A1\"><?mark?><v>7</v></c>"
+                      "<!-- <c r=\"B1\"><v>8</v></c> --></row>")
+        << QStringList{u"1: 7"_s};
+    QTest::newRow("a formula's text and a rich text beside the value")
+        << QByteArray("<row r=\"1\"><c r=\"A1\"><f>SUM(B1:C1)&amp;\"\"</f><v>3</v></c>"
+                      "<c r=\"B1\" t=\"inlineStr\"><is><r><rPr><b/></rPr><t>粗</t></r><r><t>体"
+                      "</t></r><rPh sb=\"0\" eb=\"1\"><t>ルビ</t></rPh></is></c></row>")
+        << QStringList{u"1: 3|粗体"_s};
+    QTest::newRow("cells of other elements and rows outside the sheet data passed over")
+        << QByteArray("<row r=\"1\"><c r=\"A1\"><v>1</v><extLst><c r=\"B1\"><v>9</v></c>"
+                      "</extLst></c></row>")
+        << QStringList{u"1: 1"_s};
+}
+
+void HistoryImportTest::readsTheSheetsMarkupInEachWayItMayBeWritten()
+{
+    QFETCH(QByteArray, sheetData);
+    QFETCH(QStringList, rows);
+    // Once without a namespace prefix, once with one on every element of the sheet, as some
+    // programs write it; a row elsewhere than in the sheet data is no row of the sheet.
+    const QByteArray plain = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<worksheet "
+                             "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                             "<sheetPr><row r=\"9\"><c r=\"A9\"><v>9</v></c></row></sheetPr>"
+                             "<sheetData>" +
+                             sheetData + "</sheetData></worksheet>";
+    static const QRegularExpression element(u"<(/?)(?=[A-Za-z])"_s);
+    QByteArray prefixed = QString::fromUtf8(plain).replace(element, u"<\\1x:"_s).toUtf8();
+    prefixed.replace("<x:worksheet xmlns=", "<x:worksheet xmlns:x=");
+    for (const QByteArray &sheetXml : {plain, prefixed}) {
+        QTemporaryDir directory;
+        const QString file = directory.filePath(u"写法.xlsx"_s);
+        QVERIFY(writeZip(file, minimalWorkbook(sheetXml)));
+        SheetContent sheet;
+        const WorkbookReadResult result = readFirstSheet(file, &sheet);
+        QVERIFY2(result.ok(), qPrintable(result.error + u"\n"_s + QString::fromUtf8(sheetXml)));
+        QCOMPARE(shown(sheet), rows);
+    }
+}
+
+void HistoryImportTest::handsOnRowsAsTheyAreReadUntilTold_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::newRow("xls") << u"libreoffice-mixed.xls"_s;
+    QTest::newRow("xlsx") << u"libreoffice-mixed.xlsx"_s;
+}
+
+void HistoryImportTest::handsOnRowsAsTheyAreReadUntilTold()
+{
+    // The rows come one by one in order, the sheet's name known before the first; the receiver
+    // stopping at the second row stops the reading there, without a message of the reader's.
+    QFETCH(QString, fileName);
+    QString sheetName;
+    QList<int> handed;
+    const WorkbookReadResult result =
+        readFirstSheetRows(savedWorkbook(fileName), &sheetName, [&](SheetRow &&row) {
+            if (!sheetName.isEmpty())
+                handed << row.number;
+            return handed.size() < 2;
+        });
+    QCOMPARE(result.failure, WorkbookFailure::Stopped);
+    QVERIFY(result.error.isEmpty());
+    QCOMPARE(sheetName, u"历史"_s);
+    QCOMPARE(handed, (QList<int>{1, 2}));
 }
 
 void HistoryImportTest::readsWhatEachProgramSavedAlikeInBothFormats_data()

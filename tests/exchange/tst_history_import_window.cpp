@@ -115,6 +115,8 @@ private slots:
     void adminImportStoresTheSameLinesFromXlsAndXlsx_data();
     void adminImportStoresTheSameLinesFromXlsAndXlsx();
     void adminImportOfACutShortXlsStoresNothing();
+    void adminImportOfASheetThatFailsPartWayStoresNothing_data();
+    void adminImportOfASheetThatFailsPartWayStoresNothing();
 };
 
 void HistoryImportWindowTest::importsPreviewsAndSaves()
@@ -299,6 +301,42 @@ void HistoryImportWindowTest::adminImportOfACutShortXlsStoresNothing()
              qPrintable(import.err));
     QVERIFY(!import.out.contains(u"已导入"_s));
     QCOMPARE(storedLines(run.data.shared), QStringList());
+}
+
+void HistoryImportWindowTest::adminImportOfASheetThatFailsPartWayStoresNothing_data()
+{
+    QTest::addColumn<QByteArray>("lastRow");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("broken XML") << QByteArray("<row r=\"4\"><c r=\"A4\"><v>1</v></row>")
+                                << u"“历史.xlsx”不是可读的Excel工作簿，或文件已损坏："_s;
+    QTest::newRow("a cell past the columns kept")
+        << QByteArray("<row r=\"4\"><c r=\"IW4\"><v>1</v></c></row>")
+        << u"工作簿“历史.xlsx”无法导入：单元格IW4在第 257 列"_s;
+}
+
+void HistoryImportWindowTest::adminImportOfASheetThatFailsPartWayStoresNothing()
+{
+    // The rows before the failing one have gone to the store as they were read; the failure
+    // takes them back with it.
+    QFETCH(QByteArray, lastRow);
+    QFETCH(QString, said);
+    RunDirectoryFixture run;
+    QTemporaryDir directory;
+    const QString file = directory.filePath(u"历史.xlsx"_s);
+    QByteArray rows;
+    for (int row = 2; row <= 3; ++row) {
+        rows += "<row r=\"" + QByteArray::number(row) +
+                "\"><c t=\"inlineStr\"><is><t>一号工地</t>"
+                "</is></c><c t=\"inlineStr\"><is><t>螺丝</t></is></c></row>";
+    }
+    QVERIFY(writeZip(file, minimalWorkbook("<worksheet><sheetData>" + rows + lastRow +
+                                           "</sheetData></worksheet>")));
+    const AdminImport import = adminImport(run.session.runDirectory, file);
+    QCOMPARE(import.code, int(ExitFailed));
+    QVERIFY2(import.err.startsWith(said), qPrintable(import.err));
+    QVERIFY(!import.out.contains(u"已导入"_s));
+    QCOMPARE(storedLines(run.data.shared), QStringList());
+    QVERIFY(settings::read(run.settings(), settings::changeCounter()) != u"1"_s);
 }
 
 QTEST_MAIN(HistoryImportWindowTest)
