@@ -354,10 +354,10 @@ private:
 
 // The text of a string item (<si> or <is>, the current element): its own <t>, or the <t> of
 // each rich-text run; phonetic guides (<rPh>) are not part of the text.
-std::string stringItemText(ScannedPart &part)
+void readStringItem(ScannedPart &part, std::string *text)
 {
     const int depth = part.xml().depth();
-    std::string text;
+    text->clear();
     int phonetic = 0;
     while (part.next()) {
         if (part.xml().token() == XmlScanner::Token::EndElement && part.xml().depth() == depth)
@@ -367,9 +367,8 @@ std::string stringItemText(ScannedPart &part)
         else if (part.isEnd("rPh"))
             --phonetic;
         else if (part.isStart("t") && phonetic == 0)
-            part.appendElementText(&text);
+            part.appendElementText(text);
     }
-    return text;
 }
 
 QString fromUtf8(const std::string &text)
@@ -381,9 +380,12 @@ bool readSharedStrings(zip_t *zip, const QString &partName, qint64 limit, QStrin
                        Failure *failure)
 {
     ScannedPart part(zip, partName, limit);
+    std::string text;
     while (part.next()) {
-        if (part.isStart("si"))
-            strings->append(fromUtf8(stringItemText(part)));
+        if (part.isStart("si")) {
+            readStringItem(part, &text);
+            strings->append(fromUtf8(text));
+        }
     }
     if (part.failed()) {
         *failure = part.failure();
@@ -431,15 +433,41 @@ QByteArrayView trimmed(const std::string &text)
     return QByteArrayView(text.data(), static_cast<qsizetype>(text.size())).trimmed();
 }
 
-// One <c> element, the current one, read to its end.
-QString cellText(ScannedPart &part, const SheetContext &context)
+// A cell's type, its t attribute.
+enum class CellType { Number, SharedString, InlineString, Boolean, Text, Error, Date, Other };
+
+CellType cellType(QByteArrayView type)
 {
-    XmlScanner &xml = part.xml();
-    const QByteArray type = xml.attribute("t").toByteArray();
-    const int style = xml.attribute("s").toInt();
-    const int depth = xml.depth();
+    static const std::pair<QByteArrayView, CellType> types[] = {
+        {"", CellType::Number},        {"n", CellType::Number},
+        {"s", CellType::SharedString}, {"inlineStr", CellType::InlineString},
+        {"b", CellType::Boolean},      {"str", CellType::Text},
+        {"e", CellType::Error},        {"d", CellType::Date},
+    };
+    for (const auto &[name, kind] : types) {
+        if (type == name)
+            return kind;
+    }
+    return CellType::Other;
+}
+
+// What a cell holds, its buffers kept from cell to cell.
+struct CellContent {
     std::string value;
     std::string inlineText;
+};
+
+// One <c> element, the current one, read to its end.
+QString cellText(ScannedPart &part, const SheetContext &context, CellContent &cell)
+{
+    XmlScanner &xml = part.xml();
+    const CellType type = cellType(xml.attribute("t"));
+    const int style = xml.attribute("s").toInt();
+    const int depth = xml.depth();
+    std::string &value = cell.value;
+    std::string &inlineText = cell.inlineText;
+    value.clear();
+    inlineText.clear();
     bool hasInline = false;
     while (part.next()) {
         if (xml.token() == XmlScanner::Token::EndElement && xml.depth() == depth)
@@ -450,24 +478,24 @@ QString cellText(ScannedPart &part, const SheetContext &context)
             value.clear();
             part.appendElementText(&value);
         } else if (xml.name() == "is") {
-            inlineText = stringItemText(part);
+            readStringItem(part, &inlineText);
             hasInline = true;
         }
     }
-    if (type == "s") {
+    if (type == CellType::SharedString) {
         bool ok = false;
         const int index = trimmed(value).toInt(&ok);
         return ok && index >= 0 && index < context.sharedStrings.size()
                    ? context.sharedStrings.at(index)
                    : QString();
     }
-    if (type == "inlineStr" || hasInline)
+    if (type == CellType::InlineString || hasInline)
         return fromUtf8(inlineText);
-    if (type == "b")
+    if (type == CellType::Boolean)
         return trimmed(value) == "1" || trimmed(value) == "true" ? u"TRUE"_s : u"FALSE"_s;
-    if (type == "str" || type == "e")
+    if (type == CellType::Text || type == CellType::Error)
         return fromUtf8(value);
-    if (type == "d") {
+    if (type == CellType::Date) {
         // An ISO 8601 date, as the file holds it; midnight is the date alone.
         QString date = QString::fromUtf8(trimmed(value));
         if (date.endsWith(u"T00:00:00"_s))
@@ -499,6 +527,7 @@ bool readSheet(zip_t *zip, const QString &partName, const ReadLimits &limits,
     constexpr int rowDepth = sheetDataDepth + 1;
     bool inSheetData = false;
     int lastRow = 0;
+    CellContent cell;
     while (part.next()) {
         if (xml.token() == XmlScanner::Token::EndElement && xml.depth() == sheetDataDepth) {
             inSheetData = false;
@@ -541,7 +570,7 @@ bool readSheet(zip_t *zip, const QString &partName, const ReadLimits &limits,
                 *failure = {WorkbookFailure::NotWorkbook, u"工作表的列数超过 %1"_s.arg(maxColumns)};
                 return false;
             }
-            if (!sheet.setCell(number, column, cellText(part, context))) {
+            if (!sheet.setCell(number, column, cellText(part, context, cell))) {
                 *failure = {sheet.failure(), sheet.failureText()};
                 return false;
             }

@@ -30,8 +30,11 @@ bool startsName(char c)
 
 QByteArrayView localPart(QByteArrayView name)
 {
-    const qsizetype colon = name.lastIndexOf(':');
-    return colon < 0 ? name : name.sliced(colon + 1);
+    for (qsizetype i = name.size() - 1; i >= 0; --i) {
+        if (name[i] == ':')
+            return name.sliced(i + 1);
+    }
+    return name;
 }
 
 // A character an XML document may hold.
