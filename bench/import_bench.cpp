@@ -6,9 +6,19 @@
 // reads only the workbooks given instead (one a run, so the peak memory is the file's own), and
 // tells how long a refusal took.
 //
+// With --import, the whole import as cxycg-admin import does it (read, check, store, announce)
+// of each workbook given into a copy of the run directory's ledger, beside its floor, floor and
+// import alternated, each run a process of its own so that its peak memory is its own: the
+// floor inflates the same sheet out of the zip (what any reader of it must do) and stores the
+// same rows' texts through one prepared SQLite INSERT in one transaction (the rows read before
+// its clock starts). The rows a run stored are deleted after it, so each run meets the same
+// ledger.
+//
 //   import_bench [--rows N]
 //   import_bench --file WORKBOOK
+//   import_bench --run DIR --import WORKBOOK [--import WORKBOOK…] [--runs N]
 
+#include "admin/admin_commands.h"
 #include "bench_support.h"
 #include "data/row_source.h"
 #include "exchange/history_import.h"
@@ -16,10 +26,20 @@
 #include "exchange/workbook_reader.h"
 
 #include <QCoreApplication>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zip.h>
+
+extern char **environ;
 
 namespace {
 
@@ -87,6 +107,206 @@ SheetContent parse(QTextStream &out, const QString &file, int rows)
     return sheet;
 }
 
+// The child runs: each writes its own time for the work (ms) into the result file.
+const QString stockInDate = u"2026-05-06"_s;
+
+void writeResult(const QString &resultFile, double ms)
+{
+    QFile result(resultFile);
+    require(result.open(QIODevice::WriteOnly), resultFile, result.errorString());
+    result.write(QByteArray::number(ms, 'f', 3));
+}
+
+void importChild(const QString &runDirectory, const QString &workbook, const QString &resultFile)
+{
+    QString outText;
+    QString errText;
+    QTextStream out(&outText);
+    QTextStream err(&errText);
+    AdminIo io{out, err, [](const QString &) {
+                   return QString();
+               }};
+    QElapsedTimer timer;
+    timer.start();
+    const int code =
+        runAdminCommand({u"import"_s, runDirectory, workbook, u"--date"_s, stockInDate}, io);
+    const double ms = elapsedMs(timer);
+    err.flush();
+    require(code == ExitOk, u"import"_s, errText);
+    writeResult(resultFile, ms);
+}
+
+struct Sqlite {
+    sqlite3 *db = nullptr;
+    explicit Sqlite(const QString &file)
+    {
+        require(sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE,
+                                nullptr) == SQLITE_OK,
+                file, QString::fromUtf8(sqlite3_errmsg(db)));
+    }
+    ~Sqlite() { sqlite3_close(db); }
+    Sqlite(const Sqlite &) = delete;
+    Sqlite &operator=(const Sqlite &) = delete;
+    void execute(const char *sql) const
+    {
+        require(sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK,
+                QString::fromUtf8(sql), QString::fromUtf8(sqlite3_errmsg(db)));
+    }
+    qint64 number(const char *sql) const
+    {
+        sqlite3_stmt *statement = nullptr;
+        require(sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK,
+                QString::fromUtf8(sql), QString::fromUtf8(sqlite3_errmsg(db)));
+        const qint64 value =
+            sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
+        sqlite3_finalize(statement);
+        return value;
+    }
+};
+
+void floorChild(const QString &runDirectory, const QString &workbook, const QString &resultFile)
+{
+    // Before the clock: the rows' texts, in the columns an import stores.
+    SheetContent sheet;
+    const WorkbookReadResult read = readFirstSheet(workbook, &sheet);
+    require(read.ok(), workbook, read.error);
+    const QByteArray date = (stockInDate + u" 00:00:00"_s).toUtf8();
+    const QByteArray pending = QStringLiteral("未审批").toUtf8();
+    static const int stored[] = {SiteColumn,          DeliveryNumberColumn, GoodsNameColumn,
+                                 SpecificationColumn, UnitColumn,           QuantityColumn,
+                                 PurchasePriceColumn, PurchaseAmountColumn, RemarkColumn};
+    QList<QList<QByteArray>> rows;
+    for (const SheetRow &row : std::as_const(sheet.rows)) {
+        if (row.number < 2)
+            continue;
+        QList<QByteArray> values;
+        for (const int column : stored)
+            values << row.cells.value(column).toUtf8();
+        rows << values;
+    }
+    sheet = SheetContent();
+
+    QElapsedTimer timer;
+    timer.start();
+    int error = 0;
+    zip_t *zip = zip_open(QFile::encodeName(workbook).constData(), ZIP_RDONLY, &error);
+    require(zip, workbook, u"zip_open"_s);
+    zip_file_t *entry = zip_fopen(zip, "xl/worksheets/sheet1.xml", 0);
+    require(entry, workbook, u"no xl/worksheets/sheet1.xml"_s);
+    static char buffer[256 * 1024];
+    while (zip_fread(entry, buffer, sizeof buffer) > 0) {
+    }
+    zip_fclose(entry);
+    zip_discard(zip);
+
+    const Sqlite ledger(databaseFilePath(runDirectory));
+    ledger.execute("BEGIN");
+    sqlite3_stmt *insert = nullptr;
+    const char *sql =
+        "INSERT INTO \"采购出入库\" (\"仓库名称\", \"CD单号\", \"商品名称\", "
+        "\"商品规格\", \"商品单位\", \"商品数量\", \"采购单价\", \"采购金额\", "
+        "\"备注\", \"入库日期\", \"审批签名\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    require(sqlite3_prepare_v2(ledger.db, sql, -1, &insert, nullptr) == SQLITE_OK, u"prepare"_s,
+            QString::fromUtf8(sqlite3_errmsg(ledger.db)));
+    for (const QList<QByteArray> &values : std::as_const(rows)) {
+        int at = 1;
+        for (const QByteArray &value : values)
+            sqlite3_bind_text(insert, at++, value.constData(), static_cast<int>(value.size()),
+                              SQLITE_STATIC);
+        sqlite3_bind_text(insert, at++, date.constData(), static_cast<int>(date.size()),
+                          SQLITE_STATIC);
+        sqlite3_bind_text(insert, at, pending.constData(), static_cast<int>(pending.size()),
+                          SQLITE_STATIC);
+        require(sqlite3_step(insert) == SQLITE_DONE, u"insert"_s,
+                QString::fromUtf8(sqlite3_errmsg(ledger.db)));
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    ledger.execute("COMMIT");
+    writeResult(resultFile, elapsedMs(timer));
+}
+
+// What a child run took by its own clock, and the most memory it held.
+struct ChildRun {
+    double ms = 0;
+    double peakMegabytes = 0;
+};
+
+ChildRun runChild(const QStringList &arguments)
+{
+    QTemporaryFile result;
+    require(result.open(), u"result file"_s, result.errorString());
+    QList<QByteArray> words = {QFile::encodeName(QCoreApplication::applicationFilePath())};
+    for (const QString &argument : arguments)
+        words << argument.toUtf8();
+    words << "--result" << QFile::encodeName(result.fileName());
+    std::vector<char *> argv;
+    for (QByteArray &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    require(posix_spawn(&child, argv.front(), nullptr, nullptr, argv.data(), environ) == 0,
+            u"spawn"_s, arguments.join(u' '));
+    int status = 0;
+    rusage usage{};
+    require(wait4(child, &status, 0, &usage) == child, u"wait"_s, arguments.join(u' '));
+    require(WIFEXITED(status) && WEXITSTATUS(status) == 0, arguments.join(u' '),
+            u"the child failed"_s);
+    return {result.readAll().toDouble(), usage.ru_maxrss / 1024.0};
+}
+
+// A copy of the run directory's files, synced, so the runs write nowhere else.
+void copyRunDirectory(const QString &from, const QString &to)
+{
+    QDirIterator files(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString file = files.next();
+        const QString target = to + u"/"_s + QDir(from).relativeFilePath(file);
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        require(QFile::copy(file, target), u"copy"_s, file);
+        const int descriptor = ::open(QFile::encodeName(target).constData(), O_RDONLY);
+        require(descriptor >= 0 && ::fsync(descriptor) == 0, u"sync"_s, target);
+        ::close(descriptor);
+    }
+}
+
+void compareImports(QTextStream &out, const QString &runDirectory, const QStringList &workbooks,
+                    int runs)
+{
+    QTemporaryDir scratch;
+    const QString copy = scratch.filePath(u"run"_s);
+    copyRunDirectory(runDirectory, copy);
+    qint64 lastId = 0;
+    {
+        const Sqlite ledger(databaseFilePath(copy));
+        lastId = ledger.number("SELECT COALESCE(MAX(\"ID\"), 0) FROM \"采购出入库\"");
+    }
+    const QByteArray added = "FROM \"采购出入库\" WHERE \"ID\" > " + QByteArray::number(lastId);
+    for (const QString &workbook : workbooks) {
+        out << QFileInfo(workbook).fileName() << " ("
+            << QString::number(QFileInfo(workbook).size() / 1048576.0, 'f', 1)
+            << " MB) into a copy of " << runDirectory << '\n';
+        for (int run = 1; run <= runs; ++run) {
+            double floorMs = 0;
+            for (const bool isFloor : {true, false}) {
+                const ChildRun child =
+                    runChild({isFloor ? u"--child-floor"_s : u"--child-import"_s, copy, workbook});
+                const Sqlite ledger(databaseFilePath(copy));
+                const qint64 rows = ledger.number("SELECT COUNT(*) " + added);
+                ledger.execute("DELETE " + added);
+                out << "  " << (isFloor ? "floor " : "import") << ": " << rate(rows, child.ms)
+                    << "; peak memory " << qRound(child.peakMegabytes) << " MB";
+                if (isFloor)
+                    floorMs = child.ms;
+                else
+                    out << "; " << QString::number(child.ms / floorMs, 'f', 2) << "x the floor";
+                out << '\n';
+                out.flush();
+            }
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -97,9 +317,37 @@ int main(int argc, char *argv[])
     parser.addOption(rowsOption);
     const QCommandLineOption fileOption(u"file"_s, u"a workbook to read, alone"_s, u"WORKBOOK"_s);
     parser.addOption(fileOption);
+    const QCommandLineOption importOption(u"import"_s, u"a workbook to import beside its floor"_s,
+                                          u"WORKBOOK"_s);
+    const QCommandLineOption runOption = runDirectoryOption();
+    const QCommandLineOption runsOption(u"runs"_s, u"runs of each (3)"_s, u"N"_s);
+    // A run of one child: the run directory and the workbook as its two operands.
+    const QCommandLineOption importChildOption(u"child-import"_s);
+    const QCommandLineOption floorChildOption(u"child-floor"_s);
+    const QCommandLineOption resultOption(u"result"_s, u"where a child writes its time"_s,
+                                          u"FILE"_s);
+    parser.addOptions(
+        {importOption, runOption, runsOption, importChildOption, floorChildOption, resultOption});
     parser.addHelpOption();
     parser.process(application);
     QTextStream out(stdout);
+    if (parser.isSet(importChildOption) || parser.isSet(floorChildOption)) {
+        return runBench(out, [&] {
+            const QStringList operands = parser.positionalArguments();
+            require(operands.size() == 2, u"child"_s, u"RUNDIR WORKBOOK"_s);
+            if (parser.isSet(importChildOption))
+                importChild(operands.at(0), operands.at(1), parser.value(resultOption));
+            else
+                floorChild(operands.at(0), operands.at(1), parser.value(resultOption));
+        });
+    }
+    if (parser.isSet(importOption)) {
+        return runBench(out, [&] {
+            require(parser.isSet(runOption), u"--import"_s, u"needs --run DIR"_s);
+            compareImports(out, parser.value(runOption), parser.values(importOption),
+                           positiveNumber(parser, runsOption, 3));
+        });
+    }
     if (parser.isSet(fileOption)) {
         return runBench(out, [&] {
             const QString file = parser.value(fileOption);
