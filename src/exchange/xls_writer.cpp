@@ -24,18 +24,25 @@ void put32(QByteArray &out, quint32 value)
     out.append(bytes, 4);
 }
 
-void putUtf16(QByteArray &out, const QString &text)
+void putUtf16(QByteArray &out, QStringView text)
 {
-    for (QChar c : text)
-        put16(out, c.unicode());
+    const qsizetype at = out.size();
+    out.resize(at + text.size() * 2);
+    qToLittleEndian<quint16>(text.utf16(), text.size(), out.data() + at);
+}
+
+void appendRecord(QByteArray &out, quint16 type, const QByteArray &data)
+{
+    put16(out, type);
+    put16(out, static_cast<quint16>(data.size()));
+    out += data;
 }
 
 QByteArray record(quint16 type, const QByteArray &data)
 {
     QByteArray out;
-    put16(out, type);
-    put16(out, static_cast<quint16>(data.size()));
-    return out + data;
+    appendRecord(out, type, data);
+    return out;
 }
 
 using namespace biff8;
@@ -89,15 +96,14 @@ QByteArray xf(bool style)
 
 // The shared string table over as many CONTINUE records as it needs. A string's length and flag
 // never split; its characters may, and the record that goes on with them starts with the flag.
-QByteArray sharedStringTable(const QStringList &strings, quint32 references)
+void appendSharedStringTable(QByteArray &out, const QStringList &strings, quint32 references)
 {
-    QByteArray out;
     QByteArray current;
     put32(current, references);
     put32(current, static_cast<quint32>(strings.size()));
     quint16 type = SstRecord;
     const auto flush = [&] {
-        out += record(type, current);
+        appendRecord(out, type, current);
         current.clear();
         type = ContinueRecord;
     };
@@ -115,12 +121,11 @@ QByteArray sharedStringTable(const QStringList &strings, quint32 references)
                 room = (maxRecordData - 1) / 2;
             }
             const int count = std::min(room, int(text.size()) - written);
-            putUtf16(current, text.mid(written, count));
+            putUtf16(current, QStringView(text).mid(written, count));
             written += count;
         }
     }
     flush();
-    return out;
 }
 
 // The compound file's constants.
@@ -249,13 +254,52 @@ XlsWriter::XlsWriter()
 quint32 XlsWriter::sharedString(const QString &text)
 {
     ++m_stringReferences;
-    const auto found = m_stringIndex.constFind(text);
-    if (found != m_stringIndex.cend())
-        return found.value();
-    const auto index = static_cast<quint32>(m_strings.size());
-    m_stringIndex.insert(text, index);
-    m_strings.append(text);
+    if (m_strings.size() * 2 >= static_cast<qsizetype>(m_stringSlots.size()))
+        growStringIndex();
+    const size_t hash = qHash(text);
+    const size_t mask = m_stringSlots.size() - 1;
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+        StringSlot &slot = m_stringSlots[at];
+        if (slot.index == 0) {
+            slot = {hash, static_cast<quint32>(m_strings.size()) + 1};
+            m_strings.append(text);
+            return slot.index - 1;
+        }
+        if (slot.hash == hash && m_strings.at(slot.index - 1) == text)
+            return slot.index - 1;
+    }
+}
+
+// A column's text is often the one above it (a site, a unit, a date): that is told without a look
+// in the table.
+quint32 XlsWriter::cellString(int column, const QString &text)
+{
+    if (m_lastInColumn.size() <= static_cast<size_t>(column))
+        m_lastInColumn.resize(static_cast<size_t>(column) + 1, {QString(), 0});
+    auto &[last, index] = m_lastInColumn[static_cast<size_t>(column)];
+    if (text == last && !last.isNull()) {
+        ++m_stringReferences;
+        return index;
+    }
+    last = text;
+    index = sharedString(text.left(32767));
     return index;
+}
+
+// Twice the slots (a power of two), the texts placed again by their hashes.
+void XlsWriter::growStringIndex()
+{
+    std::vector<StringSlot> grown(std::max<size_t>(1024, m_stringSlots.size() * 2));
+    const size_t mask = grown.size() - 1;
+    for (const StringSlot &slot : m_stringSlots) {
+        if (slot.index == 0)
+            continue;
+        size_t at = slot.hash & mask;
+        while (grown[at].index != 0)
+            at = (at + 1) & mask;
+        grown[at] = slot;
+    }
+    m_stringSlots = std::move(grown);
 }
 
 bool XlsWriter::addRow(const QStringList &cells)
@@ -275,7 +319,7 @@ bool XlsWriter::addRow(const QStringList &cells)
         qToLittleEndian<quint16>(static_cast<quint16>(m_rows), cell + 4);
         qToLittleEndian<quint16>(static_cast<quint16>(column), cell + 6);
         qToLittleEndian<quint16>(cellFormat, cell + 8);
-        qToLittleEndian<quint32>(sharedString(cells.at(column).left(32767)), cell + 10);
+        qToLittleEndian<quint32>(cellString(column, cells.at(column)), cell + 10);
         m_rowRecords.append(cell, cellRecordSize);
     }
     m_columns = std::max(m_columns, int(cells.size()));
@@ -284,7 +328,9 @@ bool XlsWriter::addRow(const QStringList &cells)
     return !m_failed;
 }
 
-QByteArray XlsWriter::globals(const QString &sheetName, quint32 sheetOffset) const
+// The globals with the sheet's offset in the stream, which is their own size: written once, the
+// offset filled in at the end.
+QByteArray XlsWriter::globals(const QString &sheetName) const
 {
     QByteArray out = bof(globalsSubstream);
     QByteArray codepage;
@@ -302,14 +348,16 @@ QByteArray XlsWriter::globals(const QString &sheetName, quint32 sheetOffset) con
     out += xf(false);
     out += record(StyleRecord, QByteArray("\x00\x80\x00\xFF", 4));
     QByteArray sheet;
-    put32(sheet, sheetOffset);
+    put32(sheet, 0); // the offset, filled in below
     put16(sheet, 0); // a visible worksheet
     sheet.append(char(sheetName.size()));
     sheet.append('\x01');
     putUtf16(sheet, sheetName);
+    const qsizetype sheetOffsetAt = out.size() + 4; // after the record's type and length
     out += record(BoundSheetRecord, sheet);
-    out += sharedStringTable(m_strings, m_stringReferences);
+    appendSharedStringTable(out, m_strings, m_stringReferences);
     out += record(EofRecord, {});
+    qToLittleEndian<quint32>(static_cast<quint32>(out.size()), out.data() + sheetOffsetAt);
     return out;
 }
 
@@ -341,8 +389,7 @@ bool XlsWriter::write(const QString &sheetName, const QString &fileName, QString
         *error = QStringLiteral("无法写入临时文件：%1").arg(m_cells.errorString());
         return false;
     }
-    // The sheet's offset in the stream is the globals' size, which the offset does not change.
-    const QByteArray globalsBytes = globals(sheetName, globals(sheetName, 0).size());
+    const QByteArray globalsBytes = globals(sheetName);
     const QByteArray start = sheetStart();
     const QByteArray end = record(EofRecord, {});
     const qint64 cellsSize = m_cells.size();

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryFile>
+#include <utility>
+#include <vector>
 
 // An Excel 97–2003 workbook (BIFF8 in a compound file) of one worksheet whose cells are all
 // text. No Debian library writes this format, so this small writer does, and only what such a
@@ -41,8 +42,10 @@ public:
     bool write(const QString &sheetName, const QString &fileName, QString *error);
 
 private:
+    quint32 cellString(int column, const QString &text);
     quint32 sharedString(const QString &text);
-    QByteArray globals(const QString &sheetName, quint32 sheetOffset) const;
+    void growStringIndex();
+    QByteArray globals(const QString &sheetName) const;
     QByteArray sheetStart() const;
 
     QTemporaryFile m_cells;
@@ -51,7 +54,16 @@ private:
     int m_rows = 0;
     int m_columns = 0;
     quint32 m_stringReferences = 0;
-    QHash<QString, quint32> m_stringIndex;
+    // Where each distinct text is in m_strings, by its hash: an open-addressed table of the
+    // hash and the index + 1 (0 for an empty slot), so that a text is compared with another only
+    // when their hashes are the same. A list's texts repeat a great deal, and each cell looks
+    // its text up here.
+    struct StringSlot {
+        size_t hash = 0;
+        quint32 index = 0;
+    };
+    std::vector<StringSlot> m_stringSlots;
+    std::vector<std::pair<QString, quint32>> m_lastInColumn; // the text and its index
     QStringList m_strings;
 };
 
