@@ -2,19 +2,32 @@
 // .xlsx (the rows made as they are read, as a lazy list gives them), in rows a second, with the
 // peak memory of the process after each, to show it stays flat as the rows grow.
 //
+// With --run, cxycg-admin export of a site's approved lines of that run directory's ledger to
+// .xlsx and .xls, each beside its floor, floor and export alternated: for .xlsx the same SELECT
+// through SQLite's own calls and libxlsxwriter writing the same texts, the way the export uses
+// it; for .xls, which no library writes, the SELECT alone.
+//
 //   export_bench [--xls-rows N] [--xlsx-rows N]
+//   export_bench --run DIR --site SITE [--runs N]
 
+#include "admin/admin_commands.h"
 #include "bench_support.h"
+#include "data/purchase_line.h"
 #include "data/row_source.h"
 #include "exchange/spreadsheet_export.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <cstring>
+#include <sqlite3.h>
 #include <sys/resource.h>
+#include <xlsxwriter.h>
 
 namespace {
 
@@ -88,6 +101,124 @@ void measure(QTextStream &out, const QString &file, int rows)
     out.flush();
 }
 
+// The site's approved lines as the export selects them, each row's texts handed to the writer;
+// the number of rows.
+qint64 selectLines(const QString &runDirectory, const QString &site,
+                   const std::function<void(int row, int column, const char *text)> &write)
+{
+    sqlite3 *db = nullptr;
+    require(sqlite3_open_v2(QFile::encodeName(databaseFilePath(runDirectory)).constData(), &db,
+                            SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK,
+            runDirectory, QString::fromUtf8(sqlite3_errmsg(db)));
+    const QByteArray sql = (selectLinesStatement(LedgerTable::ApprovedLines, storedLineColumns()) +
+                            u" WHERE \"仓库名称\" = ? ORDER BY \"ID\""_s)
+                               .toUtf8();
+    sqlite3_stmt *statement = nullptr;
+    require(sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr) == SQLITE_OK,
+            QString::fromUtf8(sql), QString::fromUtf8(sqlite3_errmsg(db)));
+    const QByteArray siteText = site.toUtf8();
+    sqlite3_bind_text(statement, 1, siteText.constData(), static_cast<int>(siteText.size()),
+                      SQLITE_STATIC);
+    qint64 rows = 0;
+    const int columns = sqlite3_column_count(statement);
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        ++rows;
+        for (int column = 0; column < columns; ++column) {
+            const auto *text =
+                reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+            if (text && *text)
+                write(static_cast<int>(rows), column, text);
+        }
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return rows;
+}
+
+qint64 xlsxFloor(const QString &runDirectory, const QString &site, const QString &file)
+{
+    lxw_workbook_options options = {};
+    options.constant_memory = LXW_TRUE;
+    const QByteArray scratch = QFile::encodeName(QDir::tempPath());
+    options.tmpdir = const_cast<char *>(scratch.constData());
+    lxw_workbook *workbook = workbook_new_opt(QFile::encodeName(file).constData(), &options);
+    lxw_worksheet *worksheet = workbook_add_worksheet(workbook, site.toUtf8().constData());
+    const LineColumns &columns = storedLineColumns();
+    for (int column = 0; column < columns.size(); ++column) {
+        worksheet_write_string(worksheet, 0, static_cast<lxw_col_t>(column),
+                               lineColumnName(columns.at(column)).toUtf8().constData(), nullptr);
+    }
+    const qint64 rows = selectLines(runDirectory, site, [&](int row, int column, const char *text) {
+        worksheet_write_string(worksheet, static_cast<lxw_row_t>(row),
+                               static_cast<lxw_col_t>(column), text, nullptr);
+    });
+    require(workbook_close(workbook) == LXW_NO_ERROR, u"libxlsxwriter"_s, file);
+    return rows;
+}
+
+qint64 selectAlone(const QString &runDirectory, const QString &site)
+{
+    qint64 characters = 0;
+    const qint64 rows = selectLines(runDirectory, site, [&](int, int, const char *text) {
+        characters += static_cast<qint64>(std::strlen(text));
+    });
+    return characters >= 0 ? rows : 0;
+}
+
+qint64 exportCommandRows(const QString &runDirectory, const QString &site, const QString &file)
+{
+    QString outText;
+    QString errText;
+    QTextStream out(&outText);
+    QTextStream err(&errText);
+    AdminIo io{out, err, [](const QString &) {
+                   return QString();
+               }};
+    const int code = runAdminCommand(
+        {u"export"_s, runDirectory, u"--table"_s, u"approved"_s, u"--site"_s, site, file}, io);
+    err.flush();
+    out.flush();
+    require(code == ExitOk, u"export"_s, errText);
+    static const QRegularExpression count(u"已导出 (\\d+) 行"_s);
+    return count.match(outText).captured(1).toLongLong();
+}
+
+void compareExports(QTextStream &out, const QString &runDirectory, const QString &site, int runs)
+{
+    QTemporaryDir directory;
+    const auto line = [&](const char *what, qint64 rows, double ms, double floorMs) {
+        out << "  " << what << ": " << grouped(rows) << " rows in " << milliseconds(ms)
+            << " ms = " << grouped(qRound64(rows / (ms / 1000))) << " rows/s";
+        if (floorMs > 0)
+            out << "; " << QString::number(ms / floorMs, 'f', 2) << "x the floor";
+        out << '\n';
+        out.flush();
+    };
+    out << "approved lines of " << site << " in " << runDirectory << '\n';
+    for (int run = 1; run <= runs; ++run) {
+        QElapsedTimer timer;
+        const QString floorFile = directory.filePath(u"floor.xlsx"_s);
+        timer.start();
+        const qint64 floorRows = xlsxFloor(runDirectory, site, floorFile);
+        const double floorMs = elapsedMs(timer);
+        line(".xlsx floor (SELECT + libxlsxwriter)", floorRows, floorMs, 0);
+        timer.start();
+        const qint64 rows = exportCommandRows(runDirectory, site, directory.filePath(u"a.xlsx"_s));
+        line(".xlsx export                        ", rows, elapsedMs(timer), floorMs);
+
+        timer.start();
+        const qint64 selectRows = selectAlone(runDirectory, site);
+        const double selectMs = elapsedMs(timer);
+        line(".xls floor (the SELECT alone)      ", selectRows, selectMs, 0);
+        timer.start();
+        const qint64 xlsRows =
+            exportCommandRows(runDirectory, site, directory.filePath(u"a.xls"_s));
+        line(".xls export                         ", xlsRows, elapsedMs(timer), selectMs);
+        require(rows == floorRows && xlsRows == floorRows, u"rows"_s,
+                u"%1 and %2 exported, %3 selected"_s.arg(rows).arg(xlsRows).arg(floorRows));
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -97,9 +228,21 @@ int main(int argc, char *argv[])
     const QCommandLineOption xlsOption(u"xls-rows"_s, u"rows to .xls"_s, u"N"_s);
     const QCommandLineOption xlsxOption(u"xlsx-rows"_s, u"rows to .xlsx"_s, u"N"_s);
     parser.addOptions({xlsOption, xlsxOption});
+    const QCommandLineOption runOption = runDirectoryOption();
+    const QCommandLineOption siteOption(u"site"_s, u"the site whose lines are exported"_s,
+                                        u"SITE"_s);
+    const QCommandLineOption runsOption(u"runs"_s, u"runs of each (3)"_s, u"N"_s);
+    parser.addOptions({runOption, siteOption, runsOption});
     parser.addHelpOption();
     parser.process(application);
     QTextStream out(stdout);
+    if (parser.isSet(runOption)) {
+        return runBench(out, [&] {
+            require(parser.isSet(siteOption), u"--run"_s, u"needs --site SITE"_s);
+            compareExports(out, parser.value(runOption), parser.value(siteOption),
+                           positiveNumber(parser, runsOption, 3));
+        });
+    }
     return runBench(out, [&] {
         QTemporaryDir directory;
         out << "memory at start " << QString::number(peakMegabytes(), 'f', 0) << " MB\n";
