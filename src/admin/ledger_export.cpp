@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <cerrno>
@@ -60,16 +61,79 @@ public:
     {
         while (m_current < row && m_query.next()) {
             ++m_current;
-            m_line = lineFromQuery(m_query, m_table, storedLineColumns());
+            readRowTexts();
         }
-        return m_current == row ? lineCellText(m_line, storedLineColumns().at(column)) : QString();
+        return m_current == row ? m_texts.at(column) : QString();
     }
 
 private:
+    // A cell's text depends on its own column's stored value alone (lineCellText reads the one
+    // field readLineValue set from it), and a site's lines repeat many of their values: the
+    // site, a unit, a state from one line to the next, a day now and then. A value the line
+    // before had keeps that line's text; a text value seen before in its column keeps the text
+    // made of it then, as long as the column's values do come again (an ID, a number of its own
+    // on each line, soon stops being kept).
+    struct ColumnTexts {
+        QHash<QString, QString> byStored;
+        int found = 0;
+        int made = 0;
+        bool kept = true;
+    };
+    static constexpr qsizetype keptTextsPerColumn = 4096;
+
+    QString cellText(int i, const QVariant &stored) const
+    {
+        const LineColumn column = storedLineColumns().at(i);
+        ColumnTexts &texts = m_columnTexts[i];
+        const bool byText =
+            texts.kept && !stored.isNull() && stored.metaType() == QMetaType::fromType<QString>();
+        if (byText) {
+            const auto found = texts.byStored.constFind(stored.toString());
+            if (found != texts.byStored.cend()) {
+                ++texts.found;
+                return *found;
+            }
+        }
+        PurchaseLine line;
+        readLineValue(&line, column, m_table, stored);
+        QString text = lineCellText(line, column);
+        if (byText) {
+            ++texts.made;
+            if (texts.made > 1000 && texts.found < texts.made) {
+                texts.kept = false;
+                texts.byStored.clear();
+            } else if (texts.byStored.size() < keptTextsPerColumn) {
+                texts.byStored.insert(stored.toString(), text);
+            }
+        }
+        return text;
+    }
+
+    void readRowTexts() const
+    {
+        const LineColumns &columns = storedLineColumns();
+        if (m_texts.isEmpty()) {
+            m_texts.resize(columns.size());
+            m_stored.resize(columns.size());
+            m_columnTexts.resize(columns.size());
+        }
+        for (int i = 0; i < columns.size(); ++i) {
+            const QVariant stored = m_query.value(i);
+            const QVariant &before = m_stored.at(i);
+            if (m_current > 0 && stored.metaType() == before.metaType() &&
+                stored.isNull() == before.isNull() && stored == before)
+                continue;
+            m_texts[i] = cellText(i, stored);
+            m_stored[i] = stored;
+        }
+    }
+
     LedgerTable m_table;
     mutable QSqlQuery m_query;
     mutable int m_current = -1;
-    mutable PurchaseLine m_line;
+    mutable QVariantList m_stored; // the current line's stored values
+    mutable QStringList m_texts;   // and its cells' texts
+    mutable QList<ColumnTexts> m_columnTexts;
     int m_rows = 0;
     bool m_ready = false;
     QString m_error;
