@@ -81,9 +81,11 @@ int importCommand(const AdminArguments &arguments, AdminIo &io)
                 unknown.insert(site);
             return store->add(index++, row);
         });
-        if (!store || (!read.ok() && read.failure != WorkbookFailure::Stopped))
+        if (!read.ok() && read.failure != WorkbookFailure::Stopped) {
+            store.reset(); // rolls back the rows stored before the failure
             return ImportReport();
-        return store->finish();
+        }
+        return store ? store->finish() : ImportReport();
     };
     const ImportReport report = retryingConflicts(database, importOnce);
     if (storeRefused)
