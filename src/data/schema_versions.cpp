@@ -111,11 +111,44 @@ QStringList coveredSums()
                                 LineColumn::SaleAmount, LineColumn::Remark})};
 }
 
+// Version 10: a site's lists of delivery numbers, goods names and 出款编号, and the payment
+// collection's batches. Each list groups one column of a site's lines in order of their first
+// line; the index holds a site's lines in the order of that column, with the line's ID last (a
+// PostgreSQL index holds no row ID of its own), so the list reads one index range in order (a
+// few ms for the biggest site) instead of every line of the site and a sort (0.2 s of processor
+// time, more than a second from the disk). The approved table's indexes carry the approval state
+// too, which the approval preview's lists ask for. The 出款编号 index also carries what the
+// collection adds up per (site, 出款编号): its grouping then reads that index alone, in order
+// (0.6 s instead of 1.6–2.8 s on a million lines). The pending table gets no 出款编号 index: the
+// lists of that column are the approved lines'. On a million lines the five take 156 MB, 40%
+// more file; a line entered costs no time one can measure, 1,000 lines approved some 15% more,
+// ten thousand lines inserted at once about twice the time, and signing the payment or asset
+// class of 100,000 listed lines about a second more, as the 出款编号 index holds both.
+QStringList siteLists()
+{
+    const QString bySite = QStringLiteral("_仓库_");
+    QStringList statements;
+    for (LineColumn listed : {LineColumn::DeliveryNumber, LineColumn::GoodsName}) {
+        const QString suffix = bySite + lineColumnName(listed);
+        statements << lineIndexStatement(LedgerTable::PendingLines, suffix,
+                                         {LineColumn::Site, listed, LineColumn::Id})
+                   << lineIndexStatement(
+                          LedgerTable::ApprovedLines, suffix,
+                          {LineColumn::Site, listed, LineColumn::Approval, LineColumn::Id});
+    }
+    statements << lineIndexStatement(
+        LedgerTable::ApprovedLines, bySite + lineColumnName(LineColumn::PaymentRemark),
+        {LineColumn::Site, LineColumn::PaymentRemark, LineColumn::Approval,
+         LineColumn::PurchaseAmount, LineColumn::SaleAmount, LineColumn::Asset, LineColumn::Payment,
+         LineColumn::Id});
+    return statements;
+}
+
 } // namespace
 
 int latestSchemaVersion()
 {
-    return 9;
+    return 10;
 }
 
 QStringList firstSchemaVersionStatements(const SqlDialect &dialect)
@@ -141,6 +174,7 @@ QList<SchemaStep> schemaStepsAfter(int version)
         {7, coveredSums(), false},
         {8, {}, true},
         {9, {}, true},
+        {10, siteLists(), false},
     };
     QList<SchemaStep> steps;
     for (const SchemaStep &step : history) {

@@ -183,14 +183,44 @@ QStringList sorted(QStringList names)
 // The indexes of the first version, and those of today's.
 const QStringList firstVersionIndexes = {QStringLiteral("采购出入库_仓库_日期"),
                                          QStringLiteral("采购出入库的副本_仓库_日期")};
-const QStringList latestIndexes =
-    sorted(firstVersionIndexes +
-           QStringList{
-               QStringLiteral("采购出入库_仓库_编号"), QStringLiteral("采购出入库的副本_仓库_编号"),
-               QStringLiteral("采购出入库_商品名称"), QStringLiteral("采购出入库的副本_商品名称"),
-               QStringLiteral("采购出入库_已审批"), QStringLiteral("采购出入库的副本_未审批"),
-               QStringLiteral("采购出入库的副本_商品单位"), QStringLiteral("采购出入库_金额合计"),
-               QStringLiteral("采购出入库的副本_金额合计")});
+const QStringList latestIndexes = sorted(
+    firstVersionIndexes +
+    QStringList{
+        QStringLiteral("采购出入库_仓库_编号"), QStringLiteral("采购出入库的副本_仓库_编号"),
+        QStringLiteral("采购出入库_商品名称"), QStringLiteral("采购出入库的副本_商品名称"),
+        QStringLiteral("采购出入库_已审批"), QStringLiteral("采购出入库的副本_未审批"),
+        QStringLiteral("采购出入库的副本_商品单位"), QStringLiteral("采购出入库_金额合计"),
+        QStringLiteral("采购出入库的副本_金额合计"), QStringLiteral("采购出入库_仓库_CD单号"),
+        QStringLiteral("采购出入库的副本_仓库_CD单号"), QStringLiteral("采购出入库_仓库_商品名称"),
+        QStringLiteral("采购出入库的副本_仓库_商品名称"),
+        QStringLiteral("采购出入库的副本_仓库_出款编号")});
+
+// A store at `version`, as the program of that version left it: the first version with the
+// later steps up to `version` run, today's num() where a step changed it, the version recorded.
+bool buildVersion(Database &database, int version)
+{
+    if (!buildFirstVersion(database))
+        return false;
+    if (version == 1)
+        return true;
+    bool numChanged = false;
+    for (const SchemaStep &step : schemaStepsAfter(1)) {
+        if (step.version > version)
+            break;
+        numChanged = numChanged || step.changesNum;
+        for (const QString &statement : step.statements) {
+            if (!database.execute(statement))
+                return false;
+        }
+    }
+    if (numChanged) {
+        for (const QString &statement : database.dialect().numFunctionStatements()) {
+            if (!database.execute(statement))
+                return false;
+        }
+    }
+    return recordSchemaVersion(database, version);
+}
 
 int recordedVersion(Database &database)
 {
@@ -246,6 +276,7 @@ void SchemaVersionsTest::newLedgerIsAtTheLatestVersion()
 void SchemaVersionsTest::upgradesAnOlderLedgerOnce_data()
 {
     QTest::addColumn<Backend>("backend");
+    QTest::addColumn<int>("from");
     QTest::addColumn<QStringList>("alreadyThere");
     // Before versions were recorded, each opening added the indexes a build knew of, and one
     // build indexed the pending lines' units too: such a store reads as the first version.
@@ -258,35 +289,41 @@ void SchemaVersionsTest::upgradesAnOlderLedgerOnce_data()
                        "BIGINT NOT NULL, \"最后失败\" BIGINT NOT NULL)"),
     };
     for (const auto &[label, backend] : testing::backends()) {
-        QTest::newRow(label + " first version") << backend << QStringList();
-        QTest::newRow(label + " unversioned, from a later build") << backend << laterBuild;
+        QTest::newRow(label + " first version") << backend << 1 << QStringList();
+        QTest::newRow(label + " unversioned, from a later build") << backend << 1 << laterBuild;
+        // The last step alone, on a store that has every index of the one before.
+        QTest::newRow(label + " version before the latest")
+            << backend << latestSchemaVersion() - 1 << QStringList();
     }
 }
 
 void SchemaVersionsTest::upgradesAnOlderLedgerOnce()
 {
     QFETCH(Backend, backend);
+    QFETCH(int, from);
     QFETCH(QStringList, alreadyThere);
     TestStore store(backend);
     auto database = store.connect();
-    QVERIFY2(buildFirstVersion(*database), qPrintable(database->lastError()));
+    QVERIFY2(buildVersion(*database, from), qPrintable(database->lastError()));
     for (const QString &statement : std::as_const(alreadyThere))
         QVERIFY2(database->execute(statement), qPrintable(database->lastError()));
     QVERIFY2(insertLines(*database), qPrintable(database->lastError()));
     const QStringList contents = ledgerContents(*database);
     const QStringList indexesBefore = indexNames(*database);
     QCOMPARE(contents.size(), 4);
-    QCOMPARE(recordedVersion(*database), 1);
-    if (backend == Backend::PostgreSql)
+    QCOMPARE(recordedVersion(*database), from);
+    QVERIFY(indexesBefore != latestIndexes);
+    if (backend == Backend::PostgreSql && from == 1)
         QVERIFY(std::isinf(database->scalar(QStringLiteral("SELECT num('1e400')")).toDouble()));
 
     const SchemaUpgrade upgrade = bringSchemaUpToDate(*database, dumpDirectory(store));
 
     QCOMPARE(upgrade.outcome, SchemaUpgrade::Outcome::Upgraded);
-    QCOMPARE(upgrade.from, 1);
+    QCOMPARE(upgrade.from, from);
     QCOMPARE(upgrade.to, latestSchemaVersion());
     QCOMPARE(upgrade.message,
-             QStringLiteral("数据库已从第 1 版升级到第 %1 版，升级前的数据库已备份为 %2")
+             QStringLiteral("数据库已从第 %1 版升级到第 %2 版，升级前的数据库已备份为 %3")
+                 .arg(from)
                  .arg(latestSchemaVersion())
                  .arg(upgrade.backupPath));
     QCOMPARE(recordedVersion(*database), latestSchemaVersion());
@@ -299,10 +336,11 @@ void SchemaVersionsTest::upgradesAnOlderLedgerOnce()
     // The backup holds the store as it was.
     QFile backup(upgrade.backupPath);
     if (backend == Backend::Sqlite) {
-        QCOMPARE(upgrade.backupPath, store.config().sqliteFile + QStringLiteral(".v1-备份"));
+        QCOMPARE(upgrade.backupPath,
+                 store.config().sqliteFile + QStringLiteral(".v%1-备份").arg(from));
         Database copy;
         QVERIFY(copy.open(DatabaseConfig::sqlite(upgrade.backupPath)));
-        QCOMPARE(recordedVersion(copy), 1);
+        QCOMPARE(recordedVersion(copy), from);
         QCOMPARE(ledgerContents(copy), contents);
         QCOMPARE(indexNames(copy), indexesBefore);
     } else {

@@ -191,7 +191,12 @@ void StoreTest::numReadsTextsAsTheProgramDoes()
         QVERIFY(database->execute(QStringLiteral(
             "CREATE OR REPLACE FUNCTION num_general(t text) RETURNS double precision "
             "LANGUAGE sql IMMUTABLE AS $$ SELECT 'Infinity'::double precision $$")));
-        QVERIFY(recordSchemaVersion(*database, latestSchemaVersion() - 1));
+        int beforeLastNumChange = 1;
+        for (const SchemaStep &step : schemaStepsAfter(1)) {
+            if (step.changesNum)
+                beforeLastNumChange = step.version - 1;
+        }
+        QVERIFY(recordSchemaVersion(*database, beforeLastNumChange));
         QVERIFY(std::isinf(database->scalar(QStringLiteral("SELECT num('1e400')")).toDouble()));
         QVERIFY(QDir().mkpath(store.directory() + u"/数据库备份"_s));
         const SchemaUpgrade upgrade =
