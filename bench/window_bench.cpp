@@ -122,9 +122,19 @@ double plainReadFloor(Database &database, const QList<std::pair<QString, QVarian
     });
 }
 
+// The plain SQL of a drop-down list: a column's values among a site's lines, each once, in
+// table order of first appearance.
+std::pair<QString, QVariantList> listRead(LedgerTable table, LineColumn column, const QString &site)
+{
+    const QString name = SqlDialect::quoted(lineColumnName(column));
+    return {u"SELECT %1 FROM %2 WHERE \"仓库名称\" = ? GROUP BY %1 ORDER BY MIN(\"ID\")"_qs.arg(
+                name, SqlDialect::quoted(tableName(table))),
+            {site}};
+}
+
 // What a query of the approval window reads: the lines' IDs and sums and, when a site or filter
-// is chosen, the lists' columns of the site's lines (the pending filter reads the approved lines'
-// payment remarks besides).
+// is chosen, the lists' columns of the site's lines (the payment remarks always of the approved
+// lines).
 QList<std::pair<QString, QVariantList>> siteReads(Database &database, const LineQuery &query,
                                                   bool withLists)
 {
@@ -132,20 +142,10 @@ QList<std::pair<QString, QVariantList>> siteReads(Database &database, const Line
     const QString ids = lineIdsSelection(database, query, &values);
     if (!withLists)
         return {{ids, values}};
-    const bool approved = query.table == LedgerTable::ApprovedLines;
-    QList<std::pair<QString, QVariantList>> reads = {
-        {ids, values},
-        {lineValuesSelection(
-             query.table,
-             approved ? QList<LineColumn>{LineColumn::PaymentRemark, LineColumn::DeliveryNumber,
-                                          LineColumn::GoodsName}
-                      : QList<LineColumn>{LineColumn::DeliveryNumber, LineColumn::GoodsName}),
-         {query.site}}};
-    if (!approved) {
-        reads.append({lineValuesSelection(LedgerTable::ApprovedLines, {LineColumn::PaymentRemark}),
-                      {query.site}});
-    }
-    return reads;
+    return {{ids, values},
+            listRead(query.table, LineColumn::DeliveryNumber, query.site),
+            listRead(query.table, LineColumn::GoodsName, query.site),
+            listRead(LedgerTable::ApprovedLines, LineColumn::PaymentRemark, query.site)};
 }
 
 // The same rows written again by SQL alone: an empty ledger with the same tables and indexes

@@ -221,10 +221,15 @@ bool LineStateRead::read(const QList<qint64> &ids, QHash<qint64, LineState> *sta
     return true;
 }
 
-QString lineValuesSelection(LedgerTable table, const QList<LineColumn> &columns)
+bool readLineValues(Database &database, LedgerTable table, const QString &site, LineColumn column,
+                    QStringList *values, QString *error)
 {
-    return selectLinesStatement(table, LineColumns{LineColumn::Id} + columns) +
-           QStringLiteral(" WHERE %1 = ?").arg(quotedColumn(LineColumn::Site));
+    if (distinctValues(database, table, lineColumnName(column),
+                       {{lineColumnName(LineColumn::Site), site}}, values)) {
+        return true;
+    }
+    *error = database.lastError();
+    return false;
 }
 
 bool readSitesWithLines(Database &database, LedgerTable table, QStringList *sites, QString *error)

@@ -101,8 +101,12 @@ private:
     IdListStatement m_statement;
 };
 
-// The statement that reads the columns of one site's lines for SlicedLineRead, after the ID.
-QString lineValuesSelection(LedgerTable table, const QList<LineColumn> &columns);
+// A drop-down list of the approval window: the distinct non-empty values of a column of one
+// site's lines, in table order of first appearance. The store groups them from the table's
+// (site, column) index, a few milliseconds for the biggest site. False, with the store's words,
+// when it failed.
+bool readLineValues(Database &database, LedgerTable table, const QString &site, LineColumn column,
+                    QStringList *values, QString *error);
 
 // The sites that have lines in the table, in table order of their first line. Read by the
 // table's (site, ID) index one site at a time, so the cost follows the sites, not the lines.

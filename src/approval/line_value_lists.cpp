@@ -2,32 +2,72 @@
 
 #include "approval/approval_queries.h"
 
-#include <QSqlQuery>
+#include <QElapsedTimer>
 
 namespace cxycg {
 
 LineValueLists::LineValueLists(Database &database, QObject *parent)
-    : QObject(parent), m_read(database)
+    : QObject(parent), m_database(database)
 {
-    connect(&m_read, &SlicedLineRead::rowsRead, this, [this] {
-        const QList<QStringList> found = std::exchange(m_found, QList<QStringList>(m_found.size()));
-        emit valuesFound(found);
-    });
-    connect(&m_read, &SlicedLineRead::failed, this, &LineValueLists::failed);
+    m_nextTurn.setSingleShot(true);
+    m_nextTurn.setInterval(0);
+    connect(&m_nextTurn, &QTimer::timeout, this, [this] { runTurn(turnMs); });
 }
 
 void LineValueLists::start(LedgerTable table, const QString &site, const QList<LineColumn> &columns)
 {
-    m_read.cancel();
-    m_filters = QList<DistinctFilter>(columns.size());
-    m_found = QList<QStringList>(columns.size());
-    m_read.start(lineValuesSelection(table, columns), {site}, [this](const QSqlQuery &row) {
-        for (qsizetype i = 0; i < m_filters.size(); ++i) {
-            const QString passed = m_filters[i].pass(row.value(int(i) + 1).toString());
-            if (!passed.isEmpty())
-                m_found[i] << passed;
+    cancel();
+    m_table = table;
+    m_site = site;
+    m_columns = columns;
+    m_running = true;
+    runTurn(firstTurnMs);
+}
+
+void LineValueLists::cancel()
+{
+    m_nextTurn.stop();
+    m_running = false;
+    m_column = -1;
+    m_values.clear();
+    m_handedOn = 0;
+}
+
+void LineValueLists::runTurn(int budgetMs)
+{
+    QElapsedTimer turn;
+    turn.start();
+    QList<QStringList> found(m_columns.size());
+    QString error;
+    bool more = true;
+    while (more && turn.elapsed() < budgetMs)
+        more = step(&found, &error);
+    if (!error.isEmpty()) {
+        cancel();
+        emit failed(error);
+        return;
+    }
+    if (more)
+        m_nextTurn.start();
+    else
+        cancel();
+    emit valuesFound(found);
+}
+
+bool LineValueLists::step(QList<QStringList> *found, QString *error)
+{
+    if (m_handedOn >= m_values.size()) {
+        if (++m_column >= m_columns.size())
+            return false;
+        m_handedOn = 0;
+        if (!readLineValues(m_database, m_table, m_site, m_columns.at(m_column), &m_values,
+                            error)) {
+            return false;
         }
-    });
+    }
+    (*found)[m_column] << m_values.mid(m_handedOn, valuesPerShare);
+    m_handedOn += valuesPerShare;
+    return m_handedOn < m_values.size() || m_column + 1 < m_columns.size();
 }
 
 } // namespace cxycg

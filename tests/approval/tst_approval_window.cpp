@@ -772,7 +772,7 @@ void ApprovalWindowTest::bigSiteIsReadBetweenEvents()
             u"INSERT INTO \"采购出入库\" (\"仓库名称\", \"CD单号\", \"商品名称\", "
             u"\"商品数量\", \"采购金额\", \"审批签名\") "
             u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-            u"SELECT '一号库', 'CD' || (i % 500), '货' || (i % 70), '2', '3', '未审批' FROM n"_s
+            u"SELECT '一号库', 'CD' || (i % 2500), '货' || (i % 70), '2', '3', '未审批' FROM n"_s
                 .arg(bigLines)),
         qPrintable(driver.data.shared.lastError()));
     driver.insertLine(LedgerTable::PendingLines,
@@ -790,7 +790,11 @@ void ApprovalWindowTest::bigSiteIsReadBetweenEvents()
     QCOMPARE(grid->text(bigLines, 0), QString::number(bigLines));
     QVERIFY2(totals->text().contains(u"【数量：200000.00个；成本金额：300000.00元；"_s),
              qPrintable(totals->text()));
-    QCOMPARE(driver.listEntries(u"组合框_cd单号"_s).size(), 500);
+    // More delivery numbers than one turn hands on, in the order of their first lines.
+    QStringList deliveryNumbers;
+    for (int number = 1; number <= 2500; ++number)
+        deliveryNumbers << u"CD"_s + QString::number(number % 2500);
+    QCOMPARE(driver.listEntries(u"组合框_cd单号"_s), deliveryNumbers);
     QCOMPARE(driver.listEntries(u"组合框_材料名称"_s).size(), 70);
 
     // A printout asked for while the lines are still being read has them all.
