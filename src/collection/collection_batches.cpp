@@ -29,8 +29,8 @@ bool isZeroSum(double sum)
 // line's ID, its sales per class (consumables, fixed assets, neither: each line's amount is read
 // once), its purchases and, per class, how many of its lines are not yet paid. The sites come
 // from their own table, earliest registration first; the first line's dates are read by its ID.
-// The grouping names 出款编号 first: SQLite then reads the table straight through instead of
-// walking the (site, ID) index and looking every line up, which takes half as long again.
+// The (site, 出款编号) index of the approved lines holds every column the grouping reads, in the
+// grouping's order: the store reads that index alone, with no sort.
 // Bound values: the two asset classes (for the sums, again for "neither" and again for the
 // unpaid counts, each with the paid state), then the approved state.
 QString batchesStatement()
@@ -53,7 +53,7 @@ QString batchesStatement()
                "SUM(CASE WHEN %7 IS NULL OR (%7 <> ? AND %7 <> ?) THEN %5 ELSE 0 END) AS o, "
                "SUM(CASE WHEN %7 = ? AND (%8 IS NULL OR %8 <> ?) THEN 1 ELSE 0 END) AS c_open, "
                "SUM(CASE WHEN %7 = ? AND (%8 IS NULL OR %8 <> ?) THEN 1 ELSE 0 END) AS f_open "
-               "FROM %9 WHERE %10 = ? AND %4 IS NOT NULL AND %4 <> '' GROUP BY %4, %3) g "
+               "FROM %9 WHERE %10 = ? AND %4 IS NOT NULL AND %4 <> '' GROUP BY %3, %4) g "
                "JOIN (SELECT %12 AS name, MIN(\"ID\") AS position FROM %11 "
                "WHERE %12 IS NOT NULL AND %12 <> '' GROUP BY %12) r "
                "ON r.name = g.site "
