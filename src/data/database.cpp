@@ -25,6 +25,18 @@
 namespace cxycg {
 namespace {
 
+// SQLite's page cache for a ledger file of `fileBytes`, in KiB: an eighth of the file, so that
+// the indexes the windows group and add up by stay at hand as the ledger grows (on a million
+// lines the cash-flow sums alone read 59 MB of them), within 32 MB and 64 MB. The cache only
+// fills as pages are read; the upper bound keeps the whole program, every big list shown, within
+// 150 MB.
+qint64 sqliteCacheKib(qint64 fileBytes)
+{
+    constexpr qint64 smallest = 32 * 1024;
+    constexpr qint64 largest = 64 * 1024;
+    return std::clamp(fileBytes / 1024 / 8, smallest, largest);
+}
+
 // How long after a failed try to connect again the next one is made.
 constexpr qint64 reconnectPauseMs = 250;
 
@@ -333,15 +345,16 @@ bool Database::open(const DatabaseConfig &config, bool createIfMissing)
 bool Database::prepareConnection()
 {
     // SQLite's own page cache of 2 MB holds a sliver of a million-line ledger: every list read
-    // again went back to the file. 32 MB keeps the indexes and a site's lines at hand; it is
-    // only filled as pages are read, and dropped when another program changes the file. The
-    // size is only a matter of speed, and setting it reads the file's header: a file that is no
-    // ledger refuses it and must still open, for the store check to say what is wrong with it.
+    // again went back to the file. A cache grown with the file keeps the indexes and a site's
+    // lines at hand; it is dropped when another program changes the file. The size is only a
+    // matter of speed, and setting it reads the file's header: a file that is no ledger refuses
+    // it and must still open, for the store check to say what is wrong with it.
     if (m_config.backend == Backend::Sqlite) {
         if (!registerSqliteFunctions() || !execute(QStringLiteral("PRAGMA foreign_keys = OFF")))
             return false;
         QSqlQuery cache(connection());
-        cache.exec(QStringLiteral("PRAGMA cache_size = -32768"));
+        cache.exec(QStringLiteral("PRAGMA cache_size = -%1")
+                       .arg(sqliteCacheKib(QFileInfo(m_config.sqliteFile).size())));
         return true;
     }
     // Dates are bound as texts in one fixed form and texts compared byte for byte. The server's

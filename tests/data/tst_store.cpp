@@ -52,6 +52,8 @@ private slots:
     void bulkInsertStoresWhatARowInsertStores();
     void storedPasswords();
     void missingSqliteFileIsNotCreated();
+    void pageCacheGrowsWithTheLedgerFile_data();
+    void pageCacheGrowsWithTheLedgerFile();
 };
 
 void StoreTest::templateHoldsTheNineTablesAndAdmin()
@@ -396,6 +398,37 @@ void StoreTest::missingSqliteFileIsNotCreated()
     QVERIFY(!database.open(DatabaseConfig::sqlite(file)));
     QVERIFY(database.lastError().contains(file));
     QVERIFY(!QFileInfo::exists(file));
+}
+
+void StoreTest::pageCacheGrowsWithTheLedgerFile_data()
+{
+    QTest::addColumn<qint64>("fileMegabytes");
+    QTest::addColumn<int>("cacheKib");
+    QTest::newRow("small ledger") << qint64(0) << 32 * 1024;
+    QTest::newRow("200,000 lines") << qint64(120) << 32 * 1024;
+    QTest::newRow("400 MB") << qint64(400) << 51200;
+    QTest::newRow("a million lines with their indexes") << qint64(568) << 64 * 1024;
+}
+
+// The file is lengthened without being written (a sparse file of zeros past the ledger's pages,
+// which SQLite leaves alone): the cache follows the file's size.
+void StoreTest::pageCacheGrowsWithTheLedgerFile()
+{
+    QFETCH(qint64, fileMegabytes);
+    QFETCH(int, cacheKib);
+    QTemporaryDir directory;
+    const QString file = directory.filePath(QStringLiteral("cxycg.mdb"));
+    {
+        Database database;
+        QVERIFY(database.open(DatabaseConfig::sqlite(file), true));
+        QVERIFY2(database.createTemplate(QString()), qPrintable(database.lastError()));
+    }
+    if (fileMegabytes > 0)
+        QVERIFY(QFile::resize(file, fileMegabytes * 1024 * 1024));
+    Database database;
+    QVERIFY(database.open(DatabaseConfig::sqlite(file)));
+    QCOMPARE(database.scalar(QStringLiteral("PRAGMA cache_size")).toInt(), -cacheKib);
+    QCOMPARE(database.scalar(QStringLiteral("SELECT COUNT(*) FROM \"操作员\"")).toInt(), 1);
 }
 
 QTEST_GUILESS_MAIN(StoreTest)
