@@ -37,6 +37,13 @@ qint64 sqliteCacheKib(qint64 fileBytes)
     return std::clamp(fileBytes / 1024 / 8, smallest, largest);
 }
 
+// What SQLite may hold in memory in the whole program, every connection's page cache together:
+// the window's connection and the background reads' each have a cache as large as the largest
+// above, and both filled took the program from 170 MB to 230 MB with the big lists shown. Over
+// the budget SQLite drops the pages used least, of whichever connection holds them, so the one
+// reading the most keeps most.
+constexpr qint64 sqliteHeapBudgetBytes = 64ll * 1024 * 1024;
+
 // How long after a failed try to connect again the next one is made.
 constexpr qint64 reconnectPauseMs = 250;
 
@@ -355,6 +362,7 @@ bool Database::prepareConnection()
         QSqlQuery cache(connection());
         cache.exec(QStringLiteral("PRAGMA cache_size = -%1")
                        .arg(sqliteCacheKib(QFileInfo(m_config.sqliteFile).size())));
+        sqlite3_soft_heap_limit64(sqliteHeapBudgetBytes);
         return true;
     }
     // Dates are bound as texts in one fixed form and texts compared byte for byte. The server's
