@@ -54,10 +54,11 @@ private:
     int m_openError = 0;
 };
 
-// One of the small XML parts of the package, parsed as it is read out of the zip.
-class XmlPart {
+// One part of the package as it comes out of the zip, counted against a limit on what it
+// may expand to: the common ground of the parts read through Qt's parser and the scanner.
+class ZipEntry {
 public:
-    XmlPart(zip_t *zip, const QString &name, qint64 limit) : m_name(name), m_limit(limit)
+    ZipEntry(zip_t *zip, const QString &name, qint64 limit) : m_name(name), m_limit(limit)
     {
         const zip_int64_t index =
             zip_name_locate(zip, name.toUtf8().constData(), ZIP_FL_NOCASE | ZIP_FL_ENC_GUESS);
@@ -66,34 +67,77 @@ public:
         m_found = index >= 0;
         if (index >= 0 && !m_file)
             m_failure = {WorkbookFailure::NotWorkbook, u"无法读取其中的“%1”"_s.arg(name)};
-        // Entities are never needed: a declaration is refused below, and this stops any that
-        // slip through from growing.
-        m_xml.setEntityExpansionLimit(0);
     }
-    ~XmlPart()
+    ~ZipEntry()
     {
         if (m_file)
             zip_fclose(m_file);
     }
-    XmlPart(const XmlPart &) = delete;
-    XmlPart &operator=(const XmlPart &) = delete;
+    ZipEntry(const ZipEntry &) = delete;
+    ZipEntry &operator=(const ZipEntry &) = delete;
 
+    bool isOpen() const { return m_file != nullptr; }
     bool found() const { return m_found; }
     bool failed() const { return m_failure.kind != WorkbookFailure::None; }
     const Failure &failure() const { return m_failure; }
+    const QString &name() const { return m_name; }
+    void fail(const Failure &failure) { m_failure = failure; }
+
+    // Up to `capacity` more bytes of the part; 0 at its end, -1 on a failure, which failed()
+    // then tells.
+    qint64 read(char *buffer, qint64 capacity)
+    {
+        const zip_int64_t read = zip_fread(m_file, buffer, static_cast<zip_uint64_t>(capacity));
+        if (read < 0) {
+            m_failure = {WorkbookFailure::NotWorkbook,
+                         u"其中的“%1”已损坏：%2"_s.arg(
+                             m_name, QString::fromUtf8(zip_file_strerror(m_file)))};
+            return -1;
+        }
+        m_expanded += read;
+        if (m_expanded > m_limit) {
+            m_failure = {WorkbookFailure::TooLarge,
+                         u"其中的“%1”解压后超过 %2 MB，已拒绝读入"_s.arg(m_name).arg(
+                             m_limit / (1024 * 1024))};
+            return -1;
+        }
+        return read;
+    }
+
+private:
+    QString m_name;
+    qint64 m_limit;
+    zip_file_t *m_file = nullptr;
+    bool m_found = false;
+    qint64 m_expanded = 0;
+    Failure m_failure;
+};
+
+// One of the small XML parts of the package, parsed as it is read out of the zip.
+class XmlPart {
+public:
+    XmlPart(zip_t *zip, const QString &name, qint64 limit) : m_entry(zip, name, limit)
+    {
+        // Entities are never needed: a declaration is refused below, and this stops any that
+        // slip through from growing.
+        m_xml.setEntityExpansionLimit(0);
+    }
+    bool found() const { return m_entry.found(); }
+    bool failed() const { return m_entry.failed(); }
+    const Failure &failure() const { return m_entry.failure(); }
     QXmlStreamReader &xml() { return m_xml; }
 
     // The next token, reading more of the part as the parser needs it; false at the end of
     // the document or on a failure (failed() tells which).
     bool next()
     {
-        if (!m_file || failed())
+        if (!m_entry.isOpen() || failed())
             return false;
         for (;;) {
             const QXmlStreamReader::TokenType token = m_xml.readNext();
             if (token == QXmlStreamReader::DTD) {
-                m_failure = {WorkbookFailure::TooLarge,
-                             u"其中的“%1”含有文档类型声明，已拒绝读入"_s.arg(m_name)};
+                m_entry.fail({WorkbookFailure::TooLarge,
+                              u"其中的“%1”含有文档类型声明，已拒绝读入"_s.arg(m_entry.name())});
                 return false;
             }
             if (token == QXmlStreamReader::Invalid) {
@@ -102,8 +146,9 @@ public:
                         return false;
                     continue;
                 }
-                m_failure = {WorkbookFailure::NotWorkbook,
-                             u"其中的“%1”不是正确的XML：%2"_s.arg(m_name, m_xml.errorString())};
+                m_entry.fail(
+                    {WorkbookFailure::NotWorkbook,
+                     u"其中的“%1”不是正确的XML：%2"_s.arg(m_entry.name(), m_xml.errorString())});
                 return false;
             }
             if (token == QXmlStreamReader::EndDocument)
@@ -125,38 +170,22 @@ private:
     bool feed()
     {
         char buffer[64 * 1024];
-        const zip_int64_t read = zip_fread(m_file, buffer, sizeof buffer);
-        if (read < 0) {
-            m_failure = {WorkbookFailure::NotWorkbook,
-                         u"其中的“%1”已损坏：%2"_s.arg(
-                             m_name, QString::fromUtf8(zip_file_strerror(m_file)))};
+        const qint64 read = m_entry.read(buffer, sizeof buffer);
+        if (read < 0)
             return false;
-        }
         if (read == 0) {
             m_atEnd = true;
             // Let the parser say what is missing.
             m_xml.addData(QByteArray());
             return true;
         }
-        m_expanded += read;
-        if (m_expanded > m_limit) {
-            m_failure = {WorkbookFailure::TooLarge,
-                         u"其中的“%1”解压后超过 %2 MB，已拒绝读入"_s.arg(m_name).arg(
-                             m_limit / (1024 * 1024))};
-            return false;
-        }
         m_xml.addData(QByteArray(buffer, static_cast<int>(read)));
         return true;
     }
 
-    QString m_name;
-    qint64 m_limit;
-    zip_file_t *m_file = nullptr;
-    bool m_found = false;
+    ZipEntry m_entry;
     bool m_atEnd = false;
-    qint64 m_expanded = 0;
     QXmlStreamReader m_xml;
-    Failure m_failure;
 };
 
 struct Relationship {
@@ -254,34 +283,19 @@ bool readStyles(zip_t *zip, const QString &partName, qint64 limit, QList<NumberK
 class ScannedPart {
 public:
     ScannedPart(zip_t *zip, const QString &name, qint64 limit)
-        : m_name(name), m_limit(limit),
-          m_xml([this](char *buffer, qint64 capacity) { return read(buffer, capacity); })
-    {
-        const zip_int64_t index =
-            zip_name_locate(zip, name.toUtf8().constData(), ZIP_FL_NOCASE | ZIP_FL_ENC_GUESS);
-        if (index >= 0)
-            m_file = zip_fopen_index(zip, static_cast<zip_uint64_t>(index), 0);
-        m_found = index >= 0;
-        if (index >= 0 && !m_file)
-            m_failure = {WorkbookFailure::NotWorkbook, u"无法读取其中的“%1”"_s.arg(name)};
-    }
-    ~ScannedPart()
-    {
-        if (m_file)
-            zip_fclose(m_file);
-    }
-    ScannedPart(const ScannedPart &) = delete;
-    ScannedPart &operator=(const ScannedPart &) = delete;
+        : m_entry(zip, name, limit),
+          m_xml([this](char *buffer, qint64 capacity) { return m_entry.read(buffer, capacity); })
+    {}
 
-    bool found() const { return m_found; }
-    bool failed() const { return m_failure.kind != WorkbookFailure::None; }
-    const Failure &failure() const { return m_failure; }
+    bool found() const { return m_entry.found(); }
+    bool failed() const { return m_entry.failed(); }
+    const Failure &failure() const { return m_entry.failure(); }
     XmlScanner &xml() { return m_xml; }
 
     // The next token; false at the end of the document or on a failure (failed() tells which).
     bool next()
     {
-        if (!m_file || failed())
+        if (!m_entry.isOpen() || failed())
             return false;
         const XmlScanner::Token token = m_xml.next();
         if (token == XmlScanner::Token::EndDocument)
@@ -292,12 +306,12 @@ public:
         case XmlScanner::Problem::ReadFailed:
             break; // read() said why
         case XmlScanner::Problem::DocumentType:
-            m_failure = {WorkbookFailure::TooLarge,
-                         u"其中的“%1”含有文档类型声明，已拒绝读入"_s.arg(m_name)};
+            m_entry.fail({WorkbookFailure::TooLarge,
+                          u"其中的“%1”含有文档类型声明，已拒绝读入"_s.arg(m_entry.name())});
             break;
         default:
-            m_failure = {WorkbookFailure::NotWorkbook,
-                         u"其中的“%1”不是正确的XML：%2"_s.arg(m_name, m_xml.problemText())};
+            m_entry.fail({WorkbookFailure::NotWorkbook, u"其中的“%1”不是正确的XML：%2"_s.arg(
+                                                            m_entry.name(), m_xml.problemText())});
         }
         return false;
     }
@@ -324,32 +338,8 @@ public:
     }
 
 private:
-    qint64 read(char *buffer, qint64 capacity)
-    {
-        const zip_int64_t read = zip_fread(m_file, buffer, static_cast<zip_uint64_t>(capacity));
-        if (read < 0) {
-            m_failure = {WorkbookFailure::NotWorkbook,
-                         u"其中的“%1”已损坏：%2"_s.arg(
-                             m_name, QString::fromUtf8(zip_file_strerror(m_file)))};
-            return -1;
-        }
-        m_expanded += read;
-        if (m_expanded > m_limit) {
-            m_failure = {WorkbookFailure::TooLarge,
-                         u"其中的“%1”解压后超过 %2 MB，已拒绝读入"_s.arg(m_name).arg(
-                             m_limit / (1024 * 1024))};
-            return -1;
-        }
-        return read;
-    }
-
-    QString m_name;
-    qint64 m_limit;
-    zip_file_t *m_file = nullptr;
-    bool m_found = false;
-    qint64 m_expanded = 0;
+    ZipEntry m_entry;
     XmlScanner m_xml;
-    Failure m_failure;
 };
 
 // The text of a string item (<si> or <is>, the current element): its own <t>, or the <t> of
