@@ -6,6 +6,7 @@
 //   cash_flow_bench --run DIR [--debt TEXT] [--as-is]   (a run directory made by cxycg-admin demo)
 
 #include "bench_support.h"
+#include "silent_outputs.h"
 #include "cashflow/cash_flow_figures.h"
 #include "cashflow/cash_flow_window.h"
 #include "data/data_components.h"
@@ -30,11 +31,6 @@ namespace {
 using namespace cxycg;
 using namespace cxycg::bench;
 using namespace Qt::StringLiterals;
-
-class SilentSpeaker : public Speaker {
-public:
-    void say(const QString &) override {}
-};
 
 // The fastest of three runs of a step; the first run reads the file, the others the cache.
 double fastest(const std::function<void()> &step)

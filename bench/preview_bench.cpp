@@ -10,6 +10,7 @@
 #include "preview/approval_preview_window.h"
 #include "preview/payment_signing.h"
 #include "preview/preview_list_model.h"
+#include "silent_outputs.h"
 #include "widgets/scripted_prompter.h"
 #include "widgets/sound.h"
 
@@ -28,11 +29,6 @@ namespace {
 using namespace cxycg;
 using namespace cxycg::bench;
 using namespace Qt::StringLiterals;
-
-class SilentSound : public Sound {
-public:
-    void play(SoundCue) override {}
-};
 
 const struct {
     PreviewTemplate chosen;

@@ -28,6 +28,7 @@
 #include "preview/approval_preview_window.h"
 #include "purchasing/sales_table_refresh.h"
 #include "sales/sales_table_window.h"
+#include "silent_outputs.h"
 #include "voice/speaker.h"
 #include "widgets/scripted_prompter.h"
 #include "widgets/sound.h"
@@ -45,16 +46,6 @@ namespace {
 using namespace cxycg;
 using namespace cxycg::bench;
 using namespace Qt::StringLiterals;
-
-class SilentSound : public Sound {
-public:
-    void play(SoundCue) override {}
-};
-
-class SilentSpeaker : public Speaker {
-public:
-    void say(const QString &) override {}
-};
 
 bool readsSettled(const QObject *window)
 {

@@ -35,6 +35,7 @@
 #include "purchasing/line_store.h"
 #include "purchasing/purchase_entry_window.h"
 #include "purchasing/sales_table_refresh.h"
+#include "silent_outputs.h"
 #include "widgets/advanced_grid.h"
 #include "widgets/scripted_prompter.h"
 #include "widgets/sound.h"
@@ -61,11 +62,6 @@ namespace {
 
 using namespace cxycg;
 using namespace cxycg::bench;
-
-class SilentSound : public Sound {
-public:
-    void play(SoundCue) override {}
-};
 
 void choose(QWidget *window, const QString &listName, const QString &entry)
 {
