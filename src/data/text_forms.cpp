@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QStringView>
 #include <QTime>
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -331,7 +332,15 @@ bool isRecordableNumberText(const QString &text)
     // The texts the number forms give infinity and "not a number", which read back as 0.
     static const QRegularExpression notANumber(QStringLiteral("^[+-]?(inf|infinity|nan)(\\.0*)?$"),
                                                QRegularExpression::CaseInsensitiveOption);
-    return isRecordableNumber(leadingNumber(text)) &&
+    if (!isRecordableNumber(leadingNumber(text)))
+        return false;
+    // Both words hold an "n" in one width or the other; the amounts of a million ledger lines
+    // are checked on every write, so most texts are let through without the expression.
+    const auto isLetterN = [](QChar c) {
+        const char16_t folded = halfWidth(c.unicode());
+        return folded == u'n' || folded == u'N';
+    };
+    return std::none_of(text.begin(), text.end(), isLetterN) ||
            !notANumber.match(foldFullWidth(text).trimmed()).hasMatch();
 }
 

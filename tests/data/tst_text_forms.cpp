@@ -395,6 +395,9 @@ void TextFormsTest::tellsRecordableNumbers_data()
     QTest::newRow("text of infinity") << QStringLiteral("inf.00") << QString() << false;
     QTest::newRow("text of minus infinity") << QStringLiteral("-inf") << QString() << false;
     QTest::newRow("text of not a number") << QStringLiteral("nan") << QString() << false;
+    QTest::newRow("capitals, blanks around") << QStringLiteral(" INFINITY ") << QString() << false;
+    QTest::newRow("full-width infinity") << QStringLiteral("ＩＮＦ") << QString() << false;
+    QTest::newRow("full-width not a number") << QStringLiteral("ｎａｎ") << QString() << false;
     QTest::newRow("a word that reads as 0") << QStringLiteral("informal") << QString() << true;
     QTest::newRow("chinese words") << QStringLiteral("十个") << QString() << true;
 }
