@@ -4,6 +4,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlResult>
+#include <array>
 #include <sqlite3.h>
 
 namespace cxycg {
@@ -84,9 +85,32 @@ FieldType typeFromPostgresOid(int oid)
 
 } // namespace
 
+// Written by hand for the years of four digits: a generated or imported ledger binds several
+// dates a row, and the general date formatter costs microseconds each. Other years, and a
+// value that holds no date, take the general form's padding and signs.
 QString storedDateText(const QDateTime &value)
 {
-    return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QDate date = value.date();
+    if (!value.isValid() || date.year() < 1000 || date.year() > 9999)
+        return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QTime time = value.time();
+    std::array<char16_t, 19> text{};
+    const auto put = [&text](std::size_t at, int number, int digits) {
+        for (int i = digits - 1; i >= 0; --i, number /= 10)
+            text[at + static_cast<std::size_t>(i)] = static_cast<char16_t>(u'0' + number % 10);
+    };
+    put(0, date.year(), 4);
+    text[4] = u'-';
+    put(5, date.month(), 2);
+    text[7] = u'-';
+    put(8, date.day(), 2);
+    text[10] = u' ';
+    put(11, time.hour(), 2);
+    text[13] = u':';
+    put(14, time.minute(), 2);
+    text[16] = u':';
+    put(17, time.second(), 2);
+    return QString(reinterpret_cast<const QChar *>(text.data()), text.size());
 }
 
 // Reads "yyyy-MM-dd HH:mm:ss" (or its date alone) by hand: a walk over a million lines reads

@@ -4,6 +4,7 @@
 #include "data/running_number.h"
 #include "data/schema_upgrade.h"
 #include "data/schema_versions.h"
+#include "data/sql_dialect.h"
 #include "data/text_forms.h"
 #include "number_from_text_cases.h"
 #include "test_store.h"
@@ -42,6 +43,8 @@ private slots:
     void numReadsTextsAsTheProgramDoes();
     void nextRunningNumber_data();
     void nextRunningNumber();
+    void datesAreStoredInOneTextForm_data();
+    void datesAreStoredInOneTextForm();
     void takesTheNextNumberOfEachTable_data() { testing::addBackendRows(); }
     void takesTheNextNumberOfEachTable();
     void transactionRollsBackUnlessCommitted_data() { testing::addBackendRows(); }
@@ -207,6 +210,33 @@ void StoreTest::numReadsTextsAsTheProgramDoes()
         QCOMPARE(database->scalar(QStringLiteral("SELECT num('1e400')")).toDouble(), 0.0);
         QCOMPARE(database->scalar(QStringLiteral("SELECT num('1e3')")).toDouble(), 1000.0);
     }
+}
+
+// The stored form sorts as a date and reads back to the same second; milliseconds are dropped.
+void StoreTest::datesAreStoredInOneTextForm_data()
+{
+    QTest::addColumn<QDateTime>("value");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("midnight") << QDateTime(QDate(2026, 1, 5), QTime(0, 0))
+                              << u"2026-01-05 00:00:00"_s;
+    QTest::newRow("last second of a year")
+        << QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59, 999)) << u"1999-12-31 23:59:59"_s;
+    QTest::newRow("first year of four digits")
+        << QDateTime(QDate(1000, 2, 3), QTime(4, 5, 6)) << u"1000-02-03 04:05:06"_s;
+    QTest::newRow("last year of four digits")
+        << QDateTime(QDate(9999, 10, 11), QTime(12, 13, 14)) << u"9999-10-11 12:13:14"_s;
+    QTest::newRow("year of three digits")
+        << QDateTime(QDate(999, 7, 8), QTime(9, 10, 11)) << u"0999-07-08 09:10:11"_s;
+    QTest::newRow("no date") << QDateTime() << QString();
+}
+
+void StoreTest::datesAreStoredInOneTextForm()
+{
+    QFETCH(QDateTime, value);
+    QFETCH(QString, stored);
+    QCOMPARE(storedDateText(value), stored);
+    if (value.isValid())
+        QCOMPARE(parseStoredDate(stored), value.addMSecs(-value.time().msec()));
 }
 
 void StoreTest::nextRunningNumber_data()
