@@ -85,6 +85,24 @@ QString text(const char16_t *value)
     return QString::fromUtf16(value);
 }
 
+// The catalogue's and the remarks' texts, made once rather than for each line.
+struct CatalogueTexts {
+    struct GoodsTexts {
+        QString name;
+        QString specification;
+        QString unit;
+    };
+    CatalogueTexts()
+    {
+        for (const Goods &goods : goodsCatalogue)
+            goodsTexts << GoodsTexts{text(goods.name), text(goods.specification), text(goods.unit)};
+        for (const char16_t *remark : remarks)
+            remarkTexts << text(remark);
+    }
+    QList<GoodsTexts> goodsTexts;
+    QStringList remarkTexts;
+};
+
 QString money(qint64 fen)
 {
     return twoDecimalText(static_cast<double>(fen) / 100.0);
@@ -126,8 +144,15 @@ private:
     bool writeRemittances();
     bool writeExpenses();
     bool writeHeaders();
-    PurchaseLine line(const QString &site, const QDateTime &day, int order, bool approved,
-                      const QString &issueNumber);
+    // What the lines of one delivery order share.
+    struct Order {
+        QString site;
+        QDateTime day;
+        QString deliveryNumber;
+        QString issueNumber;
+        QString paymentRemark;
+    };
+    PurchaseLine line(const Order &order, bool approved);
     bool fail(const QString &error)
     {
         m_error = error;
@@ -138,6 +163,7 @@ private:
     DemoOptions m_options;
     Random m_random;
     QDateTime m_end;
+    CatalogueTexts m_texts;
     QStringList m_sites;
     QString m_issueNumber;
     // The payment-out batch the approved lines being written belong to, and whether it is paid.
@@ -175,33 +201,35 @@ bool DemoWriter::writeSites()
     return sites.flush() || fail(sites.lastError());
 }
 
-PurchaseLine DemoWriter::line(const QString &site, const QDateTime &day, int order, bool approved,
-                              const QString &issueNumber)
+PurchaseLine DemoWriter::line(const Order &order, bool approved)
 {
     // The random draws come in a fixed order, so a seed always gives the same ledger.
-    const Goods &goods = m_random.pick(goodsCatalogue);
+    const int goodsIndex = m_random.below(static_cast<int>(std::size(goodsCatalogue)));
+    const Goods &goods = goodsCatalogue[goodsIndex];
+    const CatalogueTexts::GoodsTexts &goodsTexts = m_texts.goodsTexts.at(goodsIndex);
     const int quantity = 1 + m_random.below(m_random.chance(20) ? 200 : 20);
     const qint64 purchaseFen = goods.priceFen * (90 + m_random.below(21)) / 100;
     const qint64 saleFen = purchaseFen * (110 + m_random.below(31)) / 100;
+    const QDateTime &day = order.day;
     const QDateTime issued = day.addDays(m_random.below(10));
     const QDateTime paid = issued.addDays(30 + m_random.below(60));
     PurchaseLine line;
-    line.site = site;
+    line.site = order.site;
     line.stockInDate = day;
-    line.deliveryNumber = deliveryNumber(day, order);
-    line.goodsName = text(goods.name);
-    line.specification = text(goods.specification);
-    line.unit = text(goods.unit);
+    line.deliveryNumber = order.deliveryNumber;
+    line.goodsName = goodsTexts.name;
+    line.specification = goodsTexts.specification;
+    line.unit = goodsTexts.unit;
     line.quantity = QString::number(quantity);
     line.purchasePrice = money(purchaseFen);
     line.salePrice = money(saleFen);
     line.purchaseAmount = money(purchaseFen * quantity);
     line.saleAmount = money(saleFen * quantity);
-    line.remark = text(m_random.pick(remarks));
+    line.remark = m_texts.remarkTexts.at(m_random.below(static_cast<int>(std::size(remarks))));
     if (approved) {
         line.issueDate = issued;
-        line.issueNumber = issueNumber;
-        line.paymentRemark = QStringLiteral("第%1批付款").arg(m_batch);
+        line.issueNumber = order.issueNumber;
+        line.paymentRemark = order.paymentRemark;
         line.paymentDate = paid;
     }
     line.changeDate = day.addSecs(8 * 3600 + m_random.below(10 * 3600));
@@ -228,8 +256,9 @@ bool DemoWriter::writeLines(const std::function<void(int)> &progress)
     const int ordersPerBatch = 28;
     const QDateTime lastApproval = m_end.addDays(-spanDays / 3);
     int written = 0;
-    for (int order = 0; written < m_options.lines; ++order) {
-        const QString site = m_sites.at(m_random.below(static_cast<int>(m_sites.size())));
+    Order order;
+    for (int orderNumber = 0; written < m_options.lines; ++orderNumber) {
+        const QString &site = m_sites.at(m_random.below(static_cast<int>(m_sites.size())));
         const QDateTime day =
             m_end.addDays(-spanDays + static_cast<qint64>(written) * spanDays / m_options.lines);
         const bool isApproved = written < approvedLines;
@@ -246,12 +275,17 @@ bool DemoWriter::writeLines(const std::function<void(int)> &progress)
             m_batch = batch.orders / ordersPerBatch + 1;
             m_batchPaid = batch.paid;
             ++batch.orders;
+            order.issueNumber = m_issueNumber;
+            order.paymentRemark = QStringLiteral("第%1批付款").arg(m_batch);
         }
+        order.site = site;
+        order.day = day;
+        order.deliveryNumber = deliveryNumber(day, orderNumber);
         const int orderLines = 1 + m_random.below(8);
         for (int i = 0; i < orderLines && written < m_options.lines; ++i, ++written) {
             const bool approvedLine = written < approvedLines;
             BulkRecords<PurchaseLine> &target = approvedLine ? approved : pending;
-            if (!target.add(line(site, day, order, approvedLine, m_issueNumber)))
+            if (!target.add(line(order, approvedLine)))
                 return fail(target.lastError());
             if (progress && written % 10000 == 0)
                 progress(written);
