@@ -1,6 +1,8 @@
 // How fast "cxycg-admin demo" writes its ledger: the generation of a demo ledger into an empty
 // one, beside its floor, the same rows written into another empty ledger with INSERT ... SELECT.
-// Each run makes a ledger of its own; the best of the runs of each is printed with the ratio.
+// Each run makes a ledger of its own; the best of the runs of each is printed with the ratio,
+// in wall-clock and in CPU time: on a machine shared with other work the wall clock counts the
+// time others had the processor, the CPU time does not.
 //
 //   demo_bench [--lines N] [--sites N] [--runs N]
 
@@ -15,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
+#include <ctime>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -22,10 +26,35 @@ namespace {
 using namespace cxycg;
 using namespace cxycg::bench;
 
-struct RunFigures {
-    double generatedMs = 0;
-    double floorMs = 0;
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+struct Figures {
+    double wallMs = 0;
+    double cpuMs = 0;
 };
+
+Figures measured(const std::function<double()> &timedStep)
+{
+    const double cpuStart = threadCpuMs();
+    const double wallMs = timedStep();
+    return {wallMs, threadCpuMs() - cpuStart};
+}
+
+struct RunFigures {
+    Figures generated;
+    Figures floor;
+};
+
+void keepLeast(Figures *least, const Figures &figures)
+{
+    least->wallMs = std::min(least->wallMs, figures.wallMs);
+    least->cpuMs = std::min(least->cpuMs, figures.cpuMs);
+}
 
 RunFigures generateAndRewrite(const DemoOptions &demo)
 {
@@ -38,11 +67,13 @@ RunFigures generateAndRewrite(const DemoOptions &demo)
             QStringLiteral("cannot build the ledger"), store.lastError());
     RunFigures figures;
     QString error;
-    figures.generatedMs = timed([&] {
-        require(generateDemoData(store, demo, &error), QStringLiteral("cannot build the ledger"),
-                store.lastError() + error);
+    figures.generated = measured([&] {
+        return timed([&] {
+            require(generateDemoData(store, demo, &error),
+                    QStringLiteral("cannot build the ledger"), store.lastError() + error);
+        });
     });
-    figures.floorMs = rewriteFloor(store, directory.path());
+    figures.floor = measured([&] { return rewriteFloor(store, directory.path()); });
     return figures;
 }
 
@@ -67,22 +98,26 @@ int main(int argc, char *argv[])
         demo.lines = positiveNumber(parser, lines, 200000);
         demo.sites = positiveNumber(parser, sites, 12);
         const int runCount = positiveNumber(parser, runs, 3);
-        double bestGenerated = std::numeric_limits<double>::max();
-        double bestFloor = std::numeric_limits<double>::max();
+        constexpr double unset = std::numeric_limits<double>::max();
+        RunFigures best{{unset, unset}, {unset, unset}};
         out << grouped(demo.lines) << " lines, " << demo.sites << " sites\n";
-        out << "run   generate ms   floor ms   ratio\n";
+        out << "run   generate ms   floor ms   ratio   generate CPU ms   floor CPU ms   ratio\n";
+        const auto report = [&out](const QString &run, const RunFigures &figures) {
+            out << run.leftJustified(4) << milliseconds(figures.generated.wallMs).rightJustified(13)
+                << milliseconds(figures.floor.wallMs).rightJustified(11)
+                << ratioText(figures.generated.wallMs, figures.floor.wallMs).rightJustified(8)
+                << milliseconds(figures.generated.cpuMs).rightJustified(18)
+                << milliseconds(figures.floor.cpuMs).rightJustified(15)
+                << ratioText(figures.generated.cpuMs, figures.floor.cpuMs).rightJustified(8)
+                << '\n';
+            out.flush();
+        };
         for (int run = 1; run <= runCount; ++run) {
             const RunFigures figures = generateAndRewrite(demo);
-            bestGenerated = std::min(bestGenerated, figures.generatedMs);
-            bestFloor = std::min(bestFloor, figures.floorMs);
-            out << QString::number(run).leftJustified(4)
-                << milliseconds(figures.generatedMs).rightJustified(13)
-                << milliseconds(figures.floorMs).rightJustified(11)
-                << ratioText(figures.generatedMs, figures.floorMs).rightJustified(8) << '\n';
-            out.flush();
+            keepLeast(&best.generated, figures.generated);
+            keepLeast(&best.floor, figures.floor);
+            report(QString::number(run), figures);
         }
-        out << "best" << milliseconds(bestGenerated).rightJustified(13)
-            << milliseconds(bestFloor).rightJustified(11)
-            << ratioText(bestGenerated, bestFloor).rightJustified(8) << '\n';
+        report(QStringLiteral("best"), best);
     });
 }
