@@ -28,6 +28,7 @@ BulkInsert::BulkInsert(Database &database, const QString &table, const QStringLi
             // Written through the driver instead, which reports the same error on the first row.
             m_sqliteRow = nullptr;
         }
+        m_utf8Values.resize(columns.size());
     }
 }
 
@@ -56,11 +57,18 @@ bool BulkInsert::writeSqliteRow(const QVariantList &row, bool *bound)
             result = sqlite3_bind_null(m_sqliteRow, parameter);
             break;
         case QMetaType::QString: {
-            const QString text = value.toString();
-            result = text.isNull() ? sqlite3_bind_null(m_sqliteRow, parameter)
-                                   : sqlite3_bind_text16(m_sqliteRow, parameter, text.utf16(),
-                                                         int(text.size() * sizeof(char16_t)),
-                                                         SQLITE_TRANSIENT);
+            const QString &text = *static_cast<const QString *>(value.constData());
+            if (text.isNull()) {
+                result = sqlite3_bind_null(m_sqliteRow, parameter);
+                break;
+            }
+            // Bound as UTF-8, the ledger's own encoding, from a buffer of the column's that
+            // outlives the step: SQLite neither converts nor copies the text then.
+            QByteArray &utf8 = m_utf8Values[i];
+            utf8.resize(m_utf8Encoder.requiredSpace(text.size()));
+            const char *end = m_utf8Encoder.appendToBuffer(utf8.data(), text);
+            result = sqlite3_bind_text(m_sqliteRow, parameter, utf8.constData(),
+                                       int(end - utf8.constData()), SQLITE_STATIC);
             break;
         }
         case QMetaType::Int:

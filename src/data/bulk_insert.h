@@ -2,8 +2,10 @@
 
 #include "data/record_table.h"
 
+#include <QByteArray>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringEncoder>
 #include <QStringList>
 #include <QVariant>
 
@@ -49,6 +51,9 @@ private:
     int m_pendingRows = 0;
     QString m_lastError;
     sqlite3_stmt *m_sqliteRow = nullptr;
+    // SQLite: the texts of the row being written, one buffer a column, reused row after row.
+    QList<QByteArray> m_utf8Values;
+    QStringEncoder m_utf8Encoder{QStringEncoder::Utf8};
 };
 
 // Appends many records to their table, each bound and checked through the record's column table

@@ -93,7 +93,8 @@ void StoreTest::templateHoldsTheNineTablesAndAdmin()
 }
 
 // Many rows written at once are stored exactly as the same rows written one insert each: nulls,
-// empty texts, numbers, truth values, dates, and a lone surrogate made U+FFFD; a row of the
+// empty texts, numbers, truth values, dates, characters outside the basic plane, and a lone
+// surrogate made U+FFFD; a row of the
 // wrong length or one the table refuses fails with the store's words.
 void StoreTest::bulkInsertStoresWhatARowInsertStores()
 {
@@ -110,6 +111,7 @@ void StoreTest::bulkInsertStoresWhatARowInsertStores()
         {2, u""_s, qint64(1) << 40, -0.125, false},
         {3, u"半个\xD800对"_s, QVariant(), 1e12, QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9))},
         {4, u"钢管 DN20"_s, QVariant(QMetaType::fromType<qint64>()), QVariant(), QDate(2024, 1, 2)},
+        {5, u"𠀀 outside the basic plane 😀"_s, 0, 0.0, u"李's"_s},
     };
     const QStringList columns{u"k"_s, u"t"_s, u"n"_s, u"d"_s, u"w"_s};
     {
@@ -139,7 +141,7 @@ void StoreTest::bulkInsertStoresWhatARowInsertStores()
         return cells;
     };
     QCOMPARE(stored(u"成批"_s), stored(u"逐行"_s));
-    QCOMPARE(stored(u"成批"_s).size(), 20);
+    QCOMPARE(stored(u"成批"_s).size(), 25);
     QVERIFY(stored(u"成批"_s).contains(u"半个\uFFFD对"_s));
 
     Transaction transaction(*database);
