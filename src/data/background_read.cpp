@@ -8,8 +8,10 @@
 #include <QMutexLocker>
 #include <QSqlDriver>
 #include <QThread>
+#include <QThreadPool>
 #include <atomic>
 #include <libpq-fe.h>
+#include <memory>
 #include <sqlite3.h>
 
 namespace cxycg {
@@ -32,14 +34,12 @@ public:
     void setRunning(const ReadTicket *ticket, quint64 generation, const QSqlDatabase &connection)
     {
         sqlite3 *sqlite = ticket ? sqliteHandle(connection) : nullptr;
-        PGcancel *serverCancel = ticket ? postgresCancel(connection) : nullptr;
+        std::shared_ptr<PGcancel> serverCancel = ticket ? postgresCancel(connection) : nullptr;
         const QMutexLocker locker(&m_runningLock);
         m_runningTicket = ticket;
         m_runningGeneration = generation;
         m_runningSqlite = sqlite;
-        if (m_runningServerCancel)
-            PQfreeCancel(m_runningServerCancel);
-        m_runningServerCancel = serverCancel;
+        m_runningServerCancel = std::move(serverCancel);
     }
 
     // Stops the read under way when it is that one (any, for a null ticket). On SQLite the
@@ -56,15 +56,19 @@ public:
         if (m_runningSqlite)
             sqlite3_interrupt(m_runningSqlite);
         if (m_runningServerCancel) {
-            char error[256];
-            PQcancel(m_runningServerCancel, error, sizeof error);
+            // Asking the server to cancel opens a connection of its own to it, which may take
+            // a while: it is done on a thread of the pool, never on the window's.
+            QThreadPool::globalInstance()->start([cancel = m_runningServerCancel] {
+                char error[256];
+                PQcancel(cancel.get(), error, sizeof error);
+            });
         }
     }
 
 private:
     // What cancels the statement a PostgreSQL connection runs; null for other stores. Made
     // before the read, for it may be used from the window's thread while the read runs.
-    static PGcancel *postgresCancel(const QSqlDatabase &connection)
+    static std::shared_ptr<PGcancel> postgresCancel(const QSqlDatabase &connection)
     {
         if (!connection.driver() || connection.driverName() != QLatin1String("QPSQL"))
             return nullptr;
@@ -74,14 +78,18 @@ private:
                                   qstrcmp(handle.typeName(), "PGconn*") != 0)) {
             return nullptr;
         }
-        return PQgetCancel(*static_cast<PGconn *const *>(handle.constData()));
+        PGcancel *cancel = PQgetCancel(*static_cast<PGconn *const *>(handle.constData()));
+        if (!cancel)
+            return nullptr;
+        return {cancel, PQfreeCancel};
     }
 
     QMutex m_runningLock;
     const ReadTicket *m_runningTicket = nullptr;
     quint64 m_runningGeneration = 0;
     sqlite3 *m_runningSqlite = nullptr;
-    PGcancel *m_runningServerCancel = nullptr;
+    // Shared with a cancellation under way, which may outlast the read.
+    std::shared_ptr<PGcancel> m_runningServerCancel;
 };
 
 BackgroundReads::BackgroundReads(Database &beside)
