@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
+#include <algorithm>
 #include <functional>
 #include <sys/resource.h>
 
@@ -120,6 +121,15 @@ inline QString openRunDirectory(const QCommandLineParser &parser, const QCommand
     require(database.open(DatabaseConfig::forRunDirectory(directory)), QStringLiteral("open"),
             database.lastError());
     return directory;
+}
+
+// The middle of the values, the upper of the two middle ones for an even count; -1 for none.
+inline double median(QList<double> values)
+{
+    if (values.isEmpty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
 }
 
 inline double elapsedMs(const QElapsedTimer &timer)

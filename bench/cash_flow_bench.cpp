@@ -6,7 +6,6 @@
 //   cash_flow_bench --run DIR [--debt TEXT] [--as-is]   (a run directory made by cxycg-admin demo)
 
 #include "bench_support.h"
-#include "silent_outputs.h"
 #include "cashflow/cash_flow_figures.h"
 #include "cashflow/cash_flow_window.h"
 #include "data/data_components.h"
@@ -16,6 +15,7 @@
 #include "data/session.h"
 #include "data/sql_dialect.h"
 #include "data/text_forms.h"
+#include "silent_outputs.h"
 #include "voice/speaker.h"
 #include "widgets/scripted_prompter.h"
 

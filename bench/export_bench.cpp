@@ -10,7 +10,7 @@
 //   export_bench [--xls-rows N] [--xlsx-rows N]
 //   export_bench --run DIR --site SITE [--runs N]
 
-#include "admin/admin_commands.h"
+#include "admin_run.h"
 #include "bench_support.h"
 #include "data/purchase_line.h"
 #include "data/row_source.h"
@@ -167,18 +167,8 @@ qint64 selectAlone(const QString &runDirectory, const QString &site)
 
 qint64 exportCommandRows(const QString &runDirectory, const QString &site, const QString &file)
 {
-    QString outText;
-    QString errText;
-    QTextStream out(&outText);
-    QTextStream err(&errText);
-    AdminIo io{out, err, [](const QString &) {
-                   return QString();
-               }};
-    const int code = runAdminCommand(
-        {u"export"_s, runDirectory, u"--table"_s, u"approved"_s, u"--site"_s, site, file}, io);
-    err.flush();
-    out.flush();
-    require(code == ExitOk, u"export"_s, errText);
+    const QString outText = runAdminQuietly(
+        {u"export"_s, runDirectory, u"--table"_s, u"approved"_s, u"--site"_s, site, file});
     static const QRegularExpression count(u"已导出 (\\d+) 行"_s);
     return count.match(outText).captured(1).toLongLong();
 }

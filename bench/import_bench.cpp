@@ -18,7 +18,7 @@
 //   import_bench --file WORKBOOK
 //   import_bench --run DIR --import WORKBOOK [--import WORKBOOK…] [--runs N]
 
-#include "admin/admin_commands.h"
+#include "admin_run.h"
 #include "bench_support.h"
 #include "data/row_source.h"
 #include "exchange/history_import.h"
@@ -119,20 +119,10 @@ void writeResult(const QString &resultFile, double ms)
 
 void importChild(const QString &runDirectory, const QString &workbook, const QString &resultFile)
 {
-    QString outText;
-    QString errText;
-    QTextStream out(&outText);
-    QTextStream err(&errText);
-    AdminIo io{out, err, [](const QString &) {
-                   return QString();
-               }};
     QElapsedTimer timer;
     timer.start();
-    const int code =
-        runAdminCommand({u"import"_s, runDirectory, workbook, u"--date"_s, stockInDate}, io);
+    runAdminQuietly({u"import"_s, runDirectory, workbook, u"--date"_s, stockInDate});
     const double ms = elapsedMs(timer);
-    err.flush();
-    require(code == ExitOk, u"import"_s, errText);
     writeResult(resultFile, ms);
 }
 

@@ -95,14 +95,6 @@ struct Action {
     QList<std::pair<QString, QVariantList>> floor;
 };
 
-double median(QList<double> values)
-{
-    if (values.isEmpty())
-        return -1;
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
-
 } // namespace
 
 int main(int argc, char *argv[])

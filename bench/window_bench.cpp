@@ -226,8 +226,7 @@ double medianOnCopies(const QString &runDirectory, const QString &directory,
         openCopy(runDirectory, directory, &copy);
         times << run(copy);
     }
-    std::sort(times.begin(), times.end());
-    return times.at(times.size() / 2);
+    return median(times);
 }
 
 } // namespace
