@@ -9,27 +9,19 @@
 
 namespace cxycg {
 
-MediaAudioPlayer::MediaAudioPlayer(QObject *parent)
-    : QObject(parent), m_player(new QMediaPlayer(this)), m_output(new QAudioOutput(this))
-{
-    m_player->setAudioOutput(m_output);
-    connect(m_player, &QMediaPlayer::mediaStatusChanged, this,
-            [this](QMediaPlayer::MediaStatus status) {
-                if (status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia)
-                    finishCurrent();
-            });
-    connect(m_player, &QMediaPlayer::errorOccurred, this, [this] { finishCurrent(); });
-}
+MediaAudioPlayer::MediaAudioPlayer(QObject *parent) : QObject(parent) {}
 
 MediaAudioPlayer::~MediaAudioPlayer()
 {
-    m_player->stop();
+    if (m_player)
+        m_player->stop();
     finishCurrent();
 }
 
 void MediaAudioPlayer::play(const QString &path, std::function<void()> finished)
 {
-    m_player->stop();
+    if (m_player)
+        m_player->stop();
     finishCurrent();
     m_finished = std::move(finished);
     // Without an output device nothing can be heard, and Qt 6.4's FFmpeg backend would crash
@@ -38,8 +30,26 @@ void MediaAudioPlayer::play(const QString &path, std::function<void()> finished)
         QTimer::singleShot(0, this, [this] { finishCurrent(); });
         return;
     }
+    if (!m_player)
+        makePlayer();
     m_player->setSource(QUrl::fromLocalFile(path));
     m_player->play();
+}
+
+// The media player brings Qt's FFmpeg backend and some fifty libraries with it, about 11 MB
+// resident: it is made for the first file there is a device to play on, not for a window that
+// may never speak.
+void MediaAudioPlayer::makePlayer()
+{
+    m_player = new QMediaPlayer(this);
+    m_output = new QAudioOutput(this);
+    m_player->setAudioOutput(m_output);
+    connect(m_player, &QMediaPlayer::mediaStatusChanged, this,
+            [this](QMediaPlayer::MediaStatus status) {
+                if (status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia)
+                    finishCurrent();
+            });
+    connect(m_player, &QMediaPlayer::errorOccurred, this, [this] { finishCurrent(); });
 }
 
 void MediaAudioPlayer::finishCurrent()

@@ -21,10 +21,11 @@ public:
     void play(const QString &path, std::function<void()> finished) override;
 
 private:
+    void makePlayer();
     void finishCurrent();
 
-    QMediaPlayer *m_player;
-    QAudioOutput *m_output;
+    QMediaPlayer *m_player = nullptr;
+    QAudioOutput *m_output = nullptr;
     std::function<void()> m_finished;
 };
 
