@@ -12,6 +12,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QImageReader>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -123,7 +124,6 @@ void MainWindow::buildWallpaper()
     setCentralWidget(m_client);
     m_wallpaper = new QLabel(m_client);
     m_wallpaper->setObjectName(QStringLiteral("图片框1"));
-    m_wallpaper->setScaledContents(true);
     m_calendar = new LunarCalendar(m_wallpaper);
     m_calendar->hide();
 }
@@ -381,7 +381,10 @@ void MainWindow::layOutClientArea()
     // The client area here already lies between the toolbar and the status bar, so the embedded
     // window and the wallpaper fill it; the calendar keeps its place from the lower right.
     const QRect area = m_client->rect();
+    const bool resized = m_wallpaper->size() != area.size();
     m_wallpaper->setGeometry(area);
+    if (resized)
+        showWallpaper();
     if (m_embedded) {
         const int left = m_embeddedKind == EmbeddedWindow::ApprovalPreview ? 1 : 0;
         m_embedded->setGeometry(area.adjusted(left, 0, 0, 0));
@@ -450,7 +453,22 @@ void MainWindow::showNextWallpaper()
 {
     if (m_wallpaperTimer->interval() == 1)
         m_wallpaperTimer->setInterval(50'000);
-    m_wallpaper->setPixmap(QPixmap(wallpaperResource(m_wallpapers.advance())));
+    m_wallpapers.advance();
+    showWallpaper();
+}
+
+void MainWindow::showWallpaper()
+{
+    // Decoded straight at the size it is shown, stretched as the picture frame always has: a
+    // whole 1280×800 picture held 4 MB, and the label's stretched copy of it more beside it.
+    if (m_wallpapers.onShow() < 1 || m_wallpaper->size().isEmpty())
+        return;
+    const qreal ratio = m_wallpaper->devicePixelRatioF();
+    QImageReader reader(wallpaperResource(m_wallpapers.onShow()));
+    reader.setScaledSize(m_wallpaper->size() * ratio);
+    QPixmap picture = QPixmap::fromImage(reader.read());
+    picture.setDevicePixelRatio(ratio);
+    m_wallpaper->setPixmap(picture);
 }
 
 void MainWindow::setShellCaption(const QString &caption)

@@ -94,6 +94,7 @@ private:
     void askRestart();
     void layOutClientArea();
     void showNextWallpaper();
+    void showWallpaper();
     void backUpDatabase();
 
     Session &m_session;
@@ -117,7 +118,6 @@ private:
     QAction *m_customerTable = nullptr;
     QTimer *m_wallpaperTimer = nullptr;
     WallpaperRotation m_wallpapers{18};
-    QList<QString> m_wallpaperFiles;
 };
 
 } // namespace cxycg

@@ -434,6 +434,12 @@ void MainWindowTest::calendarAndWallpaperFollowTheSettings()
     QTRY_COMPARE(window.wallpaperOnShow(), 1);
     const QLabel *wallpaper = window.findChild<QLabel *>(QStringLiteral("图片框1"));
     QVERIFY(!wallpaper->pixmap().isNull());
+    // The picture fills its frame, at whatever size the window has.
+    for (const QSize size : {QSize(), QSize(900, 600)}) {
+        if (size.isValid())
+            window.resize(size);
+        QTRY_COMPARE(wallpaper->pixmap().deviceIndependentSize().toSize(), wallpaper->size());
+    }
     window.setCalendarShown(false);
     QVERIFY(!window.calendarShown());
 }
