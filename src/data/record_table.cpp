@@ -138,6 +138,23 @@ bool StoredTable::select(Database &database, const QList<int> &columns,
                          QString *error, int limit) const
 {
     rows->clear();
+    return selectEach(
+        database, columns, conditions,
+        [&](const QSqlQuery &query) {
+            QVariantList row;
+            row.reserve(columns.size());
+            for (int i = 0; i < columns.size(); ++i)
+                row << query.value(i);
+            rows->append(row);
+        },
+        error, limit);
+}
+
+bool StoredTable::selectEach(Database &database, const QList<int> &columns,
+                             const ColumnConditions &conditions,
+                             const std::function<void(const QSqlQuery &)> &row, QString *error,
+                             int limit) const
+{
     QVariantList values;
     QString sql = selectStatement(columns) + whereClause(conditions, &values) +
                   QStringLiteral(" ORDER BY %1").arg(SqlDialect::quoted(columnName(0)));
@@ -147,13 +164,8 @@ bool StoredTable::select(Database &database, const QList<int> &columns,
     query.setForwardOnly(true);
     if (!run(query, sql, values))
         return storeFailed(query, error);
-    while (query.next()) {
-        QVariantList row;
-        row.reserve(columns.size());
-        for (int i = 0; i < columns.size(); ++i)
-            row << query.value(i);
-        rows->append(row);
-    }
+    while (query.next())
+        row(query);
     if (query.lastError().isValid())
         return storeFailed(query, error);
     return true;

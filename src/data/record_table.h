@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -72,6 +73,12 @@ public:
     // limit < 0 for all of them. False when the store failed (*error says why).
     bool select(Database &database, const QList<int> &columns, const ColumnConditions &conditions,
                 QList<QVariantList> *rows, QString *error, int limit = -1) const;
+    // The same rows handed one at a time to row(), the query standing on each, for a reader
+    // that makes its own records of them without a list of values in between.
+    bool selectEach(Database &database, const QList<int> &columns,
+                    const ColumnConditions &conditions,
+                    const std::function<void(const QSqlQuery &)> &row, QString *error,
+                    int limit = -1) const;
     // Inserts the values into the columns and answers the key the store gave the row.
     bool insert(Database &database, const QList<int> &columns, const QVariantList &values,
                 qint64 *key, QString *error) const;
@@ -159,14 +166,18 @@ public:
                  const ColumnConditions &conditions = {}) const
     {
         const QList<int> &columns = m_stored.allColumns();
-        QList<QVariantList> rows;
-        if (!m_stored.select(database, columns, conditions, &rows, error))
-            return false;
-        records->clear();
-        records->reserve(rows.size());
-        for (const QVariantList &row : std::as_const(rows))
-            records->append(fromValues(columns, row));
-        return true;
+        QList<Record> read;
+        const bool ok = m_stored.selectEach(
+            database, columns, conditions,
+            [&](const QSqlQuery &query) {
+                Record &record = read.emplaceBack();
+                for (qsizetype i = 0; i < columns.size(); ++i)
+                    readValue(&record, columns.at(i), query.value(int(i)));
+            },
+            error);
+        if (ok)
+            *records = std::move(read);
+        return ok;
     }
 
     // The first record in table order meeting the conditions.
