@@ -113,9 +113,9 @@ QString storedDateText(const QDateTime &value)
     return QString(reinterpret_cast<const QChar *>(text.data()), text.size());
 }
 
-// Reads "yyyy-MM-dd HH:mm:ss" (or its date alone) by hand: a walk over a million lines reads
-// several dates a row, and the general date parser costs several microseconds each.
-QDateTime parseStoredDate(QStringView text)
+namespace {
+
+QDateTime parseStoredDateText(QStringView text)
 {
     const auto number = [&](qsizetype from, qsizetype length, int *value) {
         if (from + length > text.size())
@@ -138,6 +138,23 @@ QDateTime parseStoredDate(QStringView text)
         return {};
     }
     return QDateTime(QDate(year, month, day), QTime(hour, minute, second));
+}
+
+} // namespace
+
+// Reads "yyyy-MM-dd HH:mm:ss" (or its date alone) by hand: a walk over a million lines reads
+// several dates a row, and the general date parser costs several microseconds each. Rows read
+// in key order mostly share the day of the row before, and a local date and time costs as much
+// again as the parsing, so the last text read on this thread is answered from memory.
+QDateTime parseStoredDate(QStringView text)
+{
+    thread_local QString lastText;
+    thread_local QDateTime lastDate;
+    if (!lastText.isNull() && text == lastText)
+        return lastDate;
+    lastDate = parseStoredDateText(text);
+    lastText = text.toString();
+    return lastDate;
 }
 
 QString SqlDialect::quoted(const QString &identifier)
