@@ -15,6 +15,7 @@
 #include "cashflow/cash_flow_window.h"
 #include "collection/cash_flow_link.h"
 #include "collection/collection_model.h"
+#include "collection/expense_store.h"
 #include "collection/living_expenses_window.h"
 #include "collection/payment_collection_window.h"
 #include "data/background_read.h"
@@ -24,6 +25,7 @@
 #include "data/session.h"
 #include "event_loop_meter.h"
 #include "funds/finance_window.h"
+#include "funds/remittance_store.h"
 #include "lists/ledger_list_model.h"
 #include "preview/approval_preview_window.h"
 #include "purchasing/sales_table_refresh.h"
@@ -247,6 +249,28 @@ int main(int argc, char *argv[])
                           },
                           [] { return true; },
                           {{u"SELECT * FROM \"生活开支明细\" ORDER BY \"ID\""_s, {}}}};
+        // The two windows' own reads apart from the windows round them, beside the same floor:
+        // the records made of the rows are what the windows add to the SELECT.
+        actions << Action{u"生活开支 read"_s,
+                          [] {},
+                          [&] {
+                              QList<Expense> expenses;
+                              QString error;
+                              if (!listExpenses(store, std::nullopt, &expenses, &error))
+                                  qFatal("%s", qPrintable(error));
+                          },
+                          [] { return true; },
+                          {{u"SELECT * FROM \"生活开支明细\" ORDER BY \"ID\""_s, {}}}};
+        actions << Action{u"财务管理 read"_s,
+                          [] {},
+                          [&] {
+                              RemittanceListing listing;
+                              QString error;
+                              if (!listAllRemittances(store, &listing, &error))
+                                  qFatal("%s", qPrintable(error));
+                          },
+                          [] { return true; },
+                          {{u"SELECT * FROM \"汇款明细库\" ORDER BY \"ID\""_s, {}}}};
         actions << Action{u"财务管理 open"_s,
                           [&] { finance.reset(); },
                           [&] {
