@@ -33,13 +33,22 @@ public:
     // Which read runs now, on which connection. A null ticket: none.
     void setRunning(const ReadTicket *ticket, quint64 generation, const QSqlDatabase &connection)
     {
-        sqlite3 *sqlite = ticket ? sqliteHandle(connection) : nullptr;
+        sqlite3 *sqlite = sqliteHandle(connection);
         std::shared_ptr<PGcancel> serverCancel = ticket ? postgresCancel(connection) : nullptr;
-        const QMutexLocker locker(&m_runningLock);
-        m_runningTicket = ticket;
-        m_runningGeneration = generation;
-        m_runningSqlite = sqlite;
-        m_runningServerCancel = std::move(serverCancel);
+        {
+            const QMutexLocker locker(&m_runningLock);
+            m_runningTicket = ticket;
+            m_runningGeneration = generation;
+            m_runningSqlite = ticket ? sqlite : nullptr;
+            m_runningServerCancel = std::move(serverCancel);
+            m_dropped = ticket && ticket->generation.load() != generation;
+        }
+        // sqlite3_interrupt stops only the statements running when it comes: one the read
+        // begins after it, between two of its statements, would run to its end. SQLite asks
+        // this every thousand steps of any statement whether to go on.
+        if (sqlite)
+            sqlite3_progress_handler(sqlite, ticket ? 1000 : 0, ticket ? stopIfDropped : nullptr,
+                                     this);
     }
 
     // Stops the read under way when it is that one (any, for a null ticket). On SQLite the
@@ -53,6 +62,7 @@ public:
             return;
         if (ticket && (m_runningTicket != ticket || m_runningGeneration != generation))
             return;
+        m_dropped = true;
         if (m_runningSqlite)
             sqlite3_interrupt(m_runningSqlite);
         if (m_runningServerCancel) {
@@ -66,6 +76,12 @@ public:
     }
 
 private:
+    // SQLite's progress handler: non-zero stops the statement with SQLITE_INTERRUPT.
+    static int stopIfDropped(void *worker)
+    {
+        return static_cast<ReadWorker *>(worker)->m_dropped.load() ? 1 : 0;
+    }
+
     // What cancels the statement a PostgreSQL connection runs; null for other stores. Made
     // before the read, for it may be used from the window's thread while the read runs.
     static std::shared_ptr<PGcancel> postgresCancel(const QSqlDatabase &connection)
@@ -85,6 +101,8 @@ private:
     }
 
     QMutex m_runningLock;
+    // Whether the read under way is no longer wanted; read by SQLite's progress handler.
+    std::atomic<bool> m_dropped{false};
     const ReadTicket *m_runningTicket = nullptr;
     quint64 m_runningGeneration = 0;
     sqlite3 *m_runningSqlite = nullptr;

@@ -2,6 +2,7 @@
 #include "data/database.h"
 #include "test_store.h"
 
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -44,6 +45,7 @@ private slots:
     void failureGivesTheStoresWords();
     void newerReadInterruptsAndDropsTheOlder_data() { testing::addBackendRows(); }
     void newerReadInterruptsAndDropsTheOlder();
+    void droppedReadStopsAtItsNextStatement();
     void readOfAClosedWindowReachesNobody();
     void closeEndsTheConnectionAndTheNextReadOpensIt();
 
@@ -163,6 +165,47 @@ void BackgroundReadTest::newerReadInterruptsAndDropsTheOlder()
     QVERIFY(!endlessAnswered);
     QVERIFY(endlessFailure.isEmpty());
     QCOMPARE(finished.count(), 1);
+}
+
+// Dropped between two of its statements, a read on SQLite runs none of the rest to its end.
+// (A server is only asked to cancel the statement it runs at the time.)
+void BackgroundReadTest::droppedReadStopsAtItsNextStatement()
+{
+    Database database;
+    const auto store = storeWithRows(Backend::Sqlite, database, 2);
+    BackgroundReads reads(database);
+    BackgroundRead read(reads);
+    QSemaphore dropped;
+    std::atomic<bool> between{false};
+    std::atomic<bool> endlessEnded{false};
+    bool endlessAnswered = false;
+    read.start<qint64>(
+        [&](Database &worker, qint64 *count, QString *error) {
+            between = true;
+            dropped.acquire();
+            QSqlQuery query(worker.connection());
+            const bool ran = query.exec(endlessCount) && query.next();
+            endlessEnded = true;
+            if (!ran)
+                *error = errorText(query.lastError());
+            else
+                *count = query.value(0).toLongLong();
+            return ran;
+        },
+        [&](const qint64 &) { endlessAnswered = true; }, [](const QString &) {});
+    QTRY_VERIFY_WITH_TIMEOUT(between, 10000);
+    read.cancel();
+    dropped.release();
+
+    qint64 answered = -1;
+    read.start<qint64>(
+        countRows, [&](const qint64 &count) { answered = count; },
+        [](const QString &error) { QFAIL(qPrintable(error)); });
+    QSignalSpy finished(&read, &BackgroundRead::finished);
+    QVERIFY(finished.wait(20000));
+    QVERIFY(endlessEnded);
+    QCOMPARE(answered, 2);
+    QVERIFY(!endlessAnswered);
 }
 
 void BackgroundReadTest::readOfAClosedWindowReachesNobody()
