@@ -44,7 +44,7 @@ void SqliteRowReaderTest::readsEachValueAsQtsDriver_data()
                                          << "REAL" << false;
     QTest::newRow("blob") << "x'00ff41'"
                           << "BLOB" << false;
-    QTest::newRow("text not UTF-8") << "CAST(x'41ff42' AS TEXT)"
+    QTest::newRow("text not UTF-8") << "CAST(x'41c08042ff' AS TEXT)"
                                     << "VARCHAR(255)" << false;
 }
 
