@@ -380,6 +380,18 @@ QString lineCellText(const PurchaseLine &line, LineColumn column)
     return {};
 }
 
+bool lineCellShowsStoredText(LineColumn column)
+{
+    return columnOf(column).kind == Kind::Text;
+}
+
+QString lineCellTextOfStored(LineColumn column, LedgerTable table, const QVariant &stored)
+{
+    PurchaseLine line;
+    readLineValue(&line, column, table, stored);
+    return lineCellText(line, column);
+}
+
 namespace {
 
 QString storedTableName(LedgerTable table)

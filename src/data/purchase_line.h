@@ -150,6 +150,11 @@ void readLineValue(PurchaseLine *line, LineColumn column, LedgerTable table,
 // The text a cell of the column shows: texts as stored, dates in the ledger's date text, the ID
 // as a number, states as their stored texts.
 QString lineCellText(const PurchaseLine &line, LineColumn column);
+// Whether a cell of the column shows the stored text itself (every text column does; the ID,
+// the dates and the states show a text made of what is stored).
+bool lineCellShowsStoredText(LineColumn column);
+// The text a cell of the column shows for the value the table gave back.
+QString lineCellTextOfStored(LineColumn column, LedgerTable table, const QVariant &stored);
 
 // Statements over the line tables: "SELECT columns FROM table" (a condition and an order are the
 // caller's to append), "INSERT INTO table (columns) VALUES (?, …)" and
