@@ -405,14 +405,26 @@ QString dateText(const QDateTime &value)
     const QDateTime local = value.isValid() ? value.toLocalTime() : emptyDate();
     const QDate date = local.date();
     const QTime time = local.time();
-    QString text = QString::asprintf("%d年%d月%d日", date.year(), date.month(), date.day());
+    // Appended piece by piece: every date a list or an export shows comes through here, and a
+    // formatted print of the same costs several times as much.
+    QString text;
+    text.reserve(24);
+    const auto append = [&text](int number, char16_t unit) {
+        char digits[16];
+        const char *end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+        text += QLatin1String(digits, end);
+        text += QChar(unit);
+    };
+    append(date.year(), u'年');
+    append(date.month(), u'月');
+    append(date.day(), u'日');
     // Milliseconds have no place in the form; a time of day is judged by its whole seconds.
+    if (time.second() != 0 || time.minute() != 0 || time.hour() != 0)
+        append(time.hour(), u'时');
+    if (time.second() != 0 || time.minute() != 0)
+        append(time.minute(), u'分');
     if (time.second() != 0)
-        text += QString::asprintf("%d时%d分%d秒", time.hour(), time.minute(), time.second());
-    else if (time.minute() != 0)
-        text += QString::asprintf("%d时%d分", time.hour(), time.minute());
-    else if (time.hour() != 0)
-        text += QString::asprintf("%d时", time.hour());
+        append(time.second(), u'秒');
     return text;
 }
 
