@@ -19,6 +19,7 @@
 #include <QStringList>
 #include <QTextStream>
 #include <algorithm>
+#include <ctime>
 #include <functional>
 #include <sys/resource.h>
 
@@ -66,6 +67,15 @@ inline QString grouped(qint64 number)
 inline QString milliseconds(double value)
 {
     return QString::number(value, 'f', 1);
+}
+
+// The CPU time the calling thread has had, in ms: on a machine shared with other work the wall
+// clock counts the time others had the processor, this does not.
+inline double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 // The process's resident memory now, in MB, as the kernel counts it (0 where it does not say).

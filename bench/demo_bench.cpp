@@ -17,7 +17,6 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
-#include <ctime>
 #include <functional>
 #include <limits>
 
@@ -25,13 +24,6 @@ namespace {
 
 using namespace cxycg;
 using namespace cxycg::bench;
-
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
 
 struct Figures {
     double wallMs = 0;

@@ -5,7 +5,7 @@
 // With --run, cxycg-admin export of a site's approved lines of that run directory's ledger to
 // .xlsx and .xls, each beside its floor, floor and export alternated: for .xlsx the same SELECT
 // through SQLite's own calls and libxlsxwriter writing the same texts, the way the export uses
-// it; for .xls, which no library writes, the SELECT alone.
+// it; for .xls, which no library writes, the SELECT alone. Each in wall-clock and CPU time.
 //
 //   export_bench [--xls-rows N] [--xlsx-rows N]
 //   export_bench --run DIR --site SITE [--runs N]
@@ -173,39 +173,58 @@ qint64 exportCommandRows(const QString &runDirectory, const QString &site, const
     return count.match(outText).captured(1).toLongLong();
 }
 
+// One step's figures: wall clock and the CPU time of this thread (the export and its floors run
+// on it alone), which others' work on a shared machine does not swell.
+struct Timed {
+    qint64 rows = 0;
+    double wallMs = 0;
+    double cpuMs = 0;
+};
+
+Timed timed(const std::function<qint64()> &step)
+{
+    QElapsedTimer timer;
+    const double cpuStart = threadCpuMs();
+    timer.start();
+    const qint64 rows = step();
+    return {rows, elapsedMs(timer), threadCpuMs() - cpuStart};
+}
+
 void compareExports(QTextStream &out, const QString &runDirectory, const QString &site, int runs)
 {
     QTemporaryDir directory;
-    const auto line = [&](const char *what, qint64 rows, double ms, double floorMs) {
-        out << "  " << what << ": " << grouped(rows) << " rows in " << milliseconds(ms)
-            << " ms = " << grouped(qRound64(rows / (ms / 1000))) << " rows/s";
-        if (floorMs > 0)
-            out << "; " << QString::number(ms / floorMs, 'f', 2) << "x the floor";
+    const auto line = [&](const char *what, const Timed &step, const Timed *floor) {
+        out << "  " << what << ": " << grouped(step.rows) << " rows in "
+            << milliseconds(step.wallMs)
+            << " ms = " << grouped(qRound64(step.rows / (step.wallMs / 1000))) << " rows/s";
+        if (floor)
+            out << "; " << QString::number(step.wallMs / floor->wallMs, 'f', 2) << "x the floor";
+        out << "; CPU " << milliseconds(step.cpuMs)
+            << " ms = " << grouped(qRound64(step.rows / (step.cpuMs / 1000))) << " rows/s";
+        if (floor)
+            out << ", " << QString::number(step.cpuMs / floor->cpuMs, 'f', 2) << "x the floor's";
         out << '\n';
         out.flush();
     };
     out << "approved lines of " << site << " in " << runDirectory << '\n';
     for (int run = 1; run <= runs; ++run) {
-        QElapsedTimer timer;
-        const QString floorFile = directory.filePath(u"floor.xlsx"_s);
-        timer.start();
-        const qint64 floorRows = xlsxFloor(runDirectory, site, floorFile);
-        const double floorMs = elapsedMs(timer);
-        line(".xlsx floor (SELECT + libxlsxwriter)", floorRows, floorMs, 0);
-        timer.start();
-        const qint64 rows = exportCommandRows(runDirectory, site, directory.filePath(u"a.xlsx"_s));
-        line(".xlsx export                        ", rows, elapsedMs(timer), floorMs);
+        const Timed xlsxFloorStep = timed(
+            [&] { return xlsxFloor(runDirectory, site, directory.filePath(u"floor.xlsx"_s)); });
+        line(".xlsx floor (SELECT + libxlsxwriter)", xlsxFloorStep, nullptr);
+        const Timed xlsxStep = timed(
+            [&] { return exportCommandRows(runDirectory, site, directory.filePath(u"a.xlsx"_s)); });
+        line(".xlsx export                        ", xlsxStep, &xlsxFloorStep);
 
-        timer.start();
-        const qint64 selectRows = selectAlone(runDirectory, site);
-        const double selectMs = elapsedMs(timer);
-        line(".xls floor (the SELECT alone)      ", selectRows, selectMs, 0);
-        timer.start();
-        const qint64 xlsRows =
-            exportCommandRows(runDirectory, site, directory.filePath(u"a.xls"_s));
-        line(".xls export                         ", xlsRows, elapsedMs(timer), selectMs);
-        require(rows == floorRows && xlsRows == floorRows, u"rows"_s,
-                u"%1 and %2 exported, %3 selected"_s.arg(rows).arg(xlsRows).arg(floorRows));
+        const Timed selectStep = timed([&] { return selectAlone(runDirectory, site); });
+        line(".xls floor (the SELECT alone)      ", selectStep, nullptr);
+        const Timed xlsStep = timed(
+            [&] { return exportCommandRows(runDirectory, site, directory.filePath(u"a.xls"_s)); });
+        line(".xls export                         ", xlsStep, &selectStep);
+        require(xlsxStep.rows == xlsxFloorStep.rows && xlsStep.rows == xlsxFloorStep.rows,
+                u"rows"_s,
+                u"%1 and %2 exported, %3 selected"_s.arg(xlsxStep.rows)
+                    .arg(xlsStep.rows)
+                    .arg(xlsxFloorStep.rows));
     }
 }
 
