@@ -18,21 +18,24 @@ using namespace Qt::StringLiterals;
 // Progress is told every so many rows.
 constexpr int progressStep = 500;
 
-QStringList rowTexts(const RowSource &rows, int row)
+// The texts of a row (the titles for row -1) in place of the row before's, in a list kept from
+// row to row.
+void readRowTexts(const RowSource &rows, int row, QStringList *texts)
 {
-    QStringList texts;
-    texts.reserve(rows.columnCount());
+    texts->clear();
     for (int column = 0; column < rows.columnCount(); ++column)
-        texts << (row < 0 ? rows.caption(column) : rows.text(row, column));
-    return texts;
+        texts->append(row < 0 ? rows.caption(column) : rows.text(row, column));
 }
 
 // Every row, the titles first, to the writer; false when it refused or the user cancelled.
 template <typename AddRow>
 ExportOutcome feedRows(const RowSource &rows, const ExportProgress &progress, AddRow addRow)
 {
+    QStringList texts;
+    texts.reserve(rows.columnCount());
     for (int row = -1; row < rows.rowCount(); ++row) {
-        if (!addRow(rowTexts(rows, row)))
+        readRowTexts(rows, row, &texts);
+        if (!addRow(texts))
             return ExportOutcome::Failed;
         if (progress && (row + 1) % progressStep == 0 && !progress(row + 1))
             return ExportOutcome::Cancelled;

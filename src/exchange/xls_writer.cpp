@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QtEndian>
 #include <algorithm>
+#include <cstring>
 
 namespace cxycg {
 namespace {
@@ -244,6 +245,17 @@ QByteArray fatAndDifat(const Layout &layout)
     return fat + difat;
 }
 
+// Whether two texts are the same, told by their bytes alone (QString's comparison orders them as
+// well, which costs more and is not needed here).
+bool sameText(const QString &a, const QString &b)
+{
+    return a.size() == b.size() &&
+           std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(QChar)) == 0;
+}
+
+// The cell records are written to the scratch file a piece of about this size at a time.
+constexpr qsizetype cellRecordsPiece = 1 << 20;
+
 } // namespace
 
 XlsWriter::XlsWriter()
@@ -256,7 +268,7 @@ quint32 XlsWriter::sharedString(const QString &text)
     ++m_stringReferences;
     if (m_strings.size() * 2 >= static_cast<qsizetype>(m_stringSlots.size()))
         growStringIndex();
-    const size_t hash = qHash(text);
+    const auto hash = static_cast<quint32>(qHash(text));
     const size_t mask = m_stringSlots.size() - 1;
     for (size_t at = hash & mask;; at = (at + 1) & mask) {
         StringSlot &slot = m_stringSlots[at];
@@ -265,7 +277,7 @@ quint32 XlsWriter::sharedString(const QString &text)
             m_strings.append(text);
             return slot.index - 1;
         }
-        if (slot.hash == hash && m_strings.at(slot.index - 1) == text)
+        if (slot.hash == hash && sameText(m_strings.at(slot.index - 1), text))
             return slot.index - 1;
     }
 }
@@ -277,7 +289,7 @@ quint32 XlsWriter::cellString(int column, const QString &text)
     if (m_lastInColumn.size() <= static_cast<size_t>(column))
         m_lastInColumn.resize(static_cast<size_t>(column) + 1, {QString(), 0});
     auto &[last, index] = m_lastInColumn[static_cast<size_t>(column)];
-    if (text == last && !last.isNull()) {
+    if (!last.isNull() && sameText(text, last)) {
         ++m_stringReferences;
         return index;
     }
@@ -308,23 +320,33 @@ bool XlsWriter::addRow(const QStringList &cells)
         return false;
     // One LABELSST record a non-empty cell: type, length 10, row, column, format, string index.
     constexpr int cellRecordSize = 14;
-    m_rowRecords.resize(0);
+    const qsizetype room = m_cellRecordsSize + cells.size() * cellRecordSize;
+    if (m_cellRecords.size() < room)
+        m_cellRecords.resize(std::max(room, cellRecordsPiece + maxColumns * cellRecordSize));
+    char *cell = m_cellRecords.data() + m_cellRecordsSize;
     for (int column = 0; column < cells.size(); ++column) {
         // An empty text is an empty cell.
         if (cells.at(column).isEmpty())
             continue;
-        char cell[cellRecordSize];
         qToLittleEndian<quint16>(LabelSstRecord, cell);
         qToLittleEndian<quint16>(cellRecordSize - 4, cell + 2);
         qToLittleEndian<quint16>(static_cast<quint16>(m_rows), cell + 4);
         qToLittleEndian<quint16>(static_cast<quint16>(column), cell + 6);
         qToLittleEndian<quint16>(cellFormat, cell + 8);
         qToLittleEndian<quint32>(cellString(column, cells.at(column)), cell + 10);
-        m_rowRecords.append(cell, cellRecordSize);
+        cell += cellRecordSize;
     }
+    m_cellRecordsSize = cell - m_cellRecords.constData();
     m_columns = std::max(m_columns, int(cells.size()));
     ++m_rows;
-    m_failed = m_cells.write(m_rowRecords) != m_rowRecords.size();
+    return m_cellRecordsSize < cellRecordsPiece || flushCellRecords();
+}
+
+bool XlsWriter::flushCellRecords()
+{
+    m_failed = m_failed ||
+               m_cells.write(m_cellRecords.constData(), m_cellRecordsSize) != m_cellRecordsSize;
+    m_cellRecordsSize = 0;
     return !m_failed;
 }
 
@@ -385,7 +407,7 @@ QByteArray XlsWriter::sheetStart() const
 
 bool XlsWriter::write(const QString &sheetName, const QString &fileName, QString *error)
 {
-    if (m_failed || !m_cells.flush()) {
+    if (!flushCellRecords() || !m_cells.flush()) {
         *error = QStringLiteral("无法写入临时文件：%1").arg(m_cells.errorString());
         return false;
     }

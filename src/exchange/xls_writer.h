@@ -48,8 +48,13 @@ private:
     QByteArray globals(const QString &sheetName) const;
     QByteArray sheetStart() const;
 
+    bool flushCellRecords();
+
     QTemporaryFile m_cells;
-    QByteArray m_rowRecords; // the row being added, its buffer kept from row to row
+    // The cell records of the rows not yet in m_cells, written there a large piece at a time;
+    // the buffer is kept from piece to piece.
+    QByteArray m_cellRecords;
+    qsizetype m_cellRecordsSize = 0;
     bool m_failed = false;
     int m_rows = 0;
     int m_columns = 0;
@@ -59,7 +64,9 @@ private:
     // when their hashes are the same. A list's texts repeat a great deal, and each cell looks
     // its text up here.
     struct StringSlot {
-        size_t hash = 0;
+        quint32 hash = 0; // the lower half of the text's hash: a slot of 8 bytes, for a table
+                          // of many texts is looked up at random and the fewer bytes the
+                          // faster
         quint32 index = 0;
     };
     std::vector<StringSlot> m_stringSlots;
