@@ -6,7 +6,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <cstdio>
 #include <xlsxwriter.h>
 
@@ -78,13 +80,29 @@ ExportResult writeXlsx(const RowSource &rows, const QString &sheetName, const QS
         return {ExportOutcome::Failed, u"无法建立工作表"_s};
     }
     lxw_row_t next = 0;
+    // Each text goes to UTF-8 in one buffer kept from cell to cell (the writer copies it). A
+    // text with a half of a surrogate pair is converted as QString converts it, which the
+    // encoder does otherwise.
+    QStringEncoder toUtf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    QByteArray utf8;
+    const auto utf8Of = [&](const QString &text) {
+        if (std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSurrogate(); })) {
+            utf8 = text.toUtf8();
+            return utf8.constData();
+        }
+        const qsizetype room = toUtf8.requiredSpace(text.size()) + 1;
+        if (utf8.size() < room)
+            utf8.resize(room);
+        *toUtf8.appendToBuffer(utf8.data(), text) = '\0';
+        return utf8.constData();
+    };
     const ExportOutcome fed = feedRows(rows, progress, [&](const QStringList &texts) {
         for (int column = 0; column < texts.size(); ++column) {
-            if (texts.at(column).isEmpty())
+            const QString &text = texts.at(column);
+            if (text.isEmpty())
                 continue;
-            const QByteArray text = texts.at(column).toUtf8();
             if (worksheet_write_string(worksheet, next, static_cast<lxw_col_t>(column),
-                                       text.constData(), nullptr) != LXW_NO_ERROR) {
+                                       utf8Of(text), nullptr) != LXW_NO_ERROR) {
                 return false;
             }
         }

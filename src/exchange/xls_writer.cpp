@@ -99,13 +99,21 @@ QByteArray xf(bool style)
 // never split; its characters may, and the record that goes on with them starts with the flag.
 void appendSharedStringTable(QByteArray &out, const QStringList &strings, quint32 references)
 {
+    // The table's size before it is written: a length and a flag a text, its characters, a
+    // record header and a flag or so for each record it fills; the bytes go in without moving.
+    qsizetype characters = 0;
+    for (const QString &text : strings)
+        characters += text.size();
+    const qsizetype size = 8 + strings.size() * 3 + characters * 2;
+    out.reserve(out.size() + size + (size / (maxRecordData - 4) + 1) * 5 + 64);
     QByteArray current;
+    current.reserve(maxRecordData);
     put32(current, references);
     put32(current, static_cast<quint32>(strings.size()));
     quint16 type = SstRecord;
     const auto flush = [&] {
         appendRecord(out, type, current);
-        current.clear();
+        current.resize(0); // its room kept for the next record
         type = ContinueRecord;
     };
     for (const QString &text : strings) {

@@ -164,7 +164,8 @@ void SpreadsheetExportTest::roundTrip_data()
 }
 
 // Every cell as the list shows it: Chinese, an apostrophe, a formula's text, leading zeros, the
-// "..." title of an identity column, an empty column and a zero-width one.
+// "..." title of an identity column, an empty column and a zero-width one, characters beyond the
+// BMP.
 void SpreadsheetExportTest::roundTrip()
 {
     QFETCH(QString, extension);
@@ -177,11 +178,12 @@ void SpreadsheetExportTest::roundTrip()
                             u"0012"_s,
                             QString(),
                             u"ID%1"_s.arg(i),
-                            u"a, \"b\""_s};
+                            u"a, \"b\""_s,
+                            u"𠀀号螺丝🙂"_s};
     }
     const TableRows list({u"序号"_s, u"仓库名称"_s, u"联系人"_s, u"公式"_s, u"编号"_s, u"空列"_s,
-                          u"..."_s, u"引号"_s},
-                         rows, {40, 200, 80, 80, 80, 80, 0, 80});
+                          u"..."_s, u"引号"_s, u"规格"_s},
+                         rows, {40, 200, 80, 80, 80, 80, 0, 80, 80});
     QTemporaryDir directory;
     const QString file = directory.filePath(u"送货单."_s + extension);
 
