@@ -257,8 +257,10 @@ QByteArray fatAndDifat(const Layout &layout)
 // well, which costs more and is not needed here).
 bool sameText(const QString &a, const QString &b)
 {
+    // A list hands the same text over again as often as not: then the characters are the same.
     return a.size() == b.size() &&
-           std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(QChar)) == 0;
+           (a.constData() == b.constData() ||
+            std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(QChar)) == 0);
 }
 
 // The cell records are written to the scratch file a piece of about this size at a time.
@@ -302,7 +304,9 @@ quint32 XlsWriter::cellString(int column, const QString &text)
         return index;
     }
     last = text;
-    index = sharedString(text.left(32767));
+    // The longest text a cell holds; a longer one is cut (rarely: the copy is made only then).
+    constexpr qsizetype longestText = 32767;
+    index = sharedString(text.size() > longestText ? text.left(longestText) : text);
     return index;
 }
 
@@ -442,10 +446,13 @@ bool XlsWriter::write(const QString &sheetName, const QString &fileName, QString
     bool written = out.write(head) == head.size() && out.write(directory) == directory.size() &&
                    out.write(globalsBytes) == globalsBytes.size() &&
                    out.write(start) == start.size();
+    // The cell records come back through the buffer they went out through.
+    if (m_cellRecords.isEmpty())
+        m_cellRecords.resize(cellRecordsPiece);
     m_cells.seek(0);
     while (written && !m_cells.atEnd()) {
-        const QByteArray chunk = m_cells.read(1 << 20);
-        written = out.write(chunk) == chunk.size();
+        const qint64 read = m_cells.read(m_cellRecords.data(), m_cellRecords.size());
+        written = read > 0 && out.write(m_cellRecords.constData(), read) == read;
     }
     const qint64 used = globalsBytes.size() + start.size() + cellsSize + end.size();
     // The stream fills whole sectors; past its end (and past 4096 bytes) only zeros follow.
