@@ -12,7 +12,9 @@
 // floor inflates the same sheet out of the zip (what any reader of it must do) and stores the
 // same rows' texts through one prepared SQLite INSERT in one transaction (the rows read before
 // its clock starts). The rows a run stored are deleted after it, so each run meets the same
-// ledger.
+// ledger. Each run tells its wall clock and the CPU time its process spent in that while, all
+// its threads together: on a machine shared with other work the wall clock counts the time
+// others had the processor, the CPU time does not.
 //
 //   import_bench [--rows N]
 //   import_bench --file WORKBOOK
@@ -31,6 +33,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <ctime>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sqlite3.h>
@@ -107,23 +110,40 @@ SheetContent parse(QTextStream &out, const QString &file, int rows)
     return sheet;
 }
 
-// The child runs: each writes its own time for the work (ms) into the result file.
+// The child runs: each writes its own time for the work into the result file, the wall clock's
+// and its process's CPU time (ms).
 const QString stockInDate = u"2026-05-06"_s;
 
-void writeResult(const QString &resultFile, double ms)
+double processCpuMs()
 {
-    QFile result(resultFile);
-    require(result.open(QIODevice::WriteOnly), resultFile, result.errorString());
-    result.write(QByteArray::number(ms, 'f', 3));
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
 }
+
+// The clocks of one child's work, started at its construction.
+class ChildClock {
+public:
+    ChildClock() : m_cpuStart(processCpuMs()) { m_timer.start(); }
+    void writeResult(const QString &resultFile) const
+    {
+        const double ms = elapsedMs(m_timer);
+        const double cpuMs = processCpuMs() - m_cpuStart;
+        QFile result(resultFile);
+        require(result.open(QIODevice::WriteOnly), resultFile, result.errorString());
+        result.write(QByteArray::number(ms, 'f', 3) + ' ' + QByteArray::number(cpuMs, 'f', 3));
+    }
+
+private:
+    QElapsedTimer m_timer;
+    double m_cpuStart;
+};
 
 void importChild(const QString &runDirectory, const QString &workbook, const QString &resultFile)
 {
-    QElapsedTimer timer;
-    timer.start();
+    const ChildClock clock;
     runAdminQuietly({u"import"_s, runDirectory, workbook, u"--date"_s, stockInDate});
-    const double ms = elapsedMs(timer);
-    writeResult(resultFile, ms);
+    clock.writeResult(resultFile);
 }
 
 struct Sqlite {
@@ -176,8 +196,7 @@ void floorChild(const QString &runDirectory, const QString &workbook, const QStr
     }
     sheet = SheetContent();
 
-    QElapsedTimer timer;
-    timer.start();
+    const ChildClock clock;
     int error = 0;
     zip_t *zip = zip_open(QFile::encodeName(workbook).constData(), ZIP_RDONLY, &error);
     require(zip, workbook, u"zip_open"_s);
@@ -213,12 +232,13 @@ void floorChild(const QString &runDirectory, const QString &workbook, const QStr
     }
     sqlite3_finalize(insert);
     ledger.execute("COMMIT");
-    writeResult(resultFile, elapsedMs(timer));
+    clock.writeResult(resultFile);
 }
 
-// What a child run took by its own clock, and the most memory it held.
+// What a child run took by its own clocks, and the most memory it held.
 struct ChildRun {
     double ms = 0;
+    double cpuMs = 0;
     double peakMegabytes = 0;
 };
 
@@ -242,7 +262,9 @@ ChildRun runChild(const QStringList &arguments)
     require(wait4(child, &status, 0, &usage) == child, u"wait"_s, arguments.join(u' '));
     require(WIFEXITED(status) && WEXITSTATUS(status) == 0, arguments.join(u' '),
             u"the child failed"_s);
-    return {result.readAll().toDouble(), usage.ru_maxrss / 1024.0};
+    const QList<QByteArray> times = result.readAll().split(' ');
+    require(times.size() == 2, arguments.join(u' '), u"no times in the result"_s);
+    return {times.at(0).toDouble(), times.at(1).toDouble(), usage.ru_maxrss / 1024.0};
 }
 
 // A copy of the run directory's files, synced, so the runs write nowhere else.
@@ -277,7 +299,7 @@ void compareImports(QTextStream &out, const QString &runDirectory, const QString
             << QString::number(QFileInfo(workbook).size() / 1048576.0, 'f', 1)
             << " MB) into a copy of " << runDirectory << '\n';
         for (int run = 1; run <= runs; ++run) {
-            double floorMs = 0;
+            ChildRun floor;
             for (const bool isFloor : {true, false}) {
                 const ChildRun child =
                     runChild({isFloor ? u"--child-floor"_s : u"--child-import"_s, copy, workbook});
@@ -285,11 +307,13 @@ void compareImports(QTextStream &out, const QString &runDirectory, const QString
                 const qint64 rows = ledger.number("SELECT COUNT(*) " + added);
                 ledger.execute("DELETE " + added);
                 out << "  " << (isFloor ? "floor " : "import") << ": " << rate(rows, child.ms)
-                    << "; peak memory " << qRound(child.peakMegabytes) << " MB";
+                    << "; CPU " << milliseconds(child.cpuMs) << " ms; peak memory "
+                    << qRound(child.peakMegabytes) << " MB";
                 if (isFloor)
-                    floorMs = child.ms;
+                    floor = child;
                 else
-                    out << "; " << QString::number(child.ms / floorMs, 'f', 2) << "x the floor";
+                    out << "; " << QString::number(child.ms / floor.ms, 'f', 2) << "x the floor ("
+                        << QString::number(child.cpuMs / floor.cpuMs, 'f', 2) << "x in CPU time)";
                 out << '\n';
                 out.flush();
             }
