@@ -1,6 +1,7 @@
 #include "exchange/xml_scanner.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace cxycg {
@@ -11,21 +12,66 @@ namespace {
 
 constexpr qint64 chunkSize = 256 * 1024;
 
+// What the scanner asks of a byte, looked up rather than compared: it asks it of nearly every
+// byte of a sheet.
+enum ByteTrait : unsigned char {
+    SpaceTrait = 1,     // white space
+    NameEndTrait = 2,   // ends a name: white space, the end of a tag, "=", a quote
+    NameStartTrait = 4, // may start a name
+    TextTrait = 8,      // taken as it stands in any decoded text: printable ASCII but "&"
+};
+
+constexpr std::array<unsigned char, 256> byteTraits = [] {
+    std::array<unsigned char, 256> traits{};
+    for (int c = 0; c < 256; ++c) {
+        unsigned char trait = 0;
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
+            trait |= SpaceTrait | NameEndTrait;
+        if (c == '>' || c == '/' || c == '=' || c == '"' || c == '\'' || c == '<')
+            trait |= NameEndTrait;
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80)
+            trait |= NameStartTrait;
+        if (c >= 0x20 && c < 0x80 && c != '&')
+            trait |= TextTrait;
+        traits[static_cast<std::size_t>(c)] = trait;
+    }
+    return traits;
+}();
+
+bool hasTrait(char c, ByteTrait trait)
+{
+    return (byteTraits[static_cast<unsigned char>(c)] & trait) != 0;
+}
+
 bool isSpace(char c)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    return hasTrait(c, SpaceTrait);
 }
 
 // Where a name ends: at white space, the end of a tag, "=" or a quote.
 bool endsName(char c)
 {
-    return isSpace(c) || c == '>' || c == '/' || c == '=' || c == '"' || c == '\'' || c == '<';
+    return hasTrait(c, NameEndTrait);
 }
 
 bool startsName(char c)
 {
-    const auto byte = static_cast<unsigned char>(c);
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || byte >= 0x80;
+    return hasTrait(c, NameStartTrait);
+}
+
+// How many line ends the bytes hold; a sheet has few, so they are sought rather than counted
+// byte by byte.
+int lineEndsIn(const char *begin, const char *end)
+{
+    int count = 0;
+    while (begin < end) {
+        const void *found = std::memchr(begin, '\n', static_cast<size_t>(end - begin));
+        if (!found)
+            break;
+        ++count;
+        begin = static_cast<const char *>(found) + 1;
+    }
+    return count;
 }
 
 QByteArrayView localPart(QByteArrayView name)
@@ -110,8 +156,7 @@ XmlScanner::Token XmlScanner::fail(Problem problem, const QString &what)
 int XmlScanner::lineAt(qsizetype position) const
 {
     const char *begin = m_buffer.constData();
-    return m_linesBefore +
-           static_cast<int>(std::count(begin, begin + std::min(position, m_buffer.size()), '\n'));
+    return m_linesBefore + lineEndsIn(begin, begin + std::min(position, m_buffer.size()));
 }
 
 // Keeps the unread bytes and reads the next chunk after them; false at the end of the document
@@ -121,7 +166,7 @@ bool XmlScanner::fill()
     if (m_atEnd)
         return false;
     const char *begin = m_buffer.constData();
-    m_linesBefore += static_cast<int>(std::count(begin, begin + m_position, '\n'));
+    m_linesBefore += lineEndsIn(begin, begin + m_position);
     m_buffer.remove(0, m_position);
     m_position = 0;
     // A token longer than a chunk is scanned again from its start each time more comes: reading
@@ -354,7 +399,7 @@ XmlScanner::Step XmlScanner::scanStartTag(qsizetype from)
         if (value.contains('<'))
             return malformed(u"属性“%1”的值含有“<”"_s.arg(QString::fromUtf8(attributeName)));
         for (const Attribute &earlier : m_attributes) {
-            if (earlier.qualifiedName == attributeName)
+            if (sameBytes(earlier.qualifiedName, attributeName))
                 return malformed(u"属性“%1”出现了两次"_s.arg(QString::fromUtf8(attributeName)));
         }
         m_attributes.push_back({attributeName, localPart(attributeName), value});
@@ -393,7 +438,7 @@ XmlScanner::Step XmlScanner::scanEndTag(qsizetype from)
     const QByteArrayView open =
         m_open.empty() ? QByteArrayView()
                        : QByteArrayView(m_openNames).sliced(static_cast<qsizetype>(m_open.back()));
-    if (m_open.empty() || open != qualifiedName) {
+    if (m_open.empty() || !sameBytes(open, qualifiedName)) {
         fail(Problem::Malformed,
              u"第 %1 行：结束标记“%2”与开始标记“%3”不符"_s.arg(lineAt(from))
                  .arg(QString::fromUtf8(qualifiedName), QString::fromUtf8(open)));
@@ -425,6 +470,10 @@ bool XmlScanner::decode(QByteArrayView raw, Decoding decoding, std::string *out)
     bool plain = true;
     for (const unsigned char *at = begin; at < end;) {
         const unsigned char c = *at;
+        if (byteTraits[c] & TextTrait) {
+            ++at;
+            continue;
+        }
         if (c >= 0x80) {
             const int length = utf8SequenceLength(at, end);
             if (length == 0)
@@ -521,7 +570,7 @@ bool XmlScanner::checkDeclaration(QByteArrayView declaration)
 QByteArrayView XmlScanner::attribute(QByteArrayView localName)
 {
     for (const Attribute &attribute : m_attributes) {
-        if (attribute.localName != localName)
+        if (!sameBytes(attribute.localName, localName))
             continue;
         const QByteArrayView saved = m_text;
         if (!decode(attribute.rawValue, Decoding::AttributeValue, &m_attributeValue)) {

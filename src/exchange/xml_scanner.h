@@ -18,6 +18,19 @@
 // namespace prefix, as "row" for <x:row>.
 namespace cxycg {
 
+// Whether two byte strings are the same, answered inline: the readers compare a short name or
+// value at nearly every element, where a call per comparison costs more than comparing.
+inline bool sameBytes(QByteArrayView a, QByteArrayView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
 class XmlScanner {
 public:
     // Fills the buffer with the next bytes of the document: how many, 0 at its end, or -1 when
@@ -38,6 +51,7 @@ public:
     Token token() const { return m_token; }
     // The element's local name, for a start or an end.
     QByteArrayView name() const { return m_name; }
+    bool nameIs(QByteArrayView localName) const { return sameBytes(m_name, localName); }
     // The text, as UTF-8.
     QByteArrayView text() const { return m_text; }
     // The value of the current start element's attribute of that local name, decoded; empty when
