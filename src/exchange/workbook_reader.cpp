@@ -171,8 +171,11 @@ bool SheetBuilder::endRow(int number)
         m_failureText = u"到第%1行已超过 %2 个单元格"_s.arg(number).arg(m_limits.cells);
         return false;
     }
+    const qsizetype width = m_cells.size();
     const bool goOn = m_sink(SheetRow{number, std::move(m_cells)});
+    // The next row is most likely as wide: room for it at once, not grown cell by cell.
     m_cells = QStringList();
+    m_cells.reserve(width);
     if (!goOn) {
         m_failure = WorkbookFailure::Stopped;
         return false;

@@ -318,11 +318,11 @@ public:
 
     bool isStart(QByteArrayView name) const
     {
-        return m_xml.token() == XmlScanner::Token::StartElement && m_xml.name() == name;
+        return m_xml.token() == XmlScanner::Token::StartElement && m_xml.nameIs(name);
     }
     bool isEnd(QByteArrayView name) const
     {
-        return m_xml.token() == XmlScanner::Token::EndElement && m_xml.name() == name;
+        return m_xml.token() == XmlScanner::Token::EndElement && m_xml.nameIs(name);
     }
 
     // The text of the current element up to its end, appended.
@@ -384,6 +384,24 @@ bool readSharedStrings(zip_t *zip, const QString &partName, qint64 limit, QStrin
     return true;
 }
 
+// The number the bytes spell, as QByteArrayView::toInt() reads it; the plain digits that row
+// numbers, cell rows, styles and string indexes nearly always are are read here without its
+// copying and its locale's rules, for they come at every cell.
+int wholeNumber(QByteArrayView text, bool *ok = nullptr)
+{
+    if (text.isEmpty() || text.size() > 9)
+        return text.toInt(ok);
+    int number = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return text.toInt(ok);
+        number = number * 10 + (c - '0');
+    }
+    if (ok)
+        *ok = true;
+    return number;
+}
+
 // "BC12" → column 54 (from 0) and row 12; false for a reference that is not one.
 bool parseReference(QByteArrayView reference, int *column, int *row)
 {
@@ -405,7 +423,7 @@ bool parseReference(QByteArrayView reference, int *column, int *row)
     *row = 0;
     if (i < reference.size()) {
         bool ok = false;
-        *row = reference.sliced(i).toInt(&ok);
+        *row = wholeNumber(reference.sliced(i), &ok);
         if (!ok)
             return false;
     }
@@ -435,7 +453,7 @@ CellType cellType(QByteArrayView type)
         {"e", CellType::Error},        {"d", CellType::Date},
     };
     for (const auto &[name, kind] : types) {
-        if (type == name)
+        if (sameBytes(type, name))
             return kind;
     }
     return CellType::Other;
@@ -452,7 +470,7 @@ QString cellText(ScannedPart &part, const SheetContext &context, CellContent &ce
 {
     XmlScanner &xml = part.xml();
     const CellType type = cellType(xml.attribute("t"));
-    const int style = xml.attribute("s").toInt();
+    const int style = wholeNumber(xml.attribute("s"));
     const int depth = xml.depth();
     std::string &value = cell.value;
     std::string &inlineText = cell.inlineText;
@@ -464,17 +482,17 @@ QString cellText(ScannedPart &part, const SheetContext &context, CellContent &ce
             break;
         if (xml.token() != XmlScanner::Token::StartElement || xml.depth() != depth + 1)
             continue;
-        if (xml.name() == "v") {
+        if (xml.nameIs("v")) {
             value.clear();
             part.appendElementText(&value);
-        } else if (xml.name() == "is") {
+        } else if (xml.nameIs("is")) {
             readStringItem(part, &inlineText);
             hasInline = true;
         }
     }
     if (type == CellType::SharedString) {
         bool ok = false;
-        const int index = trimmed(value).toInt(&ok);
+        const int index = wholeNumber(trimmed(value), &ok);
         return ok && index >= 0 && index < context.sharedStrings.size()
                    ? context.sharedStrings.at(index)
                    : QString();
@@ -526,13 +544,13 @@ bool readSheet(zip_t *zip, const QString &partName, const ReadLimits &limits,
         if (xml.token() != XmlScanner::Token::StartElement)
             continue;
         if (xml.depth() == sheetDataDepth) {
-            inSheetData = xml.name() == "sheetData";
+            inSheetData = xml.nameIs("sheetData");
             continue;
         }
-        if (!inSheetData || xml.depth() != rowDepth || xml.name() != "row")
+        if (!inSheetData || xml.depth() != rowDepth || !xml.nameIs("row"))
             continue;
         bool ok = false;
-        int number = xml.attribute("r").toInt(&ok);
+        int number = wholeNumber(xml.attribute("r"), &ok);
         if (!ok)
             number = lastRow + 1;
         if (number < 1 || number > maxRowNumber) {
@@ -545,7 +563,7 @@ bool readSheet(zip_t *zip, const QString &partName, const ReadLimits &limits,
             if (xml.token() == XmlScanner::Token::EndElement && xml.depth() == rowDepth)
                 break;
             if (xml.token() != XmlScanner::Token::StartElement || xml.depth() != rowDepth + 1 ||
-                xml.name() != "c")
+                !xml.nameIs("c"))
                 continue;
             int cellRow = 0;
             const QByteArrayView reference = xml.attribute("r");
