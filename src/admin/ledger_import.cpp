@@ -6,6 +6,7 @@
 #include "data/purchase_change.h"
 #include "data/session.h"
 #include "exchange/history_import.h"
+#include "exchange/read_ahead.h"
 #include "exchange/workbook_reader.h"
 #include "masterdata/site_list.h"
 
@@ -43,7 +44,8 @@ int importCommand(const AdminArguments &arguments, AdminIo &io)
     const QString runDirectory = QDir(operands.at(0)).absolutePath();
     const QString file = QDir(operands.at(1)).absolutePath();
 
-    // The rows are stored as they are read, so a sheet of any length takes the memory of a row.
+    // The rows are stored as they are read, so a sheet of any length takes the memory of a few
+    // rows; the reading runs on a thread of its own beside the storing.
     // The store is opened at the first row to import, so a file that cannot be read, or holds
     // nothing to import, is told before the store is touched; a read failing part way leaves
     // the transaction to roll back, so the ledger holds either every row or none.
@@ -59,7 +61,7 @@ int importCommand(const AdminArguments &arguments, AdminIo &io)
         store.reset();
         unknown.clear();
         int index = 0;
-        read = readFirstSheetRows(file, &sheetName, [&](SheetRow &&sheetRow) {
+        read = readFirstSheetRowsAhead(file, &sheetName, [&](SheetRow &&sheetRow) {
             if (sheetRow.number < startRow)
                 return true;
             if (!store) {

@@ -3,6 +3,7 @@
 #include "data/settings_catalogue.h"
 #include "data/settings_file.h"
 #include "exchange/history_import.h"
+#include "exchange/read_ahead.h"
 #include "exchange/spreadsheet_export.h"
 #include "exchange/workbook_reader.h"
 #include "import_fixtures.h"
@@ -92,6 +93,55 @@ const QStringList mixedRows = {
     u"3: 一号工地|螺丝||盒|-2.5|0.85|123456789012|退货|1"_s,
     u"4: 澄溪苑A区|2024-03-05|数量abc|把|1000|1234567.891|0.125|0|CD003"_s,
 };
+
+// A sheet of many rows, more than the reader hands over at a time: row n holds "行n" and n. A
+// row number in outOfOrder comes again after the row named there, which ends the reading.
+QByteArray longSheet(int rows, QPair<int, int> outOfOrder = {0, 0})
+{
+    QByteArray sheetData;
+    for (int row = 1; row <= rows; ++row) {
+        const QByteArray number = QByteArray::number(row);
+        sheetData += "<row r=\"" + number + "\"><c r=\"A" + number +
+                     "\" t=\"inlineStr\"><is><t>行" + number + "</t></is></c><c r=\"B" + number +
+                     "\"><v>" + number + "</v></c></row>";
+        if (row == outOfOrder.first)
+            sheetData +=
+                "<row r=\"" + QByteArray::number(outOfOrder.second) + "\"><c><v>1</v></c></row>";
+    }
+    return "<?xml version=\"1.0\"?><worksheet "
+           "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" +
+           sheetData + "</sheetData></worksheet>";
+}
+
+// What a reading handed on and how it ended, the sheet's name as the receiver saw it at the
+// first row and at the end.
+struct HandedRows {
+    QString nameAtFirstRow;
+    QString nameAtEnd;
+    QStringList rows;
+    WorkbookFailure failure = WorkbookFailure::None;
+    QString error;
+};
+
+using RowReading =
+    std::function<WorkbookReadResult(const QString &, QString *, const SheetRowSink &)>;
+
+// The rows a reading hands on to a receiver that stops after `wanted` rows (0: takes them all).
+HandedRows handedRows(const RowReading &read, const QString &file, int wanted)
+{
+    HandedRows handed;
+    QString sheetName;
+    const WorkbookReadResult result = read(file, &sheetName, [&](SheetRow &&row) {
+        if (handed.rows.isEmpty())
+            handed.nameAtFirstRow = sheetName;
+        handed.rows << u"%1: %2"_s.arg(row.number).arg(row.cells.join(u'|'));
+        return wanted == 0 || handed.rows.size() < wanted;
+    });
+    handed.nameAtEnd = sheetName;
+    handed.failure = result.failure;
+    handed.error = result.error;
+    return handed;
+}
 
 // Whether a message names the reader's own code instead of saying what is wrong.
 bool hasBareCode(const QString &message)
@@ -202,6 +252,8 @@ private slots:
     void readsTheSheetsMarkupInEachWayItMayBeWritten();
     void handsOnRowsAsTheyAreReadUntilTold_data();
     void handsOnRowsAsTheyAreReadUntilTold();
+    void readingAheadHandsOnWhatReadingHandsOn_data();
+    void readingAheadHandsOnWhatReadingHandsOn();
     void readsWhatEachProgramSavedAlikeInBothFormats_data();
     void readsWhatEachProgramSavedAlikeInBothFormats();
     void readsASheetOfOneEmptyTextCell_data();
@@ -375,6 +427,61 @@ void HistoryImportTest::handsOnRowsAsTheyAreReadUntilTold()
     QVERIFY(result.error.isEmpty());
     QCOMPARE(sheetName, u"历史"_s);
     QCOMPARE(handed, (QList<int>{1, 2}));
+}
+
+void HistoryImportTest::readingAheadHandsOnWhatReadingHandsOn_data()
+{
+    QTest::addColumn<QByteArray>("sheetXml"); // empty: the saved workbook
+    QTest::addColumn<QString>("savedWorkbook");
+    QTest::addColumn<int>("wanted");
+    QTest::addColumn<int>("rowsExpected");
+    QTest::newRow("xls, every row") << QByteArray() << u"libreoffice-mixed.xls"_s << 0 << 4;
+    QTest::newRow("xlsx, every row") << QByteArray() << u"gnumeric-mixed.xlsx"_s << 0 << 4;
+    QTest::newRow("xls, stopped at the second row")
+        << QByteArray() << u"libreoffice-mixed.xls"_s << 2 << 2;
+    QTest::newRow("many rows") << longSheet(3000) << QString() << 0 << 3000;
+    QTest::newRow("many rows, stopped while more wait")
+        << longSheet(3000) << QString() << 1000 << 1000;
+    QTest::newRow("many rows, a row out of order ending the reading")
+        << longSheet(3000, {2500, 700}) << QString() << 0 << 2500;
+    QTest::newRow("no workbook") << QByteArray("no zip") << QString() << 0 << 0;
+}
+
+void HistoryImportTest::readingAheadHandsOnWhatReadingHandsOn()
+{
+    // On a thread of its own or not, the same rows come in the same order to the receiver on the
+    // caller's thread, the sheet's name before them, and the reading ends alike.
+    QFETCH(QByteArray, sheetXml);
+    QFETCH(QString, savedWorkbook);
+    QFETCH(int, wanted);
+    QFETCH(int, rowsExpected);
+    QTemporaryDir directory;
+    QString file = directory.filePath(u"历史.xlsx"_s);
+    if (!savedWorkbook.isEmpty()) {
+        file = ::savedWorkbook(savedWorkbook);
+    } else if (sheetXml.startsWith("<?xml")) {
+        QVERIFY(writeZip(file, minimalWorkbook(sheetXml)));
+    } else {
+        QFile plain(file);
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.write(sheetXml);
+    }
+    const RowReading reading = [](const QString &name, QString *sheetName,
+                                  const SheetRowSink &sink) {
+        return readFirstSheetRows(name, sheetName, sink);
+    };
+    const RowReading readingAhead = [](const QString &name, QString *sheetName,
+                                       const SheetRowSink &sink) {
+        return readFirstSheetRowsAhead(name, sheetName, sink);
+    };
+    const HandedRows expected = handedRows(reading, file, wanted);
+    QCOMPARE(expected.rows.size(), rowsExpected);
+    const HandedRows ahead = handedRows(readingAhead, file, wanted);
+    QCOMPARE(ahead.rows, expected.rows);
+    QCOMPARE(ahead.failure, expected.failure);
+    QCOMPARE(ahead.error, expected.error);
+    QCOMPARE(ahead.nameAtFirstRow, expected.nameAtFirstRow);
+    QCOMPARE(ahead.nameAtEnd, expected.nameAtEnd);
 }
 
 void HistoryImportTest::readsWhatEachProgramSavedAlikeInBothFormats_data()
