@@ -58,7 +58,11 @@ ImportPreview previewRows(const SheetContent &sheet, int startRow)
     return preview;
 }
 
-PurchaseLine importedLine(const QStringList &cells, const QDate &stockInDate)
+namespace {
+
+// The line of a row's cells, stocked in at that moment: built once for all of an import's rows,
+// for making it from the date takes the time zone's rules each time.
+PurchaseLine lineOfCells(const QStringList &cells, const QDateTime &stockInTime)
 {
     PurchaseLine line;
     line.site = cells.value(SiteColumn);
@@ -70,9 +74,21 @@ PurchaseLine importedLine(const QStringList &cells, const QDate &stockInDate)
     line.purchaseAmount = cells.value(PurchaseAmountColumn);
     line.remark = cells.value(RemarkColumn);
     line.deliveryNumber = cells.value(DeliveryNumberColumn);
-    line.stockInDate = QDateTime(stockInDate, QTime(0, 0));
+    line.stockInDate = stockInTime;
     line.state.approval = ApprovalState::Pending;
     return line;
+}
+
+QDateTime stockInTimeOf(const QDate &stockInDate)
+{
+    return QDateTime(stockInDate, QTime(0, 0));
+}
+
+} // namespace
+
+PurchaseLine importedLine(const QStringList &cells, const QDate &stockInDate)
+{
+    return lineOfCells(cells, stockInTimeOf(stockInDate));
 }
 
 QString rowDescription(const ImportRow &row)
@@ -115,7 +131,7 @@ ImportReport storeImportedRows(Database &database, const QList<ImportRow> &rows,
 }
 
 ImportedRowStore::ImportedRowStore(Database &database, const QDate &stockInDate)
-    : m_database(database), m_stockInDate(stockInDate)
+    : m_database(database), m_stockInTime(stockInTimeOf(stockInDate))
 {}
 
 ImportedRowStore::~ImportedRowStore()
@@ -144,7 +160,7 @@ bool ImportedRowStore::add(int index, const ImportRow &row)
     if (isBlank(row.cells))
         return true;
     QString reason;
-    if (!boundLineValues(importedLine(row.cells, m_stockInDate), LedgerTable::PendingLines,
+    if (!boundLineValues(lineOfCells(row.cells, m_stockInTime), LedgerTable::PendingLines,
                          importedLineColumns(), &m_values, &reason)) {
         m_report.refused.append({index, reason});
         m_refusedRows.append(row);

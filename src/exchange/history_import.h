@@ -3,6 +3,7 @@
 #include "exchange/workbook_reader.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -108,7 +109,7 @@ public:
 
 private:
     Database &m_database;
-    QDate m_stockInDate;
+    QDateTime m_stockInTime;
     std::unique_ptr<Transaction> m_transaction;
     std::unique_ptr<BulkInsert> m_insert;
     QVariantList m_values;
