@@ -8,6 +8,7 @@
 #include "ledger_fixture.h"
 #include "purchasing/sales_table_refresh.h"
 #include "run_directory_fixture.h"
+#include "test_store.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -253,8 +254,11 @@ void HistoryImportWindowTest::adminImportStoresTheSameLines()
 void HistoryImportWindowTest::adminImportStoresTheSameLinesFromXlsAndXlsx_data()
 {
     QTest::addColumn<QString>("program");
-    QTest::newRow("LibreOffice") << u"libreoffice"_s;
-    QTest::newRow("Gnumeric") << u"gnumeric"_s;
+    QTest::addColumn<Backend>("backend");
+    for (const auto &[label, backend] : backends()) {
+        QTest::addRow("LibreOffice, %s", label.constData()) << u"libreoffice"_s << backend;
+        QTest::addRow("Gnumeric, %s", label.constData()) << u"gnumeric"_s << backend;
+    }
 }
 
 void HistoryImportWindowTest::adminImportStoresTheSameLinesFromXlsAndXlsx()
@@ -262,9 +266,10 @@ void HistoryImportWindowTest::adminImportStoresTheSameLinesFromXlsAndXlsx()
     // The workbooks the programs saved (see tst_history_import): every line keeps its site,
     // its mixed Chinese and Latin texts and the formula's result.
     QFETCH(QString, program);
+    QFETCH(Backend, backend);
     QStringList stored[2];
     for (int i = 0; i < 2; ++i) {
-        RunDirectoryFixture run;
+        RunDirectoryFixture run(u"admin"_s, backend);
         const QString file =
             QFINDTESTDATA(u"exchange/data/%1-mixed.%2"_s.arg(program, i ? u"xlsx"_s : u"xls"_s));
         const AdminImport import = adminImport(run.session.runDirectory, file);
@@ -307,24 +312,29 @@ void HistoryImportWindowTest::adminImportOfASheetThatFailsPartWayStoresNothing_d
 {
     QTest::addColumn<QByteArray>("lastRow");
     QTest::addColumn<QString>("said");
-    QTest::newRow("broken XML") << QByteArray("<row r=\"4\"><c r=\"A4\"><v>1</v></row>")
-                                << u"“历史.xlsx”不是可读的Excel工作簿，或文件已损坏："_s;
-    QTest::newRow("a cell past the columns kept")
-        << QByteArray("<row r=\"4\"><c r=\"IW4\"><v>1</v></c></row>")
-        << u"工作簿“历史.xlsx”无法导入：单元格IW4在第 257 列"_s;
+    QTest::addColumn<Backend>("backend");
+    for (const auto &[label, backend] : backends()) {
+        QTest::addRow("broken XML, %s", label.constData())
+            << QByteArray("<row r=\"1002\"><c r=\"A1002\"><v>1</v></row>")
+            << u"“历史.xlsx”不是可读的Excel工作簿，或文件已损坏："_s << backend;
+        QTest::addRow("a cell past the columns kept, %s", label.constData())
+            << QByteArray("<row r=\"1002\"><c r=\"IW1002\"><v>1</v></c></row>")
+            << u"工作簿“历史.xlsx”无法导入：单元格IW1002在第 257 列"_s << backend;
+    }
 }
 
 void HistoryImportWindowTest::adminImportOfASheetThatFailsPartWayStoresNothing()
 {
-    // The rows before the failing one have gone to the store as they were read; the failure
-    // takes them back with it.
+    // The rows before the failing one, a thousand of them, have gone to the store as they were
+    // read; the failure takes them back with it.
     QFETCH(QByteArray, lastRow);
     QFETCH(QString, said);
-    RunDirectoryFixture run;
+    QFETCH(Backend, backend);
+    RunDirectoryFixture run(u"admin"_s, backend);
     QTemporaryDir directory;
     const QString file = directory.filePath(u"历史.xlsx"_s);
     QByteArray rows;
-    for (int row = 2; row <= 3; ++row) {
+    for (int row = 2; row <= 1001; ++row) {
         rows += "<row r=\"" + QByteArray::number(row) +
                 "\"><c t=\"inlineStr\"><is><t>一号工地</t>"
                 "</is></c><c t=\"inlineStr\"><is><t>螺丝</t></is></c></row>";
