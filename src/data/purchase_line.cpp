@@ -479,6 +479,43 @@ PurchaseLine lineFromQuery(const QSqlQuery &query, LedgerTable table, const Line
     return line;
 }
 
+LineListReader::LineListReader(LedgerTable table, LineColumns columns)
+    : m_table(table), m_columns(std::move(columns)), m_dates(m_columns.size())
+{}
+
+void LineListReader::read(PurchaseLine *line, int position, const QVariant &stored)
+{
+    const LineColumn column = m_columns.at(position);
+    const Column &definition = columnOf(column);
+    const bool isDay = definition.kind == Kind::Day || definition.kind == Kind::TableDay;
+    // A store that gives dates as dates (PostgreSQL) has nothing to parse.
+    if (!isDay || stored.typeId() != QMetaType::QString) {
+        readLineValue(line, column, m_table, stored);
+        return;
+    }
+    const QString &text = *static_cast<const QString *>(stored.constData());
+    QHash<QString, QDateTime> &dates = m_dates[position];
+    if (const auto known = dates.constFind(text); known != dates.cend()) {
+        line->*definition.day = known.value();
+        return;
+    }
+    readLineValue(line, column, m_table, stored);
+    dates.insert(text, line->*definition.day);
+}
+
+QString LineListReader::cellText(const PurchaseLine &line, LineColumn column)
+{
+    const Column &definition = columnOf(column);
+    if (definition.kind != Kind::Day && definition.kind != Kind::TableDay)
+        return lineCellText(line, column);
+    const QDateTime &day = line.*definition.day;
+    if (const auto known = m_dateTexts.constFind(day); known != m_dateTexts.cend())
+        return known.value();
+    const QString text = lineCellText(line, column);
+    m_dateTexts.insert(day, text);
+    return text;
+}
+
 bool lockLineTablesForMove(Database &database)
 {
     const QString lock = database.dialect().lockTablesStatement(

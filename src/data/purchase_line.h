@@ -4,6 +4,7 @@
 #include "data/schema.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QSqlQuery>
 #include <QString>
@@ -165,6 +166,25 @@ QString updateLineStatement(LedgerTable table, const LineColumns &columns);
 
 // The columns of the query's current row, selected in the given order, as a line.
 PurchaseLine lineFromQuery(const QSqlQuery &query, LedgerTable table, const LineColumns &columns);
+
+// Reads the lines of a list from their stored values as readLineValue() does and gives their
+// cells' texts as lineCellText() does, making each date and each date's text once: the lines of a
+// list share a few hundred dates, and making a date from its text, and the text a cell shows from
+// the date, cost more than the rest of a line. Meant for one page of a list, whose dates it keeps.
+class LineListReader {
+public:
+    LineListReader(LedgerTable table, LineColumns columns);
+
+    // Sets the column at that position of the list from the value the table gave back.
+    void read(PurchaseLine *line, int position, const QVariant &stored);
+    QString cellText(const PurchaseLine &line, LineColumn column);
+
+private:
+    LedgerTable m_table;
+    LineColumns m_columns;
+    QList<QHash<QString, QDateTime>> m_dates; // per position: stored text → date
+    QHash<QDateTime, QString> m_dateTexts;
+};
 
 class Database;
 

@@ -1,6 +1,7 @@
 #include "data/purchase_line.h"
 #include "test_store.h"
 
+#include <QSqlError>
 #include <QTest>
 
 using namespace cxycg;
@@ -9,6 +10,7 @@ using namespace Qt::StringLiterals;
 Q_DECLARE_METATYPE(cxycg::LineCommand)
 Q_DECLARE_METATYPE(cxycg::LineState)
 Q_DECLARE_METATYPE(std::optional<cxycg::LineState>)
+Q_DECLARE_METATYPE(cxycg::LedgerTable)
 
 namespace {
 
@@ -31,6 +33,8 @@ private slots:
     void storedTexts();
     void lineRoundTrip_data() { testing::addBackendRows(); }
     void lineRoundTrip();
+    void listReaderReadsAsEachLineIsRead_data();
+    void listReaderReadsAsEachLineIsRead();
 };
 
 void PurchaseLineTest::moves_data()
@@ -148,6 +152,62 @@ void PurchaseLineTest::lineRoundTrip()
         QVERIFY2(error.contains(u"销售金额"_s) && error.contains(u"超出可记录的范围"_s),
                  qPrintable(error));
     }
+}
+
+// The reader of a list makes each date once: a line whose stored dates it has met before is the
+// line each was read into on its own, and so are its cells, whichever column of which table the
+// same stored text comes from (a text the one column reads as a date, another may not).
+void PurchaseLineTest::listReaderReadsAsEachLineIsRead_data()
+{
+    QTest::addColumn<LedgerTable>("table");
+    QTest::addColumn<QString>("stored");
+    for (LedgerTable table : {LedgerTable::PendingLines, LedgerTable::ApprovedLines}) {
+        const char *name = table == LedgerTable::PendingLines ? "pending" : "approved";
+        QTest::addRow("%s, midnight", name) << table << u"2024-05-06 00:00:00"_s;
+        QTest::addRow("%s, a time of day", name) << table << u"2024-05-06 13:05:09"_s;
+        QTest::addRow("%s, a day alone", name) << table << u"2024-05-06"_s;
+        QTest::addRow("%s, a date text", name) << table << u"2024年5月6日13时"_s;
+        QTest::addRow("%s, no date", name) << table << u"2024-13-45 00:00:00"_s;
+        QTest::addRow("%s, empty", name) << table << QString();
+    }
+}
+
+void PurchaseLineTest::listReaderReadsAsEachLineIsRead()
+{
+    QFETCH(LedgerTable, table);
+    QFETCH(QString, stored);
+    testing::TestStore store(Backend::Sqlite);
+    const auto database = store.connect();
+    QVERIFY2(database->createLedgerSchema(), qPrintable(database->lastError()));
+    const LineColumns columns{LineColumn::Id, LineColumn::StockInDate, LineColumn::IssueDate,
+                              LineColumn::PaymentDate, LineColumn::GoodsName};
+    // The text under test in every date column, on three lines between others.
+    QSqlQuery insert(database->connection());
+    QVERIFY(insert.prepare(u"INSERT INTO \"%1\" (\"入库日期\", \"出库日期\", \"收款日期\", "
+                           "\"商品名称\") VALUES (?, ?, ?, ?)"_s.arg(tableName(table))));
+    for (int line = 0; line < 6; ++line) {
+        const QVariant day = line % 2 == 0 ? QVariant(stored) : QVariant(u"2023-01-02 03:04:05"_s);
+        for (const QVariant &value : {day, day, day, QVariant(u"货%1"_s.arg(line))})
+            insert.addBindValue(storableValue(value));
+        QVERIFY2(insert.exec(), qPrintable(insert.lastError().text()));
+    }
+    QSqlQuery query(database->connection());
+    QVERIFY(query.exec(selectLinesStatement(table, columns) + u" ORDER BY \"ID\""_s));
+    LineListReader reader(table, columns);
+    int lines = 0;
+    while (query.next()) {
+        ++lines;
+        const PurchaseLine expected = lineFromQuery(query, table, columns);
+        PurchaseLine line;
+        for (int at = 0; at < columns.size(); ++at)
+            reader.read(&line, at, query.value(at));
+        QCOMPARE(line.stockInDate, expected.stockInDate);
+        QCOMPARE(line.issueDate, expected.issueDate);
+        QCOMPARE(line.paymentDate, expected.paymentDate);
+        for (LineColumn column : columns)
+            QCOMPARE(reader.cellText(line, column), lineCellText(expected, column));
+    }
+    QCOMPARE(lines, 6);
 }
 
 QTEST_GUILESS_MAIN(PurchaseLineTest)
