@@ -1,6 +1,7 @@
 #include "lists/ledger_list_model.h"
 
 #include "data/database.h"
+#include "data/sqlite_read.h"
 #include "data/stored_values.h"
 #include "data/text_forms.h"
 
@@ -8,6 +9,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
+#include <iterator>
 
 namespace cxycg {
 
@@ -73,7 +75,10 @@ void placeInIdOrder(const QList<qint64> &ids, QList<PurchaseLine> found, QList<P
         std::equal(ids.cbegin(), ids.cend(), found.cbegin(),
                    [](qint64 id, const PurchaseLine &line) { return line.id == id; });
     if (inOrder) {
-        page->append(std::move(found));
+        if (page->isEmpty())
+            *page = std::move(found);
+        else
+            std::move(found.begin(), found.end(), std::back_inserter(*page));
         return;
     }
     QHash<qint64, qsizetype> byId;
@@ -86,6 +91,79 @@ void placeInIdOrder(const QList<qint64> &ids, QList<PurchaseLine> found, QList<P
     }
 }
 
+// Reads the lines of one table with the IDs, in the order the store gives them. On SQLite they
+// are read through its own calls (sqlite_read.h); elsewhere through the driver.
+bool readLines(Database &database, LedgerTable table, const QList<qint64> &ids,
+               LineListReader *reader, const LineColumns &columns, QList<PurchaseLine> *lines,
+               QString *error)
+{
+    const QString statement =
+        selectLinesStatement(table, columns) + u" WHERE "_s +
+        database.dialect().idListCondition(SqlDialect::quoted(lineColumnName(LineColumn::Id)));
+    const QVariantList values{database.dialect().idListText(ids)};
+    lines->reserve(ids.size());
+    if (sqlite3 *sqlite = sqliteHandle(database.connection())) {
+        SqliteRead read(sqlite, statement, values);
+        while (read.next()) {
+            PurchaseLine &line = lines->emplace_back();
+            for (int at = 0; at < columns.size(); ++at)
+                reader->read(&line, at, read.value(at));
+        }
+        if (!read.error().isEmpty()) {
+            *error = read.error();
+            return false;
+        }
+        return true;
+    }
+    QSqlQuery query(database.connection());
+    query.setForwardOnly(true);
+    if (!run(query, statement, values)) {
+        *error = errorText(query.lastError());
+        return false;
+    }
+    while (query.next()) {
+        PurchaseLine &line = lines->emplace_back();
+        for (int at = 0; at < columns.size(); ++at)
+            reader->read(&line, at, query.value(at));
+    }
+    if (query.lastError().isValid()) {
+        *error = errorText(query.lastError());
+        return false;
+    }
+    return true;
+}
+
+// The IDs a statement selects, in its order. A big site has tens of thousands: on SQLite they are
+// read through its own calls, which cost a fraction of the driver's per row.
+bool readIds(Database &database, const QString &statement, const QVariantList &values,
+             QList<qint64> *ids, QString *error)
+{
+    if (sqlite3 *sqlite = sqliteHandle(database.connection());
+        sqlite && SqliteRead::binds(values)) {
+        SqliteRead read(sqlite, statement, values);
+        while (read.next())
+            ids->append(read.integer(0));
+        if (!read.error().isEmpty()) {
+            *error = read.error();
+            return false;
+        }
+        return true;
+    }
+    QSqlQuery query(database.connection());
+    query.setForwardOnly(true);
+    if (!run(query, statement, values)) {
+        *error = errorText(query.lastError());
+        return false;
+    }
+    while (query.next())
+        ids->append(query.value(0).toLongLong());
+    if (query.lastError().isValid()) {
+        *error = errorText(query.lastError());
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool readLedgerListing(Database &database, const LedgerQuery &query, const LineColumns &summed,
@@ -94,16 +172,12 @@ bool readLedgerListing(Database &database, const LedgerQuery &query, const LineC
     QVariantList values;
     const QString table = SqlDialect::quoted(tableName(query.table));
     const QString where = u" WHERE "_s + queryCondition(query, database.dialect(), &values);
-    QSqlQuery ids(database.connection());
-    ids.setForwardOnly(true);
     listing->rows = LedgerRows{query.table, {}};
     listing->totals.clear();
-    if (!run(ids, u"SELECT \"ID\" FROM "_s + table + where + u" ORDER BY \"ID\""_s, values)) {
-        *error = errorText(ids.lastError());
+    if (!readIds(database, u"SELECT \"ID\" FROM "_s + table + where + u" ORDER BY \"ID\""_s, values,
+                 &listing->rows.ids, error)) {
         return false;
     }
-    while (ids.next())
-        listing->rows.ids.append(ids.value(0).toLongLong());
     QSqlQuery sum(database.connection());
     sum.setForwardOnly(true);
     QStringList sums;
@@ -230,11 +304,14 @@ LedgerTable LedgerListModel::tableAt(int row) const
     return locate(row, &part, &index) ? m_parts.at(part).table : m_query.table;
 }
 
-const QList<PurchaseLine> *LedgerListModel::page(int index) const
+const LedgerListModel::Page *LedgerListModel::page(int index) const
 {
     if (const auto found = m_pages.constFind(index); found != m_pages.cend()) {
-        m_pageOrder.removeOne(index);
-        m_pageOrder.append(index);
+        // Every cell of a screen asks for its page: the order changes only when the page does.
+        if (m_pageOrder.last() != index) {
+            m_pageOrder.removeOne(index);
+            m_pageOrder.append(index);
+        }
         return &found.value();
     }
     const qsizetype first = qsizetype(index) * pageSize;
@@ -243,43 +320,46 @@ const QList<PurchaseLine> *LedgerListModel::page(int index) const
     qsizetype at = 0;
     if (first >= end || !locate(first, &part, &at))
         return nullptr;
-    QList<PurchaseLine> lines;
-    lines.reserve(end - first);
+    Page read;
+    read.lines.reserve(end - first);
     // A page may begin in one part and end in the next: one statement for each table's share.
     for (qsizetype wanted = end - first; wanted > 0; ++part, at = 0) {
         const LedgerRows &rows = m_parts.at(part);
         const QList<qint64> ids = rows.ids.mid(at, std::min(wanted, rows.ids.size() - at));
         wanted -= ids.size();
-        QSqlQuery query(m_database.connection());
-        query.setForwardOnly(true);
-        if (!run(query,
-                 selectLinesStatement(rows.table, m_read) + u" WHERE "_s +
-                     m_database.dialect().idListCondition(
-                         SqlDialect::quoted(lineColumnName(LineColumn::Id))),
-                 {m_database.dialect().idListText(ids)})) {
-            m_error = errorText(query.lastError());
+        LineListReader reader(rows.table, m_read);
+        QList<PurchaseLine> found;
+        QString error;
+        if (!readLines(m_database, rows.table, ids, &reader, m_read, &found, &error)) {
+            m_error = error;
             return nullptr;
         }
-        QList<PurchaseLine> found;
-        found.reserve(ids.size());
-        while (query.next())
-            found.append(lineFromQuery(query, rows.table, m_read));
-        placeInIdOrder(ids, std::move(found), &lines);
+        const qsizetype placed = read.lines.size();
+        placeInIdOrder(ids, std::move(found), &read.lines);
+        // The cells are written once, as the page is read: a view asks for each many times, and
+        // printing and export read every one.
+        for (qsizetype row = placed; row < read.lines.size(); ++row) {
+            for (const LedgerListColumn &column : m_columns) {
+                read.cells.append(column.kind == LedgerListColumn::Kind::Line
+                                      ? reader.cellText(read.lines.at(row), column.column)
+                                      : QString());
+            }
+        }
     }
     if (m_pages.size() >= keptPages) {
         m_pages.remove(m_pageOrder.takeFirst());
     }
     m_pageOrder.append(index);
-    return &m_pages.insert(index, std::move(lines)).value();
+    return &m_pages.insert(index, std::move(read)).value();
 }
 
 const PurchaseLine *LedgerListModel::keptLine(int row) const
 {
     if (row < 0 || row >= m_rowCount)
         return nullptr;
-    const QList<PurchaseLine> *lines = page(row / pageSize);
+    const Page *kept = page(row / pageSize);
     const qsizetype at = row % pageSize;
-    return lines && at < lines->size() ? &lines->at(at) : nullptr;
+    return kept && at < kept->lines.size() ? &kept->lines.at(at) : nullptr;
 }
 
 PurchaseLine LedgerListModel::lineAt(int row) const
@@ -299,8 +379,12 @@ QString LedgerListModel::text(int row, int column) const
     case LedgerListColumn::Kind::Line:
         break;
     }
-    const PurchaseLine *line = keptLine(row);
-    return lineCellText(line ? *line : PurchaseLine(), shown.column);
+    if (row < 0 || row >= m_rowCount)
+        return lineCellText(PurchaseLine(), shown.column);
+    const Page *kept = page(row / pageSize);
+    const qsizetype at = qsizetype(row % pageSize) * m_columns.size() + column;
+    return kept && at < kept->cells.size() ? kept->cells.at(at)
+                                           : lineCellText(PurchaseLine(), shown.column);
 }
 
 int LedgerListModel::rowCount(const QModelIndex &parent) const

@@ -120,7 +120,13 @@ public:
     QString text(int row, int column) const override;
 
 private:
-    const QList<PurchaseLine> *page(int index) const;
+    // A page of rows as read: their lines, and the texts of their cells row after row (empty for
+    // the row number and ID columns, which are not read).
+    struct Page {
+        QList<PurchaseLine> lines;
+        QList<QString> cells;
+    };
+    const Page *page(int index) const;
     // The line of a row where its page is kept: valid until another page is read. Each cell of a
     // screen reads it, so it is not copied for each.
     const PurchaseLine *keptLine(int row) const;
@@ -137,7 +143,7 @@ private:
     qsizetype m_rowCount = 0;
     QList<double> m_totals;
     Colour m_colour;
-    mutable QHash<int, QList<PurchaseLine>> m_pages;
+    mutable QHash<int, Page> m_pages;
     mutable QList<int> m_pageOrder; // most recent last
     mutable QString m_error;
 };
