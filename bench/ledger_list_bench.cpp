@@ -2,7 +2,8 @@
 // lazy ledger list, its first screen, its total, a scroll to the end and a read of every row (as
 // printing and export read them), with the peak memory of the process. The first screen and the
 // read of every row are each alternated with their floor: plain SQL reading the same cells as
-// texts (the count and the total and the first 30 rows; every row in one statement).
+// texts (the count and the total and the first 30 rows; every row in one statement). The read of
+// every row prints a digest of the texts, so two builds can be seen to give the same.
 //
 //   ledger_list_bench --run DIR [--runs N]   (a run directory made by cxycg-admin demo)
 
@@ -202,20 +203,25 @@ int main(int argc, char *argv[])
             if (floorFirst)
                 everyFloorFigures = readEveryRowByFloor();
             qint64 characters = 0;
+            size_t digest = 0;
             Stopwatch::Figures everyFigures;
             {
                 const Stopwatch stopwatch;
                 const RowSource &rows = model;
                 for (int row = 0; row < rows.rowCount(); ++row) {
-                    for (int column = 0; column < rows.columnCount(); ++column)
-                        characters += rows.text(row, column).size();
+                    for (int column = 0; column < rows.columnCount(); ++column) {
+                        const QString text = rows.text(row, column);
+                        characters += text.size();
+                        digest = qHashMulti(digest, text);
+                    }
                 }
                 everyFigures = stopwatch.figures();
             }
             if (!floorFirst)
                 everyFloorFigures = readEveryRowByFloor();
             out << "every row read: " << figuresText(everyFigures) << ", " << grouped(characters)
-                << " characters, " << model.pagesKept() << " pages kept; floor "
+                << " characters (digest " << QString::number(digest, 16) << "), "
+                << model.pagesKept() << " pages kept; floor "
                 << figuresText(everyFloorFigures) << ", " << grouped(floorCharacters)
                 << " characters\n";
             screen.add(screenFigures);
