@@ -26,8 +26,12 @@
 #include "event_loop_meter.h"
 #include "funds/finance_window.h"
 #include "funds/remittance_store.h"
+#include "goods_names.h"
 #include "lists/ledger_list_model.h"
 #include "preview/approval_preview_window.h"
+#include "purchasing/goods_search.h"
+#include "purchasing/line_store.h"
+#include "purchasing/purchase_entry_window.h"
 #include "purchasing/sales_table_refresh.h"
 #include "sales/sales_table_window.h"
 #include "silent_outputs.h"
@@ -38,8 +42,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QSqlRecord>
 #include <QTabWidget>
+#include <QTableView>
 #include <algorithm>
 #include <memory>
 
@@ -151,6 +157,7 @@ int main(int argc, char *argv[])
         std::unique_ptr<SalesTableWindow> sales;
         std::unique_ptr<LivingExpensesWindow> expenses;
         std::unique_ptr<FinanceWindow> finance;
+        std::unique_ptr<PurchaseEntryWindow> entry;
 
         const auto siteSums = [&](const QString &table, const QString &amounts) {
             return std::pair<QString, QVariantList>{
@@ -240,6 +247,26 @@ int main(int argc, char *argv[])
               {pendingSite}},
              {u"SELECT SUM(num(\"销售金额\")) FROM "_s + pending + u" WHERE \"仓库名称\" = ?"_s,
               {pendingSite}}}};
+        // The entry window's goods search, for the name the window bench searches for too.
+        const QString goods = goodsNameFinding(store, 50000);
+        QList<std::pair<QString, QVariantList>> goodsFloor;
+        for (LedgerTable table : goodsSearchTables)
+            goodsFloor.append({goodsSearchStatement(store, table), {goods.toLower()}});
+        actions << Action{
+            u"进货 search goods"_s,
+            [&] {
+                if (!entry) {
+                    entry = std::make_unique<PurchaseEntryWindow>(session, data, prompter, sound,
+                                                                  salesTable);
+                    entry->resize(1000, 700);
+                    entry->show();
+                    entry->findChild<QLineEdit *>(u"编辑框_商品名称"_s)->setText(goods);
+                    settle(entry.get());
+                }
+            },
+            [&] { click(entry.get(), u"按钮_查找"_s); },
+            [&] { return entry->findChild<QTableView *>(u"高级表格1"_s)->model()->rowCount() > 0; },
+            goodsFloor};
         actions << Action{u"生活开支 open"_s,
                           [&] { expenses.reset(); },
                           [&] {
@@ -297,9 +324,12 @@ int main(int argc, char *argv[])
                         const std::initializer_list<const QObject *> windows = {
                             collection.get(), preview.get(),  cashFlow.get(),
                             sales.get(),      expenses.get(), finance.get()};
-                        return std::all_of(
-                            windows.begin(), windows.end(),
-                            [](const QObject *window) { return !window || readsSettled(window); });
+                        const auto *search = entry ? entry->findChild<GoodsSearch *>() : nullptr;
+                        return (!search || !search->isRunning()) &&
+                               std::all_of(windows.begin(), windows.end(),
+                                           [](const QObject *window) {
+                                               return !window || readsSettled(window);
+                                           });
                     });
                 if (round == 0) {
                     cold = figures;

@@ -31,6 +31,7 @@
 #include "data/sql_dialect.h"
 #include "data/text_forms.h"
 #include "event_loop_meter.h"
+#include "goods_names.h"
 #include "ledger_rewrite_floor.h"
 #include "purchasing/goods_search.h"
 #include "purchasing/line_store.h"
@@ -83,25 +84,6 @@ double searchFloor(Database &database, const QString &goodsName, qsizetype *foun
                 ++*found;
         }
     });
-}
-
-// A goods name whose search finds about the given number of lines: the one whose count comes
-// closest.
-QString goodsNameFinding(Database &database, qint64 lines)
-{
-    QSqlQuery names =
-        select(database, QStringLiteral("SELECT \"商品名称\", COUNT(*) FROM \"采购出入库\" "
-                                        "GROUP BY \"商品名称\""));
-    QString best;
-    qint64 bestDistance = -1;
-    while (names.next()) {
-        const qint64 distance = std::abs(names.value(1).toLongLong() * 3 - lines);
-        if (bestDistance < 0 || distance < bestDistance) {
-            bestDistance = distance;
-            best = names.value(0).toString();
-        }
-    }
-    return best;
 }
 
 // Plain SQL reading every value a statement selects, as the floor of a step that needs them.
