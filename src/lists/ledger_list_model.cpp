@@ -1,7 +1,7 @@
 #include "lists/ledger_list_model.h"
 
 #include "data/database.h"
-#include "data/sqlite_read.h"
+#include "data/store_rows.h"
 #include "data/stored_values.h"
 #include "data/text_forms.h"
 
@@ -91,77 +91,24 @@ void placeInIdOrder(const QList<qint64> &ids, QList<PurchaseLine> found, QList<P
     }
 }
 
-// Reads the lines of one table with the IDs, in the order the store gives them. On SQLite they
-// are read through its own calls (sqlite_read.h); elsewhere through the driver.
+// Reads the lines of one table with the IDs, in the order the store gives them.
 bool readLines(Database &database, LedgerTable table, const QList<qint64> &ids,
                LineListReader *reader, const LineColumns &columns, QList<PurchaseLine> *lines,
                QString *error)
 {
-    const QString statement =
+    StoreRows rows(
+        database,
         selectLinesStatement(table, columns) + u" WHERE "_s +
-        database.dialect().idListCondition(SqlDialect::quoted(lineColumnName(LineColumn::Id)));
-    const QVariantList values{database.dialect().idListText(ids)};
+            database.dialect().idListCondition(SqlDialect::quoted(lineColumnName(LineColumn::Id))),
+        {database.dialect().idListText(ids)});
     lines->reserve(ids.size());
-    if (sqlite3 *sqlite = sqliteHandle(database.connection())) {
-        SqliteRead read(sqlite, statement, values);
-        while (read.next()) {
-            PurchaseLine &line = lines->emplace_back();
-            for (int at = 0; at < columns.size(); ++at)
-                reader->read(&line, at, read.value(at));
-        }
-        if (!read.error().isEmpty()) {
-            *error = read.error();
-            return false;
-        }
-        return true;
-    }
-    QSqlQuery query(database.connection());
-    query.setForwardOnly(true);
-    if (!run(query, statement, values)) {
-        *error = errorText(query.lastError());
-        return false;
-    }
-    while (query.next()) {
+    while (rows.next()) {
         PurchaseLine &line = lines->emplace_back();
         for (int at = 0; at < columns.size(); ++at)
-            reader->read(&line, at, query.value(at));
+            reader->read(&line, at, rows.value(at));
     }
-    if (query.lastError().isValid()) {
-        *error = errorText(query.lastError());
-        return false;
-    }
-    return true;
-}
-
-// The IDs a statement selects, in its order. A big site has tens of thousands: on SQLite they are
-// read through its own calls, which cost a fraction of the driver's per row.
-bool readIds(Database &database, const QString &statement, const QVariantList &values,
-             QList<qint64> *ids, QString *error)
-{
-    if (sqlite3 *sqlite = sqliteHandle(database.connection());
-        sqlite && SqliteRead::binds(values)) {
-        SqliteRead read(sqlite, statement, values);
-        while (read.next())
-            ids->append(read.integer(0));
-        if (!read.error().isEmpty()) {
-            *error = read.error();
-            return false;
-        }
-        return true;
-    }
-    QSqlQuery query(database.connection());
-    query.setForwardOnly(true);
-    if (!run(query, statement, values)) {
-        *error = errorText(query.lastError());
-        return false;
-    }
-    while (query.next())
-        ids->append(query.value(0).toLongLong());
-    if (query.lastError().isValid()) {
-        *error = errorText(query.lastError());
-        return false;
-    }
-    return true;
+    *error = rows.error();
+    return error->isEmpty();
 }
 
 } // namespace
@@ -174,8 +121,13 @@ bool readLedgerListing(Database &database, const LedgerQuery &query, const LineC
     const QString where = u" WHERE "_s + queryCondition(query, database.dialect(), &values);
     listing->rows = LedgerRows{query.table, {}};
     listing->totals.clear();
-    if (!readIds(database, u"SELECT \"ID\" FROM "_s + table + where + u" ORDER BY \"ID\""_s, values,
-                 &listing->rows.ids, error)) {
+    // A big site has tens of thousands of IDs, each a fraction of the driver's cost on SQLite.
+    StoreRows ids(database, u"SELECT \"ID\" FROM "_s + table + where + u" ORDER BY \"ID\""_s,
+                  values);
+    while (ids.next())
+        listing->rows.ids.append(ids.integer(0));
+    if (!ids.error().isEmpty()) {
+        *error = ids.error();
         return false;
     }
     QSqlQuery sum(database.connection());

@@ -39,9 +39,7 @@ void GoodsSearch::cancel()
     ++m_generation;
     m_nextSlice.stop();
     // The statement is finished so that the store keeps no read open for a search nobody wants.
-    m_sqliteRead.reset();
-    m_query.finish();
-    m_query = QSqlQuery();
+    m_rows.reset();
     m_firstLines.clear();
     m_running = false;
 }
@@ -58,26 +56,13 @@ bool GoodsSearch::startTable(QString *error)
     const QString statement = m_finding == Finding::Lines
                                   ? goodsSearchStatement(m_database, table)
                                   : goodsSpecificationsStatement(m_database, table);
-    const QVariantList values{m_goodsName.toLower()};
-    // On SQLite the rows are read through its own calls, a fraction of the driver's cost per row.
-    // SQLite keeps the statement where it stopped while the list's page reads run between two
-    // slices.
-    if (sqlite3 *sqlite = sqliteHandle(m_database.connection())) {
-        m_sqliteRead = std::make_unique<SqliteRead>(sqlite, statement, values);
-        if (!m_sqliteRead->isReady()) {
-            *error = m_sqliteRead->error();
-            m_sqliteRead.reset();
-            return false;
-        }
-        m_tableStarted = true;
-        return true;
-    }
-    m_query = QSqlQuery(m_database.connection());
-    // Not forward-only: some drivers read such a result row by row from the server and drop its
-    // rest when another statement runs on the connection, as the list's page reads do between
-    // two slices.
-    if (!run(m_query, statement, values)) {
-        *error = errorText(m_query.lastError());
+    // The rows are read a slice at a time, with the list's page reads between two slices. On
+    // SQLite they are read through its own calls, a fraction of the driver's cost per row.
+    m_rows = std::make_unique<StoreRows>(m_database, statement, QVariantList{m_goodsName.toLower()},
+                                         StoreRows::Reading::Resumable);
+    if (!m_rows->error().isEmpty()) {
+        *error = m_rows->error();
+        m_rows.reset();
         return false;
     }
     m_tableStarted = true;
@@ -98,14 +83,12 @@ void GoodsSearch::readSlice(qint64 budgetNs)
         LedgerRows rows{goodsSearchTables[m_table], {}};
         QStringList specifications;
         bool more = true;
-        while ((more = nextRow())) {
-            const qint64 id =
-                m_sqliteRead ? m_sqliteRead->integer(0) : m_query.value(0).toLongLong();
+        while ((more = m_rows->next())) {
+            const qint64 id = m_rows->integer(0);
             if (m_finding == Finding::Lines) {
                 rows.ids.append(id);
             } else {
-                const QString specification =
-                    (m_sqliteRead ? m_sqliteRead->value(1) : m_query.value(1)).toString();
+                const QString specification = m_rows->value(1).toString();
                 const auto first = m_firstLines.constFind(specification);
                 if (first == m_firstLines.cend() || id < first.value())
                     m_firstLines.insert(specification, id);
@@ -114,8 +97,8 @@ void GoodsSearch::readSlice(qint64 budgetNs)
             if (++m_rowsRead % 256 == 0 && clock.nsecsElapsed() > budgetNs)
                 break;
         }
-        if (!more && !readError().isEmpty()) {
-            stop(false, readError());
+        if (!more && !m_rows->error().isEmpty()) {
+            stop(false, m_rows->error());
             return;
         }
         if (!more && m_finding == Finding::FirstOfEachSpecification)
@@ -125,8 +108,7 @@ void GoodsSearch::readSlice(qint64 budgetNs)
         if (generation != m_generation) // a slot started another search or cancelled this one
             return;
         if (!more) {
-            m_sqliteRead.reset();
-            m_query.finish();
+            m_rows.reset();
             m_tableStarted = false;
             if (++m_table == int(std::size(goodsSearchTables))) {
                 stop(true, QString());
@@ -138,18 +120,6 @@ void GoodsSearch::readSlice(qint64 budgetNs)
             return;
         }
     }
-}
-
-bool GoodsSearch::nextRow()
-{
-    return m_sqliteRead ? m_sqliteRead->next() : m_query.next();
-}
-
-QString GoodsSearch::readError() const
-{
-    if (m_sqliteRead)
-        return m_sqliteRead->error();
-    return m_query.lastError().isValid() ? errorText(m_query.lastError()) : QString();
 }
 
 void GoodsSearch::takeFirstLines(LedgerRows *rows, QStringList *specifications)

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "data/sqlite_read.h"
+#include "data/store_rows.h"
 #include "lists/ledger_list_model.h"
 
 #include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
-#include <QSqlQuery>
 #include <QTimer>
 #include <memory>
 
@@ -52,9 +51,6 @@ signals:
 private:
     void readSlice(qint64 budgetNs);
     bool startTable(QString *error);
-    bool nextRow();
-    // The failure of the table's read; empty while there is none.
-    QString readError() const;
     // The first line of each 规格 text met in the table, in the order of their IDs.
     void takeFirstLines(LedgerRows *rows, QStringList *specifications);
     void stop(bool succeeded, const QString &error);
@@ -64,8 +60,7 @@ private:
     Finding m_finding = Finding::Lines;
     QHash<QString, qint64> m_firstLines; // of the table being read: 规格 text → first ID
     qint64 m_rowsRead = 0;
-    QSqlQuery m_query;                        // a table's rows on a server
-    std::unique_ptr<SqliteRead> m_sqliteRead; // or on SQLite, through its own calls
+    std::unique_ptr<StoreRows> m_rows; // of the table being read
     QTimer m_nextSlice;
     quint64 m_generation = 0; // changes with every search started or cancelled
     int m_table = 0;          // index into the searched tables

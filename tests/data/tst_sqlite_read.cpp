@@ -1,4 +1,5 @@
 #include "data/sqlite_read.h"
+#include "data/store_rows.h"
 #include "test_store.h"
 
 #include <QSqlQuery>
@@ -18,6 +19,7 @@ private slots:
     void bindsValuesAsTheDriverDoes_data();
     void bindsValuesAsTheDriverDoes();
     void saysWhyItFails();
+    void storeRowsTakeTheDriverForWhatSqliteCannotBind();
 };
 
 void SqliteReadTest::readsWhatTheDriverReads_data()
@@ -95,6 +97,28 @@ void SqliteReadTest::saysWhyItFails()
     SqliteRead unbindable(sqlite, u"SELECT ?"_s, date);
     QVERIFY(!unbindable.isReady());
     QVERIFY(!unbindable.error().isEmpty());
+}
+
+// A date is bound by the driver in a form of its own; the rows of a statement with one are read
+// through the driver, so they are what they were.
+void SqliteReadTest::storeRowsTakeTheDriverForWhatSqliteCannotBind()
+{
+    testing::TestStore store(Backend::Sqlite);
+    const auto database = store.connect();
+    const QVariantList values{QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)), u"工地"_s};
+    const QString sql = u"SELECT ?, ?"_s;
+    QSqlQuery byDriver(database->connection());
+    QVERIFY(run(byDriver, sql, values) && byDriver.next());
+    StoreRows rows(*database, sql, values);
+    QVERIFY2(rows.next(), qPrintable(rows.error()));
+    QCOMPARE(rows.value(0), byDriver.value(0));
+    QCOMPARE(rows.value(1), byDriver.value(1));
+    QVERIFY(!rows.next());
+    QVERIFY(rows.error().isEmpty());
+
+    StoreRows failing(*database, u"SELECT * FROM \"无此表\""_s, values);
+    QVERIFY(!failing.next());
+    QVERIFY2(failing.error().contains(u"无此表"_s), qPrintable(failing.error()));
 }
 
 QTEST_GUILESS_MAIN(SqliteReadTest)
