@@ -221,9 +221,8 @@ int main(int argc, char *argv[])
                 everyFloorFigures = readEveryRowByFloor();
             out << "every row read: " << figuresText(everyFigures) << ", " << grouped(characters)
                 << " characters (digest " << QString::number(digest, 16) << "), "
-                << model.pagesKept() << " pages kept; floor "
-                << figuresText(everyFloorFigures) << ", " << grouped(floorCharacters)
-                << " characters\n";
+                << model.pagesKept() << " pages kept; floor " << figuresText(everyFloorFigures)
+                << ", " << grouped(floorCharacters) << " characters\n";
             screen.add(screenFigures);
             screenFloor.add(screenFloorFigures);
             every.add(everyFigures);
