@@ -77,7 +77,8 @@ int importCommand(const AdminArguments &arguments, AdminIo &io)
                 if (!store->begin())
                     return false;
             }
-            const ImportRow row{sheetRow.number, std::move(sheetRow.cells)};
+            // The cells shared, not taken: the reader frees them on its own thread.
+            const ImportRow row{sheetRow.number, sheetRow.cells};
             const QString site = row.cells.value(SiteColumn);
             if (!registeredSites.contains(site))
                 unknown.insert(site);

@@ -32,7 +32,20 @@ public:
         m_sheetName = sheetName;
         m_batches.push_back(std::move(batch));
         m_arrived.notify_one();
+        // The rows the caller is done with go here, on the thread that made their texts.
+        std::vector<RowBatch> spent;
+        spent.swap(m_spent);
+        lock.unlock();
         return true;
+    }
+
+    // Caller: a batch whose rows the sink is done with, for the reader to free. Memory goes
+    // back faster to the thread that took it: freed on the caller's thread, every text of every
+    // row would be handed back through the reader's allocator, the two threads taking turns.
+    void giveBack(RowBatch &&batch)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_spent.push_back(std::move(batch));
     }
 
     // Reader: the rows of the last, partly filled batch and how the reading ended.
@@ -83,6 +96,7 @@ private:
     std::condition_variable m_arrived;
     std::condition_variable m_room;
     std::deque<RowBatch> m_batches;
+    std::vector<RowBatch> m_spent;
     QString m_sheetName;
     WorkbookReadResult m_result;
     bool m_finished = false;
@@ -120,6 +134,7 @@ WorkbookReadResult readFirstSheetRowsAhead(const QString &fileName, QString *she
                 break;
             }
         }
+        handover.giveBack(std::move(batch));
     }
     handover.stop();
     reader.join();
