@@ -2,6 +2,7 @@
 
 #include "data/database.h"
 
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace cxycg {
@@ -38,37 +39,62 @@ QString SqliteRowReader::connectionError() const
     return QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_statement)));
 }
 
+bool SqliteRowReader::binds(const QVariantList &values)
+{
+    return std::all_of(values.cbegin(), values.cend(), [](const QVariant &value) {
+        switch (value.typeId()) {
+        case QMetaType::UnknownType:
+        case QMetaType::Nullptr:
+        case QMetaType::QString:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::Bool:
+        case QMetaType::Double:
+            return true;
+        default:
+            return false;
+        }
+    });
+}
+
 bool SqliteRowReader::bind(const QVariantList &values)
 {
-    m_boundTexts.reserve(values.size());
+    if (!binds(values)) {
+        const auto unbound = std::find_if_not(values.cbegin(), values.cend(),
+                                              [](const QVariant &value) { return binds({value}); });
+        m_error =
+            QStringLiteral("无法绑定 %1 类型的值").arg(QString::fromLatin1(unbound->typeName()));
+        return false;
+    }
     for (int i = 0; i < values.size(); ++i) {
         const QVariant value = storableValue(values.at(i));
         const int parameter = i + 1;
         int result = SQLITE_OK;
-        // As Qt's driver binds them: a null value (a null text included) as NULL, whole numbers
-        // and truth values as integers.
+        // As Qt's driver binds them: a null value and a null text as NULL, texts as their
+        // UTF-16 (a lone surrogate converted by SQLite as the driver has it converted), whole
+        // numbers and truth values as integers.
         if (value.isNull()) {
             result = sqlite3_bind_null(m_statement, parameter);
         } else {
             switch (value.typeId()) {
-            case QMetaType::QString:
-                m_boundTexts << value.toString().toUtf8();
-                result = sqlite3_bind_text(m_statement, parameter, m_boundTexts.last().constData(),
-                                           int(m_boundTexts.last().size()), SQLITE_STATIC);
+            case QMetaType::QString: {
+                const QString &text = *static_cast<const QString *>(value.constData());
+                if (text.isNull()) {
+                    result = sqlite3_bind_null(m_statement, parameter);
+                    break;
+                }
+                result = sqlite3_bind_text16(m_statement, parameter, text.utf16(),
+                                             int(text.size() * qsizetype(sizeof(QChar))),
+                                             SQLITE_TRANSIENT);
                 break;
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::LongLong:
-            case QMetaType::Bool:
-                result = sqlite3_bind_int64(m_statement, parameter, value.toLongLong());
-                break;
+            }
             case QMetaType::Double:
                 result = sqlite3_bind_double(m_statement, parameter, value.toDouble());
                 break;
             default:
-                m_error = QStringLiteral("无法绑定 %1 类型的值")
-                              .arg(QString::fromLatin1(value.typeName()));
-                return false;
+                result = sqlite3_bind_int64(m_statement, parameter, value.toLongLong());
+                break;
             }
         }
         if (result != SQLITE_OK) {
@@ -140,6 +166,9 @@ QVariant SqliteRowReader::value(int column) const
     case Type::Text:
         break;
     }
+    const QByteArrayView utf8 = bytes(column);
+    if (utf8.isValidUtf8())
+        return QString::fromUtf8(utf8);
     const auto *utf16 = static_cast<const QChar *>(sqlite3_column_text16(m_statement, column));
     return QString(utf16, sqlite3_column_bytes16(m_statement, column) / qsizetype(sizeof(QChar)));
 }

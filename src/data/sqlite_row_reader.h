@@ -22,14 +22,17 @@ public:
     // How SQLite holds a value.
     enum class Type { Null, Integer, Real, Text, Blob };
 
-    // Prepares the statement on the store's connection and binds the values: null values, texts
-    // (as the store keeps them, see storableValue()), whole numbers, truth values and doubles.
-    // Not ready, with the error, when the store is no SQLite store, the statement does not
-    // prepare, or a value is of another kind.
+    // Prepares the statement on the store's connection and binds the values as Qt's driver
+    // binds them (as the store keeps them, see storableValue()): null values, texts, whole
+    // numbers, truth values and doubles. Not ready, with the error, when the store is no SQLite
+    // store, the statement does not prepare, or a value is of another kind (binds()).
     SqliteRowReader(Database &database, const QString &sql, const QVariantList &values = {});
     ~SqliteRowReader();
     SqliteRowReader(const SqliteRowReader &) = delete;
     SqliteRowReader &operator=(const SqliteRowReader &) = delete;
+
+    // Whether every value is of a kind bound here; a date, say, is not.
+    static bool binds(const QVariantList &values);
 
     bool isReady() const { return m_statement != nullptr; }
     // Why the statement could not be prepared, or why the last next() failed; empty otherwise.
@@ -50,8 +53,10 @@ public:
     // program wrote may not be, and such a text reads as SQLite converts it (value()).
     bool isWellFormedText(int column) const;
     // The value as Qt's SQLite driver gives it: NULL as a null text, whole numbers as qlonglong,
-    // reals as double, texts as QString (converted by SQLite), blobs as QByteArray. SQLite keeps
-    // the text it converted in place of the stored one: ask for the bytes first.
+    // reals as double, texts as QString, blobs as QByteArray. A well-formed text is decoded here
+    // from its UTF-8, the same characters SQLite's conversion gives and at a fraction of its
+    // cost; another is converted by SQLite, as the driver has it converted, and SQLite then
+    // keeps that in place of the stored bytes: ask for the bytes first.
     QVariant value(int column) const;
 
 private:
@@ -61,8 +66,6 @@ private:
     sqlite3_stmt *m_statement = nullptr;
     int m_columns = 0;
     QString m_error;
-    // The texts bound, kept for as long as the statement reads them.
-    QList<QByteArray> m_boundTexts;
 };
 
 } // namespace cxycg

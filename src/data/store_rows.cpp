@@ -9,9 +9,8 @@ namespace cxycg {
 StoreRows::StoreRows(Database &database, const QString &sql, const QVariantList &values,
                      Reading reading)
 {
-    if (sqlite3 *sqlite = sqliteHandle(database.connection());
-        sqlite && SqliteRead::binds(values)) {
-        m_sqlite = std::make_unique<SqliteRead>(sqlite, sql, values);
+    if (sqliteHandle(database.connection()) && SqliteRowReader::binds(values)) {
+        m_sqlite = std::make_unique<SqliteRowReader>(database, sql, values);
         return;
     }
     m_query = QSqlQuery(database.connection());

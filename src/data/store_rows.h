@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/sqlite_read.h"
+#include "data/sqlite_row_reader.h"
 
 #include <QSqlQuery>
 #include <QString>
@@ -11,8 +11,8 @@ namespace cxycg {
 
 class Database;
 
-// The rows of a statement on either store: on SQLite through its own calls (sqlite_read.h), on a
-// server through the driver. Lists of tens of thousands of rows read this way.
+// The rows of a statement on either store: on SQLite through its own calls (sqlite_row_reader.h),
+// on a server through the driver. Lists of tens of thousands of rows read this way.
 class StoreRows {
 public:
     enum class Reading {
@@ -34,7 +34,7 @@ public:
     QString error() const;
 
 private:
-    std::unique_ptr<SqliteRead> m_sqlite;
+    std::unique_ptr<SqliteRowReader> m_sqlite;
     QSqlQuery m_query;
     QString m_error;
 };

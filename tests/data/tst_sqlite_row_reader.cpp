@@ -1,4 +1,6 @@
+#include "data/database.h"
 #include "data/sqlite_row_reader.h"
+#include "data/store_rows.h"
 #include "test_store.h"
 
 #include <QSqlQuery>
@@ -16,7 +18,10 @@ private slots:
     void readsEachValueAsQtsDriver_data();
     void readsEachValueAsQtsDriver();
     void bindsValuesAndReadsToTheEnd();
+    void bindsEachValueAsQtsDriver_data();
+    void bindsEachValueAsQtsDriver();
     void saysWhyAStatementFails();
+    void storeRowsTakeTheDriverForWhatSqliteCannotBind();
 };
 
 void SqliteRowReaderTest::readsEachValueAsQtsDriver_data()
@@ -107,6 +112,33 @@ void SqliteRowReaderTest::bindsValuesAndReadsToTheEnd()
     QCOMPARE(numbers, QList<qint64>({2, 4}));
 }
 
+void SqliteRowReaderTest::bindsEachValueAsQtsDriver_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::newRow("text") << QVariant(QStringLiteral("李's 工地"));
+    QTest::newRow("null text") << QVariant(QString());
+    QTest::newRow("whole number") << QVariant(qint64(1) << 40);
+    QTest::newRow("number") << QVariant(2.5);
+    QTest::newRow("truth") << QVariant(true);
+    QTest::newRow("lone surrogate") << QVariant(QStringLiteral("a") + QChar(0xd800) + u'b');
+}
+
+void SqliteRowReaderTest::bindsEachValueAsQtsDriver()
+{
+    QFETCH(QVariant, value);
+    TestStore store(Backend::Sqlite);
+    Database database;
+    QVERIFY(database.open(store.config(), true));
+    const QString sql = QStringLiteral("SELECT typeof(?), quote(?)");
+    QSqlQuery byDriver(database.connection());
+    QVERIFY(run(byDriver, sql, {value, value}) && byDriver.next());
+    QVERIFY(SqliteRowReader::binds({value}));
+    SqliteRowReader reader(database, sql, {value, value});
+    QVERIFY2(reader.next(), qPrintable(reader.error()));
+    QCOMPARE(reader.value(0).toString(), byDriver.value(0).toString());
+    QCOMPARE(reader.value(1).toString(), byDriver.value(1).toString());
+}
+
 void SqliteRowReaderTest::saysWhyAStatementFails()
 {
     TestStore store(Backend::Sqlite);
@@ -117,9 +149,33 @@ void SqliteRowReaderTest::saysWhyAStatementFails()
     QVERIFY(!missing.isReady());
     QVERIFY2(missing.error().contains(QStringLiteral("nowhere")), qPrintable(missing.error()));
 
+    QVERIFY(!SqliteRowReader::binds({QStringLiteral("工地"), QDate(2026, 3, 4)}));
     const SqliteRowReader unbindable(database, QStringLiteral("SELECT ?"), {QDate(2026, 3, 4)});
     QVERIFY(!unbindable.isReady());
     QVERIFY(!unbindable.error().isEmpty());
+}
+
+// A date is bound by the driver in a form of its own; the rows of a statement with one are read
+// through the driver, so they are what they were.
+void SqliteRowReaderTest::storeRowsTakeTheDriverForWhatSqliteCannotBind()
+{
+    TestStore store(Backend::Sqlite);
+    Database database;
+    QVERIFY(database.open(store.config(), true));
+    const QVariantList values{QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)), QStringLiteral("工地")};
+    const QString sql = QStringLiteral("SELECT ?, ?");
+    QSqlQuery byDriver(database.connection());
+    QVERIFY(run(byDriver, sql, values) && byDriver.next());
+    StoreRows rows(database, sql, values);
+    QVERIFY2(rows.next(), qPrintable(rows.error()));
+    QCOMPARE(rows.value(0), byDriver.value(0));
+    QCOMPARE(rows.value(1), byDriver.value(1));
+    QVERIFY(!rows.next());
+    QVERIFY(rows.error().isEmpty());
+
+    StoreRows failing(database, QStringLiteral("SELECT * FROM \"无此表\""), values);
+    QVERIFY(!failing.next());
+    QVERIFY2(failing.error().contains(QStringLiteral("无此表")), qPrintable(failing.error()));
 }
 
 QTEST_GUILESS_MAIN(SqliteRowReaderTest)
