@@ -15,16 +15,41 @@ using namespace cxycg;
 
 namespace {
 
-// A count of the rows of the table `t`, read on the worker.
-bool countRows(Database &database, qint64 *count, QString *error)
+// The one figure the statement reads, on the worker.
+bool readCount(Database &database, const QString &sql, qint64 *count, QString *error)
 {
     QSqlQuery query(database.connection());
-    if (!query.exec(QStringLiteral("SELECT count(*) FROM t")) || !query.next()) {
+    if (!query.exec(sql) || !query.next()) {
         *error = errorText(query.lastError());
         return false;
     }
     *count = query.value(0).toLongLong();
     return true;
+}
+
+// A count of the rows of the table `t`.
+bool countRows(Database &database, qint64 *count, QString *error)
+{
+    return readCount(database, QStringLiteral("SELECT count(*) FROM t"), count, error);
+}
+
+struct FollowingCount {
+    qint64 count = -1; // -1: none came
+    qsizetype finishedSignals = 0;
+};
+
+// Starts a count of `t` on the read and waits up to 20 s for it: the worker runs one read at a
+// time, so it comes only once the read before it has ended.
+FollowingCount countAfter(BackgroundRead &read)
+{
+    FollowingCount following;
+    read.start<qint64>(
+        countRows, [&](const qint64 &count) { following.count = count; },
+        [](const QString &error) { qWarning("%s", qPrintable(error)); });
+    QSignalSpy finished(&read, &BackgroundRead::finished);
+    finished.wait(20000);
+    following.finishedSignals = finished.count();
+    return following;
 }
 
 // A statement that runs until it is interrupted (or for minutes, on a store that cannot
@@ -137,13 +162,8 @@ void BackgroundReadTest::newerReadInterruptsAndDropsTheOlder()
     read.start<qint64>(
         [&](Database &worker, qint64 *count, QString *error) {
             endlessStarted = true;
-            QSqlQuery query(worker.connection());
-            const bool ran = query.exec(endlessCount) && query.next();
+            const bool ran = readCount(worker, endlessCount, count, error);
             endlessEnded = true;
-            if (!ran)
-                *error = errorText(query.lastError());
-            else
-                *count = query.value(0).toLongLong();
             return ran;
         },
         [&](const qint64 &) { endlessAnswered = true; },
@@ -152,19 +172,14 @@ void BackgroundReadTest::newerReadInterruptsAndDropsTheOlder()
     // An interruption reaches a statement under way, not one about to begin.
     QTest::qWait(200);
 
-    qint64 answered = -1;
-    read.start<qint64>(
-        countRows, [&](const qint64 &count) { answered = count; },
-        [](const QString &error) { QFAIL(qPrintable(error)); });
     // Left to run, the first statement would take minutes; interrupted, it ends at once and the
     // second read follows it on the worker.
-    QSignalSpy finished(&read, &BackgroundRead::finished);
-    QVERIFY(finished.wait(20000));
+    const FollowingCount following = countAfter(read);
     QVERIFY(endlessEnded);
-    QCOMPARE(answered, 2);
+    QCOMPARE(following.count, 2);
+    QCOMPARE(following.finishedSignals, 1);
     QVERIFY(!endlessAnswered);
     QVERIFY(endlessFailure.isEmpty());
-    QCOMPARE(finished.count(), 1);
 }
 
 // Dropped between two of its statements, a read on SQLite runs none of the rest to its end.
@@ -183,13 +198,8 @@ void BackgroundReadTest::droppedReadStopsAtItsNextStatement()
         [&](Database &worker, qint64 *count, QString *error) {
             between = true;
             dropped.acquire();
-            QSqlQuery query(worker.connection());
-            const bool ran = query.exec(endlessCount) && query.next();
+            const bool ran = readCount(worker, endlessCount, count, error);
             endlessEnded = true;
-            if (!ran)
-                *error = errorText(query.lastError());
-            else
-                *count = query.value(0).toLongLong();
             return ran;
         },
         [&](const qint64 &) { endlessAnswered = true; }, [](const QString &) {});
@@ -197,14 +207,9 @@ void BackgroundReadTest::droppedReadStopsAtItsNextStatement()
     read.cancel();
     dropped.release();
 
-    qint64 answered = -1;
-    read.start<qint64>(
-        countRows, [&](const qint64 &count) { answered = count; },
-        [](const QString &error) { QFAIL(qPrintable(error)); });
-    QSignalSpy finished(&read, &BackgroundRead::finished);
-    QVERIFY(finished.wait(20000));
+    const FollowingCount following = countAfter(read);
     QVERIFY(endlessEnded);
-    QCOMPARE(answered, 2);
+    QCOMPARE(following.count, 2);
     QVERIFY(!endlessAnswered);
 }
 
