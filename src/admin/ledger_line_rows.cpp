@@ -1,82 +1,14 @@
 #include "admin/ledger_line_rows.h"
 
 #include "data/database.h"
-#include "data/sqlite_row_reader.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
 #include <string_view>
 
 namespace cxycg {
 
 using namespace Qt::StringLiterals;
 
-class LedgerLineRows::StoredValues {
-public:
-    virtual ~StoredValues() = default;
-    virtual bool isReady() const = 0;
-    virtual QString error() const = 0;
-    virtual bool next() = 0;
-    // The column's value of the current line when it is a text: its UTF-8 bytes, valid until
-    // the next line. False for any other value, which value() gives.
-    virtual bool text(int column, QByteArrayView *utf8) = 0;
-    virtual QVariant value(int column) = 0;
-};
-
 namespace {
-
-// SQLite's own calls: a text is looked at where SQLite holds it, never copied into a QVariant
-// nor converted to UTF-16 unless its cell's text is made of it.
-class SqliteValues : public LedgerLineRows::StoredValues {
-public:
-    SqliteValues(Database &database, const QString &sql, const QVariantList &values)
-        : m_reader(database, sql, values)
-    {}
-    bool isReady() const override { return m_reader.isReady(); }
-    QString error() const override { return m_reader.error(); }
-    bool next() override { return m_reader.next(); }
-    bool text(int column, QByteArrayView *utf8) override
-    {
-        if (m_reader.type(column) != SqliteRowReader::Type::Text)
-            return false;
-        *utf8 = m_reader.bytes(column);
-        // A text another program wrote that is no UTF-8 reads as SQLite converts it.
-        return utf8->isValidUtf8();
-    }
-    QVariant value(int column) override { return m_reader.value(column); }
-
-private:
-    SqliteRowReader m_reader;
-};
-
-// Qt's driver, on PostgreSQL: a text's UTF-8 bytes made of the QString it read.
-class QtDriverValues : public LedgerLineRows::StoredValues {
-public:
-    QtDriverValues(Database &database, const QString &sql, const QVariantList &values)
-        : m_query(database.connection())
-    {
-        m_query.setForwardOnly(true);
-        m_ready = run(m_query, sql, values);
-    }
-    bool isReady() const override { return m_ready; }
-    QString error() const override { return errorText(m_query.lastError()); }
-    bool next() override { return m_query.next(); }
-    bool text(int column, QByteArrayView *utf8) override
-    {
-        const QVariant stored = m_query.value(column);
-        if (stored.typeId() != QMetaType::QString || stored.isNull())
-            return false;
-        m_utf8 = stored.toString().toUtf8();
-        *utf8 = m_utf8;
-        return true;
-    }
-    QVariant value(int column) override { return m_query.value(column); }
-
-private:
-    QSqlQuery m_query;
-    bool m_ready = false;
-    QByteArray m_utf8; // the last text asked for
-};
 
 // A column's texts are kept as long as its values do come again.
 constexpr qsizetype keptTextsPerColumn = 4096;
@@ -84,7 +16,7 @@ constexpr qsizetype keptTextsPerColumn = 4096;
 } // namespace
 
 LedgerLineRows::LedgerLineRows(Database &database, LedgerTable table, const QString &site,
-                               LineReading reading)
+                               StoreRows::Path path)
     : m_table(table)
 {
     QString condition;
@@ -98,11 +30,9 @@ LedgerLineRows::LedgerLineRows(Database &database, LedgerTable table, const QStr
     m_rows = count.toInt();
     const QString select =
         selectLinesStatement(table, storedLineColumns()) + condition + u" ORDER BY \"ID\""_s;
-    if (reading == LineReading::Fastest && database.dialect().backend() == Backend::Sqlite)
-        m_values = std::make_unique<SqliteValues>(database, select, values);
-    else
-        m_values = std::make_unique<QtDriverValues>(database, select, values);
-    m_ready = count.isValid() && m_values->isReady();
+    m_values = std::make_unique<StoreRows>(database, select, values,
+                                           StoreRows::Reading::ForwardOnly, path);
+    m_ready = count.isValid() && m_values->error().isEmpty();
     if (!m_ready)
         m_error = count.isValid() ? m_values->error() : database.lastError();
     for (LineColumn column : storedLineColumns()) {

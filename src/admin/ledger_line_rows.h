@@ -2,6 +2,7 @@
 
 #include "data/purchase_line.h"
 #include "data/row_source.h"
+#include "data/store_rows.h"
 
 #include <QHash>
 #include <QList>
@@ -13,18 +14,15 @@ namespace cxycg {
 
 class Database;
 
-// How the lines are read: on an SQLite store through SQLite's own calls, elsewhere through Qt's
-// driver; or through Qt's driver on either store.
-enum class LineReading { Fastest, ThroughQtDriver };
-
 // The lines of a ledger table (of one site, or all) as rows, each line's stored columns as the
 // sales list shows them, read by one forward-only query in ID order: the rows are to be read
 // one after the other, as an export reads them, so a million lines never sit in memory. A row
 // before the current one is no longer there.
 class LedgerLineRows : public RowSource {
 public:
+    // Read by the path given: SQLite's own calls where they serve, or Qt's driver on either store.
     LedgerLineRows(Database &database, LedgerTable table, const QString &site,
-                   LineReading reading = LineReading::Fastest);
+                   StoreRows::Path path = StoreRows::Path::Fastest);
     ~LedgerLineRows() override;
     LedgerLineRows(const LedgerLineRows &) = delete;
     LedgerLineRows &operator=(const LedgerLineRows &) = delete;
@@ -37,9 +35,6 @@ public:
     QString caption(int column) const override;
     int columnWidth(int) const override { return 80; }
     QString text(int row, int column) const override;
-
-    // A line's stored values, one line after the other, from either store.
-    class StoredValues;
 
 private:
     // What a column keeps from line to line to make its cells' texts: the value the line before
@@ -62,7 +57,7 @@ private:
     QString textOfStoredText(ColumnTexts &texts, QByteArrayView utf8) const;
 
     LedgerTable m_table;
-    std::unique_ptr<StoredValues> m_values;
+    std::unique_ptr<StoreRows> m_values;
     mutable int m_current = -1;
     mutable QList<ColumnTexts> m_columns;
     int m_rows = 0;

@@ -7,9 +7,10 @@
 namespace cxycg {
 
 StoreRows::StoreRows(Database &database, const QString &sql, const QVariantList &values,
-                     Reading reading)
+                     Reading reading, Path path)
 {
-    if (sqliteHandle(database.connection()) && SqliteRowReader::binds(values)) {
+    if (path == Path::Fastest && sqliteHandle(database.connection()) &&
+        SqliteRowReader::binds(values)) {
         m_sqlite = std::make_unique<SqliteRowReader>(database, sql, values);
         return;
     }
@@ -40,6 +41,22 @@ qint64 StoreRows::integer(int column) const
 QVariant StoreRows::value(int column) const
 {
     return m_sqlite ? m_sqlite->value(column) : m_query.value(column);
+}
+
+bool StoreRows::text(int column, QByteArrayView *utf8)
+{
+    if (m_sqlite) {
+        if (m_sqlite->type(column) != SqliteRowReader::Type::Text)
+            return false;
+        *utf8 = m_sqlite->bytes(column);
+        return utf8->isValidUtf8();
+    }
+    const QVariant stored = m_query.value(column);
+    if (stored.typeId() != QMetaType::QString || stored.isNull())
+        return false;
+    m_utf8 = stored.toString().toUtf8();
+    *utf8 = m_utf8;
+    return true;
 }
 
 QString StoreRows::error() const

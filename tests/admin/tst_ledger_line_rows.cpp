@@ -89,15 +89,15 @@ void LedgerLineRowsTest::showsEachLineAsTheListsDo_data()
 {
     QTest::addColumn<Backend>("backend");
     QTest::addColumn<LedgerTable>("table");
-    QTest::addColumn<LineReading>("reading");
+    QTest::addColumn<StoreRows::Path>("path");
     for (const auto &[name, backend] : testing::backends()) {
         for (LedgerTable table : {LedgerTable::PendingLines, LedgerTable::ApprovedLines}) {
             const QByteArray tableName =
                 table == LedgerTable::PendingLines ? "pending" : "approved";
             QTest::addRow("%s %s fastest", name.constData(), tableName.constData())
-                << backend << table << LineReading::Fastest;
+                << backend << table << StoreRows::Path::Fastest;
             QTest::addRow("%s %s through Qt's driver", name.constData(), tableName.constData())
-                << backend << table << LineReading::ThroughQtDriver;
+                << backend << table << StoreRows::Path::QtDriver;
         }
     }
 }
@@ -106,7 +106,7 @@ void LedgerLineRowsTest::showsEachLineAsTheListsDo()
 {
     QFETCH(Backend, backend);
     QFETCH(LedgerTable, table);
-    QFETCH(LineReading, reading);
+    QFETCH(StoreRows::Path, path);
     testing::TestStore store(backend);
     const auto database = store.connect();
     QVERIFY2(database->createLedgerSchema(), qPrintable(database->lastError()));
@@ -128,7 +128,7 @@ void LedgerLineRowsTest::showsEachLineAsTheListsDo()
     const QList<QStringList> expected = cellsOfLines(*database, table, site);
     QCOMPARE(expected.size(), 1200);
 
-    const LedgerLineRows rows(*database, table, site, reading);
+    const LedgerLineRows rows(*database, table, site, path);
 
     QVERIFY2(rows.isReady(), qPrintable(rows.error()));
     QCOMPARE(rows.rowCount(), expected.size());
