@@ -93,6 +93,9 @@ void BalloonClickThroughTest::noteRaisedByAClickStaysUp()
     box->setGeometry(20, 80, 300, 30);
     window.resize(440, 240);
     window.show();
+    // Asked for, as the hot-key test does: after the clicks of the test before, the window
+    // manager does not always hand a new window the focus on its own.
+    window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     first->setFocus();
     QTRY_VERIFY(first->hasFocus());
