@@ -531,7 +531,7 @@ bool Database::createLedgerSchema()
         return false;
     // The whole history at once, so a new ledger is what an upgraded one becomes.
     QStringList statements = firstSchemaVersionStatements(m_dialect);
-    for (const SchemaStep &step : schemaStepsAfter(1))
+    for (const SchemaStep &step : schemaStepsAfter(1, m_dialect))
         statements << step.statements;
     statements << m_dialect.numFunctionStatements();
     for (const QString &statement : std::as_const(statements)) {

@@ -88,6 +88,11 @@ public:
     bool inTransaction() const { return m_transactionDepth > 0; }
 
     const DatabaseConfig &config() const { return m_config; }
+
+    // The operator the trail of changes names for what this connection writes: the account
+    // that logged in, or whoever runs an administrator's command. Kept across reconnections.
+    void setOperator(const QString &account) { m_operator = account; }
+    const QString &operatorAccount() const { return m_operator; }
     const SqlDialect &dialect() const { return m_dialect; }
 
     // The Qt connection, for queries of one's own. A shared server may drop the connection (a
@@ -139,6 +144,7 @@ private:
     QString m_lastError;
     ConnectionProblem m_connectionProblem;
     QList<TableDefinition> m_extraTables;
+    QString m_operator;
     StoreUseLock m_useLock;
     // How many transactions are open on the connection, one inside the other.
     int m_transactionDepth = 0;

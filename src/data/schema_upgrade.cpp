@@ -46,7 +46,7 @@ bool backUpBeforeUpgrade(const Database &database, const QString &dumpDirectory,
 bool runStepsAfter(Database &database, int version)
 {
     bool numChanged = false;
-    for (const SchemaStep &step : schemaStepsAfter(version)) {
+    for (const SchemaStep &step : schemaStepsAfter(version, database.dialect())) {
         for (const QString &statement : step.statements) {
             if (!database.execute(statement))
                 return false;

@@ -1,5 +1,6 @@
 #include "data/schema_versions.h"
 
+#include "data/audit_trail.h"
 #include "data/database.h"
 #include "data/purchase_line.h"
 
@@ -148,7 +149,7 @@ QStringList siteLists()
 
 int latestSchemaVersion()
 {
-    return 10;
+    return 11;
 }
 
 QStringList firstSchemaVersionStatements(const SqlDialect &dialect)
@@ -161,7 +162,7 @@ QStringList firstSchemaVersionStatements(const SqlDialect &dialect)
     return statements;
 }
 
-QList<SchemaStep> schemaStepsAfter(int version)
+QList<SchemaStep> schemaStepsAfter(int version, const SqlDialect &dialect)
 {
     // Versions 4, 8 and 9 changed num(): kept out of parallel plans, inlined for plain decimals,
     // an amount past the range of a double read as 0.
@@ -175,6 +176,8 @@ QList<SchemaStep> schemaStepsAfter(int version)
         {8, {}, true},
         {9, {}, true},
         {10, siteLists(), false},
+        // The trail of changes, its index of times, and what keeps its rows as written.
+        {11, auditTrailStatements(dialect), false},
     };
     QList<SchemaStep> steps;
     for (const SchemaStep &step : history) {

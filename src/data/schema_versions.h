@@ -31,8 +31,9 @@ struct SchemaStep {
     bool changesNum = false;
 };
 
-// The steps after `version`, in order; none for the latest version or a newer one.
-QList<SchemaStep> schemaStepsAfter(int version);
+// The steps after `version`, in order, in the dialect's words; none for the latest version or a
+// newer one.
+QList<SchemaStep> schemaStepsAfter(int version, const SqlDialect &dialect);
 
 // Records `version` as the store's, creating the table that holds it where it is missing.
 bool recordSchemaVersion(Database &database, int version);

@@ -204,7 +204,7 @@ bool buildVersion(Database &database, int version)
     if (version == 1)
         return true;
     bool numChanged = false;
-    for (const SchemaStep &step : schemaStepsAfter(1)) {
+    for (const SchemaStep &step : schemaStepsAfter(1, database.dialect())) {
         if (step.version > version)
             break;
         numChanged = numChanged || step.changesNum;

@@ -199,7 +199,7 @@ void StoreTest::numReadsTextsAsTheProgramDoes()
             "CREATE OR REPLACE FUNCTION num_general(t text) RETURNS double precision "
             "LANGUAGE sql IMMUTABLE AS $$ SELECT 'Infinity'::double precision $$")));
         int beforeLastNumChange = 1;
-        for (const SchemaStep &step : schemaStepsAfter(1)) {
+        for (const SchemaStep &step : schemaStepsAfter(1, database->dialect())) {
             if (step.changesNum)
                 beforeLastNumChange = step.version - 1;
         }
