@@ -190,7 +190,13 @@ int backupCommand(const QString &runDirectory, AdminIo &io)
 int restoreCommand(const QString &runDirectory, const QString &backupName, AdminIo &io)
 {
     QString error;
-    if (restoreDatabase(runDirectory, backupName, &error) != RestoreOutcome::Restored) {
+    switch (restoreDatabase(runDirectory, backupName, commandOperator(), &error)) {
+    case RestoreOutcome::Restored:
+        break;
+    case RestoreOutcome::RestoredWithoutTrail:
+        io.err << error << QLatin1Char('\n');
+        break;
+    case RestoreOutcome::Failed:
         io.err << QStringLiteral("恢复失败：%1\n").arg(error);
         return ExitFailed;
     }
@@ -205,7 +211,8 @@ int initialiseCommand(const QString &runDirectory, AdminIo &io)
     const auto askPassword = [&io] {
         return io.readSecret(QStringLiteral("管理员 admin 的初始密码："));
     };
-    if (initialiseDatabase(runDirectory, askPassword, &error) != InitialiseOutcome::Initialised) {
+    if (initialiseDatabase(runDirectory, askPassword, commandOperator(), &error) !=
+        InitialiseOutcome::Initialised) {
         io.err << QStringLiteral("初始化失败：%1\n").arg(error);
         return ExitFailed;
     }
@@ -339,6 +346,14 @@ int usageError(AdminIo &io, const QString &problem)
 
 } // namespace
 
+QString commandOperator()
+{
+    QString user = qEnvironmentVariable("USER");
+    if (user.isEmpty())
+        user = qEnvironmentVariable("LOGNAME", QStringLiteral("?"));
+    return QStringLiteral("cxycg-admin:") + user;
+}
+
 bool openStore(const QString &runDirectory, Database &database, StoreUse use, AdminIo &io)
 {
     const DatabaseConfig config = storeConfig(runDirectory, io);
@@ -359,6 +374,7 @@ bool openStore(const QString &runDirectory, Database &database, StoreUse use, Ad
                       .arg(config.description(), openFailureText(database, runDirectory));
         return false;
     }
+    database.setOperator(commandOperator());
     if (missing && !database.createTemplate(QString())) {
         io.err << QStringLiteral("无法建立数据库：%1\n").arg(database.lastError());
         database.close();

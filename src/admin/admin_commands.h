@@ -44,6 +44,10 @@ class Database;
 // chosen, where the SQLite file does not exist yet. Anywhere else a missing store is an error.
 enum class StoreUse { Check, Ledger, DemoData };
 
+// The operator the trail of changes names for what a command changes: the tool and the system
+// user who runs it, "cxycg-admin:alice". Set on the store openStore opens.
+QString commandOperator();
+
 // Opens the run directory's store for the use; false, with the reason written to io.err, when
 // it cannot be used.
 bool openStore(const QString &runDirectory, Database &database, StoreUse use, AdminIo &io);

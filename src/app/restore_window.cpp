@@ -84,11 +84,19 @@ void RestoreWindow::restore()
                             caption)) {
         m_data.closeAll();
         QString error;
-        if (restoreDatabase(m_session.runDirectory, chosen, &error) == RestoreOutcome::Restored)
+        switch (restoreDatabase(m_session.runDirectory, chosen, m_session.account, &error)) {
+        case RestoreOutcome::Restored:
             m_prompter.message(this, QStringLiteral("数据库恢复成功"), caption);
-        else
+            break;
+        case RestoreOutcome::RestoredWithoutTrail:
+            m_prompter.message(this, QStringLiteral("数据库恢复成功\n") + error, caption,
+                               PromptIcon::Warning);
+            break;
+        case RestoreOutcome::Failed:
             m_prompter.message(this, QStringLiteral("数据库恢复失败\n") + error, caption,
                                PromptIcon::Warning);
+            break;
+        }
     }
     // Cancelled or not, the program starts afresh, as the administrator was told it would.
     m_prompter.message(this, QStringLiteral("数据库已准备完毕，系统将重新启动程序！"), caption);
@@ -111,7 +119,7 @@ void RestoreWindow::initialise()
             .value_or(QString());
     };
     QString error;
-    if (initialiseDatabase(m_session.runDirectory, askPassword, &error) ==
+    if (initialiseDatabase(m_session.runDirectory, askPassword, m_session.account, &error) ==
         InitialiseOutcome::Initialised) {
         m_prompter.message(this, QStringLiteral("数据库已初始化完毕，系统将重新启动程序！"),
                            caption);

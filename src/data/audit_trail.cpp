@@ -83,10 +83,12 @@ QStringList sqliteGuards()
 
 // On PostgreSQL the owner of the table (the ledger's role) gives up its own rights to change or
 // delete rows as well, and a trigger stops anyone who holds them anyway, a superuser included.
+const QString guardFunction = u"cxycg_audit_append_only"_s;
+
 QStringList postgresGuards()
 {
     const QString table = quotedName(auditTable().stored().name());
-    const QString function = u"cxycg_audit_append_only"_s;
+    const QString &function = guardFunction;
     const QString trigger = triggerName(u"_只可添加"_s);
     return {u"CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS "
             "$$ BEGIN RAISE EXCEPTION '%2'; END $$"_s.arg(function, appendOnlyMessage),
@@ -94,6 +96,17 @@ QStringList postgresGuards()
             u"CREATE TRIGGER %1 BEFORE UPDATE OR DELETE OR TRUNCATE ON %2 "
             "FOR EACH STATEMENT EXECUTE FUNCTION %3()"_s.arg(trigger, table, function),
             u"REVOKE UPDATE, DELETE, TRUNCATE ON %1 FROM PUBLIC, CURRENT_USER"_s.arg(table)};
+}
+
+bool runAll(Database &database, const QStringList &statements, QString *error)
+{
+    for (const QString &statement : statements) {
+        if (!database.execute(statement)) {
+            *error = database.lastError();
+            return false;
+        }
+    }
+    return true;
 }
 
 QString insertStatement(const SqlDialect &dialect)
@@ -149,6 +162,11 @@ const RecordTable<AuditRecord> &auditTable()
     return table;
 }
 
+QStringList auditTrailObjectNames()
+{
+    return {auditTable().stored().name(), guardFunction};
+}
+
 QStringList auditTrailStatements(const SqlDialect &dialect)
 {
     const StoredTable &stored = auditTable().stored();
@@ -160,6 +178,27 @@ QStringList auditTrailStatements(const SqlDialect &dialect)
                                   stored.columnList({at(AuditColumn::Time), at(AuditColumn::Id)}))};
     statements << (dialect.backend() == Backend::Sqlite ? sqliteGuards() : postgresGuards());
     return statements;
+}
+
+bool ensureAuditTrail(Database &database, QString *error)
+{
+    return runAll(database, auditTrailStatements(database.dialect()), error);
+}
+
+bool takeOverAuditTrail(Database &replacement, const QString &schema, QString *error)
+{
+    const StoredTable &stored = auditTable().stored();
+    const QString table = quotedName(stored.name());
+    const QString columns = stored.columnList(stored.allColumns());
+    QStringList statements;
+    // The guards stand aside for the one moment the trail is swapped, in a file not yet in use.
+    for (const QString &suffix : {u"_不可修改"_s, u"_不可删除"_s})
+        statements << u"DROP TRIGGER IF EXISTS %1"_s.arg(triggerName(suffix));
+    statements << u"DELETE FROM main.%1"_s.arg(table)
+               << u"INSERT INTO main.%1 (%2) SELECT %2 FROM %3.%1 ORDER BY %4"_s.arg(
+                      table, columns, quotedName(schema), quotedName(stored.columnName(0)))
+               << sqliteGuards();
+    return runAll(replacement, statements, error);
 }
 
 bool recordAuditEvent(Database &database, const AuditEvent &event, QString *error)

@@ -140,6 +140,21 @@ QList<qint64> idsFromRanges(QStringView text);
 QString auditFieldsText(const AuditFields &fields);
 AuditFields auditFieldsFromText(const QString &text);
 
+// Makes the trail where the database lacks it (one made before there was a trail and not yet
+// upgraded), so that a restore or an initialisation can write its row into it.
+bool ensureAuditTrail(Database &database, QString *error);
+
+// Gives an SQLite database that is about to take another's place the trail of the one it
+// replaces, attached to its connection as `schema`: the replacement's own trail (a backup's
+// older one, or a new database's empty one) gives way to that whole trail, rows and IDs as they
+// are. Within the caller's transaction.
+bool takeOverAuditTrail(Database &replacement, const QString &schema, QString *error);
+
+// The names every object of the trail begins with or is (its table, whose name also starts
+// its index's, key's and trigger's, and the function of its trigger on PostgreSQL), for leaving
+// the trail out of what a restore puts back.
+QStringList auditTrailObjectNames();
+
 // The statements that make the trail's table, its index of times and the triggers that keep its
 // rows as written: the schema step that brings the trail.
 QStringList auditTrailStatements(const SqlDialect &dialect);

@@ -1,5 +1,6 @@
 #include "data/database_lifecycle.h"
 
+#include "data/audit_trail.h"
 #include "data/database.h"
 #include "data/database_backup.h"
 #include "data/password.h"
@@ -260,6 +261,89 @@ bool writeTemplate(const QString &file, const QString &adminPassword, QString *e
     return false;
 }
 
+// The replaced database's trail, attached as "replaced", when it has one SQLite can read, as the
+// replacement's own; a
+// trail that cannot be read (a damaged file, which is what a restore is for) is noted in the
+// event instead of stopping the replacement.
+void takeOverReplacedTrail(Database &replacement, AuditEvent *event)
+{
+    const QString schema = QStringLiteral("replaced");
+    QString problem;
+    const QVariant tables = replacement.scalar(
+        QStringLiteral("SELECT count(*) FROM %1.sqlite_master WHERE type = 'table' AND name = ?")
+            .arg(SqlDialect::quoted(schema)),
+        {auditTable().stored().name()});
+    if (!tables.isValid())
+        problem = replacement.lastError();
+    else if (tables.toInt() == 0)
+        return; // a ledger made before there was a trail
+    if (problem.isEmpty()) {
+        Transaction takeOver(replacement);
+        if (takeOverAuditTrail(replacement, schema, &problem) && takeOver.commit())
+            return;
+        if (problem.isEmpty())
+            problem = replacement.lastError();
+    }
+    event->fields.append(
+        {QStringLiteral("原审计记录"), {}, QStringLiteral("无法读取：") + problem});
+}
+
+// Carries the trail of the database being replaced into the replacement, a complete SQLite file
+// not yet in place, and writes the event there, in one transaction: the replacement takes the
+// old database's place with its whole history and the row that says how it came.
+bool carryTrail(const QString &replacement, const QString &replacedFile, AuditEvent event,
+                QString *error)
+{
+    Database database;
+    bool attached = false;
+    const bool carried = [&] {
+        if (!database.open(DatabaseConfig::sqlite(replacement)))
+            return false;
+        attached =
+            QFileInfo::exists(replacedFile) &&
+            database.execute(QStringLiteral("ATTACH DATABASE ? AS replaced"), {replacedFile});
+        Transaction transaction(database);
+        if (!ensureAuditTrail(database, error))
+            return false;
+        if (attached)
+            takeOverReplacedTrail(database, &event);
+        return recordAuditEvent(database, event, error) && transaction.commit();
+    }();
+    if (attached)
+        database.execute(QStringLiteral("DETACH DATABASE replaced"));
+    if (!carried && error->isEmpty())
+        *error = database.lastError();
+    if (!carried)
+        *error = QStringLiteral("无法写入审计记录：%1").arg(*error);
+    return carried;
+}
+
+// The row a restore leaves in the trail of the restored database.
+AuditEvent restoreEvent(const QString &backupName, const QString &operatorAccount)
+{
+    AuditEvent event;
+    event.action = AuditAction::Restore;
+    event.operatorAccount = operatorAccount;
+    event.fields = {{QStringLiteral("备份"), {}, backupName}};
+    return event;
+}
+
+// A restored PostgreSQL database kept its own trail (the restore leaves it out); the restore's row
+// goes on the end of it once the server has committed the restore.
+bool recordPostgresRestore(const DatabaseConfig &config, const AuditEvent &event, QString *error)
+{
+    Database database;
+    if (database.open(config)) {
+        Transaction transaction(database);
+        if (ensureAuditTrail(database, error) && recordAuditEvent(database, event, error) &&
+            transaction.commit())
+            return true;
+    }
+    *error = QStringLiteral("备份已恢复，但无法写入审计记录：%1")
+                 .arg(error->isEmpty() ? database.lastError() : *error);
+    return false;
+}
+
 void sayTheOldDatabaseIsKept(QString *error)
 {
     *error += QStringLiteral("；原数据库保持不变");
@@ -277,12 +361,14 @@ QStringList listBackups(const QString &runDirectory)
 }
 
 RestoreOutcome restoreDatabase(const QString &runDirectory, const QString &backupName,
-                               QString *error)
+                               const QString &operatorAccount, QString *error)
 {
     DatabaseConfig config;
     QString backup;
-    const auto copyOfBackup = [&backup](const QString &file, QString *why) {
-        return copyBackup(backup, file, why) && isSoundLedger(file, why);
+    const AuditEvent event = restoreEvent(backupName, operatorAccount);
+    const auto copyOfBackup = [&](const QString &file, QString *why) {
+        return copyBackup(backup, file, why) && isSoundLedger(file, why) &&
+               carryTrail(file, config.sqliteFile, event, why);
     };
     const auto restored = [&] {
         if (config.backend == Backend::Sqlite)
@@ -292,6 +378,9 @@ RestoreOutcome restoreDatabase(const QString &runDirectory, const QString &backu
     if (readStoreConfig(runDirectory, &config, error) &&
         findBackup(runDirectory, backupName, &backup, error) &&
         isBackupOfThisStore(config, backupName, error) && restored()) {
+        // The restore itself stands: what the trail could not take is said, not undone.
+        if (config.backend == Backend::PostgreSql && !recordPostgresRestore(config, event, error))
+            return RestoreOutcome::RestoredWithoutTrail;
         return RestoreOutcome::Restored;
     }
     sayTheOldDatabaseIsKept(error);
@@ -299,15 +388,20 @@ RestoreOutcome restoreDatabase(const QString &runDirectory, const QString &backu
 }
 
 InitialiseOutcome initialiseDatabase(const QString &runDirectory, const AskAdminPassword &ask,
-                                     QString *error)
+                                     const QString &operatorAccount, QString *error)
 {
     QString adminPassword;
-    const auto newDatabase = [&adminPassword](const QString &file, QString *why) {
-        return writeTemplate(file, adminPassword, why);
+    const QString databaseFile = databaseFilePath(runDirectory);
+    AuditEvent event;
+    event.action = AuditAction::Initialise;
+    event.operatorAccount = operatorAccount;
+    const auto newDatabase = [&](const QString &file, QString *why) {
+        return writeTemplate(file, adminPassword, why) &&
+               carryTrail(file, databaseFile, event, why);
     };
     if (isEmbeddedStore(runDirectory, error) &&
         newAdminPassword(runDirectory, ask, &adminPassword, error) &&
-        replaceDatabase(databaseFilePath(runDirectory), newDatabase, error)) {
+        replaceDatabase(databaseFile, newDatabase, error)) {
         return InitialiseOutcome::Initialised;
     }
     sayTheOldDatabaseIsKept(error);

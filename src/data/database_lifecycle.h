@@ -28,7 +28,9 @@ namespace cxycg {
 // listed.
 QStringList listBackups(const QString &runDirectory);
 
-enum class RestoreOutcome { Restored, Failed };
+// RestoredWithoutTrail: a PostgreSQL database was restored, but the restore's row could not be
+// added to its trail afterwards (*error says why); the restore stands.
+enum class RestoreOutcome { Restored, RestoredWithoutTrail, Failed };
 
 // Replaces the database by the backup `数据库备份/<backupName>`. The name must be one
 // listBackups() gives: a plain file name in the backup directory, never a path, and of the kind
@@ -36,8 +38,13 @@ enum class RestoreOutcome { Restored, Failed };
 // a sound ledger database (SQLite's integrity check and the nine tables with their columns)
 // before it takes the old database's place; a dump must be one pg_restore reads, holding the
 // ledger's tables. On Failed, *error says why, in Chinese, and the old database is as it was.
+//
+// The trail of changes is not restored: the restored database goes on with the trail of the one
+// it replaces, and a row naming the operator and the backup. On SQLite that row and the trail
+// are written into the new file before it takes the old one's place; on PostgreSQL the restore
+// leaves the trail as it is and the row follows the restore.
 RestoreOutcome restoreDatabase(const QString &runDirectory, const QString &backupName,
-                               QString *error);
+                               const QString &operatorAccount, QString *error);
 
 enum class InitialiseOutcome { Initialised, Failed };
 
@@ -47,8 +54,9 @@ using AskAdminPassword = std::function<QString()>;
 // Replaces the database by a new one as installed: every table empty but `操作员`, which holds
 // "admin" with the installation's initial password from the settings file, or where the file
 // holds none, with the password ask gives. Without either, or with a settings file that cannot
-// be read, it fails. On Failed, *error says why, in Chinese.
+// be read, it fails. On Failed, *error says why, in Chinese. The new database keeps the old
+// one's trail of changes, with a row naming the operator who initialised it.
 InitialiseOutcome initialiseDatabase(const QString &runDirectory, const AskAdminPassword &ask,
-                                     QString *error);
+                                     const QString &operatorAccount, QString *error);
 
 } // namespace cxycg

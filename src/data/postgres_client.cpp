@@ -1,5 +1,6 @@
 #include "data/postgres_client.h"
 
+#include "data/audit_trail.h"
 #include "data/database.h"
 #include "data/schema.h"
 
@@ -9,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryFile>
 #include <QThread>
 #include <QVersionNumber>
 #include <algorithm>
@@ -61,17 +63,22 @@ QStringList tablesInList(const QString &list)
     return tables;
 }
 
-bool dumpHoldsTheLedger(const PostgresTool &restore, const DatabaseConfig &config,
-                        const QString &dumpFile, QString *error)
+// pg_restore's list of what a dump holds, read from the dump; false when pg_restore cannot
+// read it.
+bool readDumpList(const PostgresTool &restore, const DatabaseConfig &config,
+                  const QString &dumpFile, QString *list, QString *error)
 {
     QString said;
-    QString list;
-    if (!runPostgresTool(restore, config, {QStringLiteral("--list"), dumpFile}, &said, &list)) {
-        *error = QStringLiteral("pg_restore（%1）读不了备份文件，它已损坏或不是 pg_dump "
-                                "的自定义格式备份：%2")
-                     .arg(postgresVersionText(restore.version), said);
-        return false;
-    }
+    if (runPostgresTool(restore, config, {QStringLiteral("--list"), dumpFile}, &said, list))
+        return true;
+    *error = QStringLiteral("pg_restore（%1）读不了备份文件，它已损坏或不是 pg_dump "
+                            "的自定义格式备份：%2")
+                 .arg(postgresVersionText(restore.version), said);
+    return false;
+}
+
+bool dumpHoldsTheLedger(const QString &list, QString *error)
+{
     const QStringList tables = tablesInList(list);
     QStringList missing;
     for (const TableDefinition &table : ledgerTables()) {
@@ -83,6 +90,23 @@ bool dumpHoldsTheLedger(const PostgresTool &restore, const DatabaseConfig &confi
     *error = QStringLiteral("备份文件不是账本数据库的备份，其中没有表：%1")
                  .arg(missing.join(QStringLiteral("、")));
     return false;
+}
+
+// The list without the trail of changes: its table with its data, index and key, its trigger and
+// the trigger's function. The database's own trail stays as it is through a restore, and goes on
+// with the restore's own row, instead of falling back to the backup's older one.
+QString listWithoutTheTrail(const QString &list)
+{
+    const QStringList trailNames = auditTrailObjectNames();
+    QStringList kept;
+    for (const QString &line : list.split(QLatin1Char('\n'))) {
+        const auto namesTrail = [&line](const QString &name) {
+            return line.contains(name);
+        };
+        if (std::none_of(trailNames.begin(), trailNames.end(), namesTrail))
+            kept << line;
+    }
+    return kept.join(QLatin1Char('\n'));
 }
 
 // The other connections to the database, one description each ("cxycg@pc-3（192.168.1.23）"):
@@ -273,19 +297,30 @@ bool runPostgresTool(const PostgresTool &tool, const DatabaseConfig &config,
 bool restorePostgresDatabase(const DatabaseConfig &config, const QString &dumpFile, QString *error)
 {
     PostgresTool restore;
+    QString list;
     if (!findPostgresTool(QStringLiteral("pg_restore"), postgresToolDirectories(), &restore,
                           error) ||
-        !dumpHoldsTheLedger(restore, config, dumpFile, error) || !databaseIsUnused(config, error))
+        !readDumpList(restore, config, dumpFile, &list, error) ||
+        !dumpHoldsTheLedger(list, error) || !databaseIsUnused(config, error))
         return false;
+    QTemporaryFile restoredList;
+    if (!restoredList.open() || restoredList.write(listWithoutTheTrail(list).toLocal8Bit()) < 0 ||
+        !restoredList.flush()) {
+        *error = QStringLiteral("无法写出要恢复的内容清单：%1").arg(restoredList.errorString());
+        return false;
+    }
     // pg_restore drops each table of the dump and builds it again from the dump, all in one
     // transaction of the server that stops at the first error: a dump that breaks off halfway, a
     // statement the server refuses, a lost connection, and the server rolls everything back,
     // the old ledger as it was. Restoring into a fresh schema and swapping it in would need the
     // dump to name another schema than the one it was written from, which pg_restore cannot.
     // Owners and privileges are left to the restoring login, which is the one the program uses.
-    QStringList arguments = {QStringLiteral("--single-transaction"), QStringLiteral("--clean"),
-                             QStringLiteral("--if-exists"), QStringLiteral("--no-owner"),
-                             QStringLiteral("--no-privileges")};
+    QStringList arguments = {QStringLiteral("--single-transaction"),
+                             QStringLiteral("--clean"),
+                             QStringLiteral("--if-exists"),
+                             QStringLiteral("--no-owner"),
+                             QStringLiteral("--no-privileges"),
+                             QStringLiteral("--use-list=") + restoredList.fileName()};
     arguments << postgresConnectionArguments(config) << dumpFile;
     QString said;
     if (runPostgresTool(restore, config, arguments, &said))

@@ -98,8 +98,10 @@ void InterruptedRestoreTest::killedRestoreLeavesTheOldOrTheNewDatabase()
     QVERIFY(child >= 0);
     if (child == 0) {
         QString error;
-        _exit(restoreDatabase(m_run.path(), backupName, &error) == RestoreOutcome::Restored ? 0
-                                                                                            : 1);
+        _exit(restoreDatabase(m_run.path(), backupName, QStringLiteral("admin"), &error) ==
+                      RestoreOutcome::Restored
+                  ? 0
+                  : 1);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(killAfterMilliseconds));
     kill(child, SIGKILL);
@@ -116,7 +118,7 @@ void InterruptedRestoreTest::killedRestoreLeavesTheOldOrTheNewDatabase()
     const auto givenPassword = [] {
         return QStringLiteral("新的管理员密码");
     };
-    QCOMPARE(initialiseDatabase(m_run.path(), givenPassword, &error),
+    QCOMPARE(initialiseDatabase(m_run.path(), givenPassword, QStringLiteral("admin"), &error),
              InitialiseOutcome::Initialised);
     QCOMPARE(QFileInfo(databaseFile()).dir().entryList(QDir::Files | QDir::Hidden, QDir::Name),
              (QStringList{QStringLiteral("cxycg.mdb"), QStringLiteral("cxycg.mdb.lock")}));

@@ -1,6 +1,8 @@
+#include "data/audit_trail.h"
 #include "data/database.h"
 #include "data/database_backup.h"
 #include "data/database_lifecycle.h"
+#include "data/ledger_records.h"
 #include "data/password.h"
 #include "data/postgres_client.h"
 #include "data/purchase_line.h"
@@ -270,12 +272,13 @@ private:
 bool replaceDatabase(Operation operation, const RunDirectory &run, QString *error)
 {
     if (operation == Operation::Restore)
-        return restoreDatabase(run.path(), run.weekdayBackupName(), error) ==
-               RestoreOutcome::Restored;
+        return restoreDatabase(run.path(), run.weekdayBackupName(), QStringLiteral("admin"),
+                               error) == RestoreOutcome::Restored;
     const auto givenPassword = [] {
         return QStringLiteral("给出的密码");
     };
-    return initialiseDatabase(run.path(), givenPassword, error) == InitialiseOutcome::Initialised;
+    return initialiseDatabase(run.path(), givenPassword, QStringLiteral("admin"), error) ==
+           InitialiseOutcome::Initialised;
 }
 
 // Leaves the journal of an interrupted write beside the database file, as a writer that crashed
@@ -303,6 +306,32 @@ bool leaveJournalOfInterruptedWrite(const QString &databaseFile)
     return QFile::rename(kept, journal);
 }
 
+// Writes a row into the trail of the run directory's database, as a change there would.
+bool writeTrailRow(const DatabaseConfig &config, const QString &site)
+{
+    Database database;
+    if (!database.open(config))
+        return false;
+    database.setOperator(QStringLiteral("李四"));
+    AuditEvent event;
+    event.action = AuditAction::SiteAdded;
+    event.table = siteTable().stored().name();
+    event.site = site;
+    QString error;
+    Transaction transaction(database);
+    return recordAuditEvent(database, event, &error) && transaction.commit();
+}
+
+QList<AuditRecord> trailOf(const DatabaseConfig &config)
+{
+    Database database;
+    QList<AuditRecord> records;
+    QString error;
+    if (!database.open(config) || !auditTable().readAll(database, &records, &error))
+        qFatal("cannot read the trail");
+    return records;
+}
+
 } // namespace
 
 class DatabaseLifecycleTest : public QObject {
@@ -321,6 +350,8 @@ private slots:
     void initialiseRefusesWithoutAnAdministratorPassword();
     void replacementIsRefusedWhileTheDatabaseIsOpen_data();
     void replacementIsRefusedWhileTheDatabaseIsOpen();
+    void replacementGoesOnWithTheReplacedTrail_data();
+    void replacementGoesOnWithTheReplacedTrail();
     void failedReplacementKeepsTheOldDatabase_data();
     void failedReplacementKeepsTheOldDatabase();
 };
@@ -359,8 +390,9 @@ void DatabaseLifecycleTest::restoreReplacesTheDatabaseWithTheBackup()
     QVERIFY(ledgerContent(run.config()) != atBackup);
     const QStringList entries = run.dataDirectoryEntries();
 
-    QCOMPARE(restoreDatabase(run.path(), QFileInfo(written).fileName(), &error),
-             RestoreOutcome::Restored);
+    QCOMPARE(
+        restoreDatabase(run.path(), QFileInfo(written).fileName(), QStringLiteral("admin"), &error),
+        RestoreOutcome::Restored);
     QCOMPARE(ledgerContent(run.config()), atBackup);
     QCOMPARE(run.dataDirectoryEntries(), entries); // nothing left beside the database
     QCOMPARE(bytesOf(written), backup);
@@ -444,7 +476,8 @@ void DatabaseLifecycleTest::refusedRestoreChangesNothing()
 
     QString error;
     const QString backupName = name.replace(QStringLiteral("{run}"), run.path());
-    QCOMPARE(restoreDatabase(run.path(), backupName, &error), RestoreOutcome::Failed);
+    QCOMPARE(restoreDatabase(run.path(), backupName, QStringLiteral("admin"), &error),
+             RestoreOutcome::Failed);
     QVERIFY2(error.contains(QStringLiteral("原数据库保持不变")), qPrintable(error));
     QVERIFY2(error.contains(said), qPrintable(error));
     QCOMPARE(run.state(), before);
@@ -483,7 +516,8 @@ void DatabaseLifecycleTest::journalOfACrashedWriterDoesNotReachTheRestoredDataba
     QVERIFY(leaveJournalOfInterruptedWrite(run.databaseFile()));
 
     QString error;
-    QCOMPARE(restoreDatabase(run.path(), weekdayBackup, &error), RestoreOutcome::Restored);
+    QCOMPARE(restoreDatabase(run.path(), weekdayBackup, QStringLiteral("admin"), &error),
+             RestoreOutcome::Restored);
     Database database;
     QVERIFY(database.open(DatabaseConfig::sqlite(run.databaseFile())));
     QCOMPARE(checkStore(database).problems, QStringList());
@@ -518,7 +552,8 @@ void DatabaseLifecycleTest::initialiseLeavesOnlyTheAdministrator()
     const auto givenPassword = [] {
         return QStringLiteral("给出的 密码");
     };
-    QCOMPARE(initialiseDatabase(run.path(), givenPassword, &error), InitialiseOutcome::Initialised);
+    QCOMPARE(initialiseDatabase(run.path(), givenPassword, QStringLiteral("admin"), &error),
+             InitialiseOutcome::Initialised);
     QCOMPARE(run.dataDirectoryEntries(), before);
 
     Database database;
@@ -562,7 +597,8 @@ void DatabaseLifecycleTest::initialiseRefusesWithoutAnAdministratorPassword()
     };
 
     QString error;
-    QCOMPARE(initialiseDatabase(run.path(), nothingGiven, &error), InitialiseOutcome::Failed);
+    QCOMPARE(initialiseDatabase(run.path(), nothingGiven, QStringLiteral("admin"), &error),
+             InitialiseOutcome::Failed);
 
     QCOMPARE(asked, settingsReadable);
     QVERIFY(error.contains(settingsReadable ? QStringLiteral("管理员") : settingsPath));
@@ -610,6 +646,68 @@ void DatabaseLifecycleTest::replacementIsRefusedWhileTheDatabaseIsOpen()
     QVERIFY2(replaceDatabase(operation, run, &error), qPrintable(error));
     if (operation == Operation::Restore)
         QCOMPARE(sitesOf(run.config()), QStringList{QStringLiteral("备份时的工地")});
+}
+
+void DatabaseLifecycleTest::replacementGoesOnWithTheReplacedTrail_data()
+{
+    QTest::addColumn<Backend>("backend");
+    QTest::addColumn<Operation>("operation");
+    for (const auto &[label, backend] : testing::backends())
+        QTest::newRow(label + " restore") << backend << Operation::Restore;
+    QTest::newRow("sqlite initialise") << Backend::Sqlite << Operation::Initialise;
+}
+
+// A restore or an initialisation puts the ledger back, not its history: the new database goes
+// on with the whole trail of the one it replaced (the rows after the backup too, none of the
+// backup's own), and a row that says who replaced it and from which backup.
+void DatabaseLifecycleTest::replacementGoesOnWithTheReplacedTrail()
+{
+    QFETCH(Backend, backend);
+    QFETCH(Operation, operation);
+    RunDirectory run(backend);
+    QVERIFY(writeTrailRow(run.config(), QStringLiteral("备份前")));
+    QVERIFY(run.writeWeekdayBackup(QStringLiteral("备份里的工地")));
+    QVERIFY(writeTrailRow(run.config(), QStringLiteral("备份后")));
+    const QList<AuditRecord> before = trailOf(run.config());
+    QCOMPARE(before.size(), 2);
+
+    QString error;
+    const auto givenPassword = [] {
+        return QStringLiteral("给出的密码");
+    };
+    if (operation == Operation::Restore) {
+        QCOMPARE(
+            restoreDatabase(run.path(), run.weekdayBackupName(), QStringLiteral("张三"), &error),
+            RestoreOutcome::Restored);
+        QCOMPARE(sitesOf(run.config()), QStringList{QStringLiteral("备份里的工地")});
+    } else {
+        QCOMPARE(initialiseDatabase(run.path(), givenPassword, QStringLiteral("张三"), &error),
+                 InitialiseOutcome::Initialised);
+        QCOMPARE(sitesOf(run.config()), QStringList());
+    }
+
+    const QList<AuditRecord> after = trailOf(run.config());
+    QCOMPARE(after.size(), 3);
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(after.at(i).id, before.at(i).id);
+        QCOMPARE(after.at(i).site, before.at(i).site);
+        QCOMPARE(after.at(i).time, before.at(i).time);
+    }
+    const AuditRecord &replacement = after.last();
+    QVERIFY(replacement.id > before.last().id);
+    QCOMPARE(replacement.operatorAccount, QStringLiteral("张三"));
+    if (operation == Operation::Restore) {
+        QCOMPARE(replacement.action, QStringLiteral("还原"));
+        QCOMPARE(auditFieldsFromText(replacement.changes),
+                 AuditFields({{QStringLiteral("备份"), {}, run.weekdayBackupName()}}));
+    } else {
+        QCOMPARE(replacement.action, QStringLiteral("初始化"));
+        QVERIFY(replacement.changes.isEmpty());
+    }
+    // The trail carried over keeps its guard.
+    Database database;
+    QVERIFY(database.open(run.config()));
+    QVERIFY(!database.execute(QStringLiteral("DELETE FROM \"审计记录\"")));
 }
 
 void DatabaseLifecycleTest::failedReplacementKeepsTheOldDatabase_data()

@@ -193,7 +193,7 @@ const QStringList latestIndexes = sorted(
         QStringLiteral("采购出入库的副本_金额合计"), QStringLiteral("采购出入库_仓库_CD单号"),
         QStringLiteral("采购出入库的副本_仓库_CD单号"), QStringLiteral("采购出入库_仓库_商品名称"),
         QStringLiteral("采购出入库的副本_仓库_商品名称"),
-        QStringLiteral("采购出入库的副本_仓库_出款编号")});
+        QStringLiteral("采购出入库的副本_仓库_出款编号"), QStringLiteral("审计记录_时间")});
 
 // A store at `version`, as the program of that version left it: the first version with the
 // later steps up to `version` run, today's num() where a step changed it, the version recorded.
@@ -267,6 +267,7 @@ void SchemaVersionsTest::newLedgerIsAtTheLatestVersion()
     QCOMPARE(recordedVersion(*database), latestSchemaVersion());
     QCOMPARE(indexNames(*database), latestIndexes);
     QVERIFY(database->tableNames().contains(QStringLiteral("登录失败")));
+    QVERIFY(database->tableNames().contains(QStringLiteral("审计记录")));
 
     const SchemaUpgrade upgrade = bringSchemaUpToDate(*database, dumpDirectory(store));
     QCOMPARE(upgrade.outcome, SchemaUpgrade::Outcome::Current);
