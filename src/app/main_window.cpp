@@ -102,6 +102,7 @@ MainWindow::MainWindow(Session &session, DataComponents &data, Prompter &prompte
     buildMenus();
     buildToolBar();
     buildStatusBar();
+    showAdministratorEntries();
     m_wallpaperTimer = new QTimer(this);
     m_wallpaperTimer->setObjectName(QStringLiteral("时钟_动态"));
     connect(m_wallpaperTimer, &QTimer::timeout, this, &MainWindow::showNextWallpaper);
@@ -168,6 +169,7 @@ void MainWindow::buildMenus()
     m_systemMenu->addAction(commandAction(QStringLiteral("C 操作帮助"), ShellCommand::Help));
     m_systemMenu->addAction(
         commandAction(QStringLiteral("H 系统恢复历史记录"), ShellCommand::DatabaseRestore));
+    m_systemMenu->addAction(commandAction(QStringLiteral("J 审计记录"), ShellCommand::AuditTrail));
     QAction *restart = addMenuEntry(m_systemMenu, QStringLiteral("X 系统重启"));
     connect(restart, &QAction::triggered, this, &MainWindow::askRestart);
 
@@ -314,11 +316,20 @@ void MainWindow::setEmbeddedFactory(EmbeddedWindow window,
         action->setEnabled(true);
 }
 
+// The trail of changes shows every operator's work: its entry is not even shown to the others.
+void MainWindow::showAdministratorEntries()
+{
+    for (QAction *action : m_commandActions.value(ShellCommand::AuditTrail))
+        action->setVisible(m_session.isAdministrator());
+}
+
 void MainWindow::runCommand(ShellCommand command)
 {
-    // The restore replaces the database: the logged-in account decides, as the login recorded
-    // it, not any text on the screen.
-    if (command == ShellCommand::DatabaseRestore && !m_session.isAdministrator()) {
+    // The restore replaces the database, the trail shows everyone's work: the logged-in account
+    // decides, as the login recorded it, not any text on the screen.
+    const bool forAdministrator =
+        command == ShellCommand::DatabaseRestore || command == ShellCommand::AuditTrail;
+    if (forAdministrator && !m_session.isAdministrator()) {
         m_prompter.message(this, QStringLiteral("此操作权限 仅管理员有权操作"),
                            QStringLiteral("提示"));
         return;
@@ -442,6 +453,7 @@ void MainWindow::applyOperatorSettings()
         move(wanted.topLeft());
     }
     m_session.printTexts = readPrintTexts(settings);
+    showAdministratorEntries();
     setCalendarShown(settings::read(settings, settings::calendarShown()) == QStringLiteral("真"));
     m_wallpapers = WallpaperRotation(
         18, static_cast<int>(settings::read(settings, settings::wallpaper()).toDouble()));

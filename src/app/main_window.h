@@ -30,6 +30,7 @@ enum class ShellCommand {
     SystemDefaults,    // "S 系统默认设置"
     Help,              // "C 操作帮助"
     DatabaseRestore,   // "H 系统恢复历史记录", for the administrator only
+    AuditTrail,        // "J 审计记录", shown to the administrator only
     PurchaseEntry,     // "S 送货单录入"
     BossFunds,         // "L 老板资金预览" and the toolbar's "老板资金预览"
     CashFlow,          // "C 采购现金表" and the toolbar's "资金浏览"
@@ -60,7 +61,7 @@ public:
     void setRestartHandler(std::function<void()> restart) { m_restart = std::move(restart); }
 
     // After the login: the operator's geometry, the print texts, the calendar and the
-    // wallpaper, read from the settings file.
+    // wallpaper, read from the settings file, and the entries only the administrator sees.
     void applyOperatorSettings();
 
     bool embed(EmbeddedWindow window);
@@ -91,6 +92,7 @@ private:
     QAction *commandAction(const QString &text, ShellCommand command);
     QAction *embedAction(const QString &text, EmbeddedWindow window);
     void runCommand(ShellCommand command);
+    void showAdministratorEntries();
     void askRestart();
     void layOutClientArea();
     void showNextWallpaper();

@@ -10,6 +10,7 @@
 #include "app/system_defaults_window.h"
 #include "approval/approval_window.h"
 #include "approval/split_store.h"
+#include "audit/audit_trail_window.h"
 #include "cashflow/cash_flow_window.h"
 #include "collection/cash_flow_link.h"
 #include "collection/living_expenses_window.h"
@@ -328,6 +329,16 @@ void wireShellWindows(MainWindow &window, Session &session, DataComponents &data
             window.trackOwnedWindow(*restoreWindow, false);
         }
         showOwnedWindow(window, *restoreWindow);
+    });
+    // One trail window at a time; the bare view leaves it open.
+    auto auditWindow = std::make_shared<QPointer<AuditTrailWindow>>();
+    window.setCommand(ShellCommand::AuditTrail, [&window, &data, &prompter, auditWindow] {
+        if (!*auditWindow) {
+            *auditWindow = new AuditTrailWindow(data, prompter, &window);
+            (*auditWindow)->setAttribute(Qt::WA_DeleteOnClose);
+            window.trackOwnedWindow(*auditWindow, false);
+        }
+        showOwnedWindow(window, *auditWindow);
     });
 }
 

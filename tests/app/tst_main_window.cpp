@@ -44,6 +44,9 @@ class MainWindowTest : public QObject {
 private slots:
     void restoreIsForTheAdministratorOnly_data();
     void restoreIsForTheAdministratorOnly();
+    void auditTrailIsShownToTheAdministratorOnly_data();
+    void auditTrailIsShownToTheAdministratorOnly();
+    void auditEntryFollowsTheLogin();
     void entriesWithoutAWindowAreDisabled();
     void shellWindowsAreWiredIn();
     void approvalWindowIsEmbeddedAndSplitsOutliveIt();
@@ -97,6 +100,50 @@ void MainWindowTest::restoreIsForTheAdministratorOnly()
                  QStringList{QStringLiteral("此操作权限 仅管理员有权操作")});
         QCOMPARE(prompter.prompts().first().caption, QStringLiteral("提示"));
     }
+}
+
+void MainWindowTest::auditTrailIsShownToTheAdministratorOnly_data()
+{
+    restoreIsForTheAdministratorOnly_data();
+}
+
+void MainWindowTest::auditTrailIsShownToTheAdministratorOnly()
+{
+    QFETCH(QString, account);
+    QFETCH(bool, opens);
+    RunDirectoryFixture run(account);
+    ScriptedPrompter prompter;
+    MainWindow window(run.session, run.data, prompter);
+    wireShellWindows(window, run.session, run.data, prompter, [] {});
+    QAction *entry = action(&window, QStringLiteral("J 审计记录"));
+    QCOMPARE(entry->isVisible(), opens);
+
+    // Triggered by other means than the menu, it still opens for the administrator alone.
+    entry->trigger();
+    QWidget *trail = window.findChild<QWidget *>(QStringLiteral("审计记录"));
+    QCOMPARE(trail != nullptr, opens);
+    if (opens) {
+        QCOMPARE(trail->windowTitle(), QStringLiteral("审计记录"));
+        QVERIFY(trail->isVisible());
+        testing::waitForBackgroundReads(trail);
+    } else {
+        QCOMPARE(prompter.texts(PromptKind::Message),
+                 QStringList{QStringLiteral("此操作权限 仅管理员有权操作")});
+    }
+}
+
+// The main window is made before anyone logs in: the entry follows the account the login
+// recorded.
+void MainWindowTest::auditEntryFollowsTheLogin()
+{
+    RunDirectoryFixture run{QString()};
+    ScriptedPrompter prompter;
+    MainWindow window(run.session, run.data, prompter);
+    QAction *entry = action(&window, QStringLiteral("J 审计记录"));
+    QVERIFY(!entry->isVisible());
+    run.session.account = QStringLiteral("admin");
+    window.applyOperatorSettings();
+    QVERIFY(entry->isVisible());
 }
 
 void MainWindowTest::entriesWithoutAWindowAreDisabled()
