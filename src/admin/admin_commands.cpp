@@ -1,5 +1,6 @@
 #include "admin/admin_commands.h"
 
+#include "admin/audit_export.h"
 #include "admin/connect_command.h"
 #include "admin/demo_data.h"
 #include "admin/ledger_export.h"
@@ -320,6 +321,11 @@ const QList<CommandForm> &commandForms()
         {"initialise", 1, {}, {QStringLiteral("--yes")}, replacingCommand},
         {"export", 2, {QStringLiteral("--table"), QStringLiteral("--site")}, {}, exportCommand},
         {"import", 2, {QStringLiteral("--date"), QStringLiteral("--start-row")}, {}, importCommand},
+        {"audit",
+         2,
+         {QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--operator")},
+         {},
+         auditExportCommand},
         {"connect",
          1,
          {QStringLiteral("--host"), QStringLiteral("--port"), QStringLiteral("--database"),
@@ -413,6 +419,8 @@ QString adminUsage()
         "                       把未审批或已审批的明细导出为 .xls 或 .xlsx（按文件扩展名）\n"
         "  import 运行目录 文件 [--date YYYY-MM-DD] [--start-row 行号]\n"
         "                       把工作簿第一个工作表的行导入为未审批明细（默认今天、从第2行起）\n"
+        "  audit 运行目录 [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--operator 操作员] 文件\n"
+        "                       把审计记录（按日期范围、操作员筛选）从早到晚导出为 .xls 或 .xlsx\n"
         "  connect 运行目录 --host 主机 [--port 端口] --database 库名 --user 用户\n"
         "                       改用服务器上的 PostgreSQL 数据库：询问密码（或从标准输入读取），\n"
         "                       连接成功后才把设置写入 kz.ini、把密码存入本用户的凭据存储\n"

@@ -62,16 +62,8 @@ int exportCommand(const AdminArguments &arguments, AdminIo &io)
     const QString site = arguments.values.value(u"--site"_s);
     const QString runDirectory = QDir(arguments.operands.at(0)).absolutePath();
     const QString file = QDir(arguments.operands.at(1)).absolutePath();
-    const QString suffix = QFileInfo(file).suffix().toLower();
-    if (suffix != u"xls"_s && suffix != u"xlsx"_s) {
-        io.err << u"导出失败：不能导出为“%1”：文件名须以 .xls 或 .xlsx 结尾\n"_s.arg(file);
-        return ExitUsage;
-    }
-    // Said before the ledger is read: the system's words for it would only be "No such file".
-    if (!QFileInfo(QFileInfo(file).absolutePath()).isDir()) {
-        io.err << u"导出失败：%1\n"_s.arg(writeFailureText(file, errorNumberText(ENOENT)));
-        return ExitFailed;
-    }
+    if (const int refused = workbookFileRefusal(file, io); refused != ExitOk)
+        return refused;
     Database database;
     if (!openStore(runDirectory, database, StoreUse::Ledger, io))
         return ExitFailed;
@@ -85,7 +77,27 @@ int exportCommand(const AdminArguments &arguments, AdminIo &io)
         io.err << u"无法读取明细：%1\n"_s.arg(rows.error());
         return ExitFailed;
     }
-    const ExportResult result = exportRows(rows, site.isEmpty() ? tableName(*table) : site, file);
+    return writeWorkbook(rows, site.isEmpty() ? tableName(*table) : site, file, io);
+}
+
+int workbookFileRefusal(const QString &file, AdminIo &io)
+{
+    const QString suffix = QFileInfo(file).suffix().toLower();
+    if (suffix != u"xls"_s && suffix != u"xlsx"_s) {
+        io.err << u"导出失败：不能导出为“%1”：文件名须以 .xls 或 .xlsx 结尾\n"_s.arg(file);
+        return ExitUsage;
+    }
+    // Said before the ledger is read: the system's words for it would only be "No such file".
+    if (!QFileInfo(QFileInfo(file).absolutePath()).isDir()) {
+        io.err << u"导出失败：%1\n"_s.arg(writeFailureText(file, errorNumberText(ENOENT)));
+        return ExitFailed;
+    }
+    return ExitOk;
+}
+
+int writeWorkbook(const RowSource &rows, const QString &sheetName, const QString &file, AdminIo &io)
+{
+    const ExportResult result = exportRows(rows, sheetName, file);
     if (result.outcome != ExportOutcome::Written) {
         // A refusal says why in our own words; a failure of the file system in the system's.
         io.err << u"导出失败：%1\n"_s.arg(result.outcome == ExportOutcome::Refused
