@@ -49,21 +49,30 @@ ColumnConditions AuditFilter::conditions() const
     return conditions;
 }
 
-bool readAuditPage(Database &database, const AuditFilter &filter, qint64 beforeId, int limit,
-                   QList<AuditRecord> *records, QString *error)
+bool readAuditPage(Database &database, const AuditFilter &filter, const AuditRecord *lastShown,
+                   int limit, QList<AuditRecord> *records, QString *error)
 {
     const RecordTable<AuditRecord> &table = auditTable();
     const StoredTable &stored = table.stored();
-    ColumnConditions conditions = filter.conditions();
-    if (beforeId > 0) {
-        conditions.append({at(AuditColumn::Id), beforeId, ColumnCondition::Comparison::Before});
-    }
+    const QString id = SqlDialect::quoted(stored.columnName(at(AuditColumn::Id)));
+    const QString time = SqlDialect::quoted(stored.columnName(at(AuditColumn::Time)));
+    const bool byTime = filter.from || filter.to;
     QVariantList values;
+    QString where = stored.whereClause(filter.conditions(), &values);
+    if (lastShown) {
+        where += where.isEmpty() ? u" WHERE "_s : u" AND "_s;
+        if (byTime) {
+            where += u"(%1, %2) < (?, ?)"_s.arg(time, id);
+            values << boundDate(lastShown->time);
+        } else {
+            where += id + u" < ?"_s;
+        }
+        values << lastShown->id;
+    }
+    const QString order = byTime ? u"%1 DESC, %2 DESC"_s.arg(time, id) : id + u" DESC"_s;
     const QList<int> &columns = stored.allColumns();
-    const QString sql = stored.selectStatement(columns) + stored.whereClause(conditions, &values) +
-                        u" ORDER BY %1 DESC LIMIT %2"_s
-                            .arg(SqlDialect::quoted(stored.columnName(at(AuditColumn::Id))))
-                            .arg(limit);
+    const QString sql =
+        stored.selectStatement(columns) + where + u" ORDER BY %1 LIMIT %2"_s.arg(order).arg(limit);
     QSqlQuery query(database.connection());
     query.setForwardOnly(true);
     if (!run(query, sql, values))

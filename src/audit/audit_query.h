@@ -32,11 +32,14 @@ struct AuditFilter {
 // in a few milliseconds.
 constexpr int auditPageSize = 200;
 
-// The rows meeting the filter whose ID is below `beforeId` (any ID for 0), newest first, at
-// most `limit` of them: the next page of a list that showed the rows down to `beforeId`. A page
-// starts where the last one ended, so rows added meanwhile neither shift nor repeat it.
-bool readAuditPage(Database &database, const AuditFilter &filter, qint64 beforeId, int limit,
-                   QList<AuditRecord> *records, QString *error);
+// The rows meeting the filter after the last one shown (from the newest for none), newest first,
+// at most `limit` of them: the next page of a list. Newest first is by ID; with a day range by
+// time and then ID, which walks the trail's index of times instead of sorting every row of the
+// range for each page; the two orders differ only where a workstation's clock was behind
+// another's. A page starts where the last one ended, so rows added meanwhile neither shift nor
+// repeat it.
+bool readAuditPage(Database &database, const AuditFilter &filter, const AuditRecord *lastShown,
+                   int limit, QList<AuditRecord> *records, QString *error);
 
 // How many rows meet the filter.
 bool countAuditRecords(Database &database, const AuditFilter &filter, qint64 *count,

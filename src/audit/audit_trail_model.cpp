@@ -19,7 +19,7 @@ void AuditTrailModel::query(const AuditFilter &filter)
     endResetModel();
     // The first page before the count: the worker takes the reads in turn, and the rows are
     // what the person waits for.
-    readPage(0);
+    readPage(std::nullopt);
     m_countRead->start<qint64>(
         [filter](Database &database, qint64 *count, QString *error) {
             return countAuditRecords(database, filter, count, error);
@@ -28,12 +28,13 @@ void AuditTrailModel::query(const AuditFilter &filter)
         [this](const QString &error) { emit readFailed(error); });
 }
 
-void AuditTrailModel::readPage(qint64 beforeId)
+void AuditTrailModel::readPage(const std::optional<AuditRecord> &lastShown)
 {
     const AuditFilter filter = m_filter;
     m_pageRead->start<QList<AuditRecord>>(
-        [filter, beforeId](Database &database, QList<AuditRecord> *page, QString *error) {
-            return readAuditPage(database, filter, beforeId, auditPageSize, page, error);
+        [filter, lastShown](Database &database, QList<AuditRecord> *page, QString *error) {
+            return readAuditPage(database, filter, lastShown ? &*lastShown : nullptr, auditPageSize,
+                                 page, error);
         },
         [this](const QList<AuditRecord> &page) { appendPage(page); },
         [this](const QString &error) {
@@ -100,7 +101,7 @@ void AuditTrailModel::fetchMore(const QModelIndex &parent)
 {
     if (!canFetchMore(parent))
         return;
-    readPage(m_records.isEmpty() ? 0 : m_records.constLast().id);
+    readPage(m_records.isEmpty() ? std::nullopt : std::optional(m_records.constLast()));
 }
 
 } // namespace cxycg

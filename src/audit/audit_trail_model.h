@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QList>
+#include <optional>
 
 namespace cxycg {
 
@@ -41,7 +42,8 @@ signals:
     void readFailed(const QString &error);
 
 private:
-    void readPage(qint64 beforeId);
+    // The page after the last row shown, or the first.
+    void readPage(const std::optional<AuditRecord> &lastShown);
     void appendPage(const QList<AuditRecord> &page);
 
     AuditFilter m_filter;

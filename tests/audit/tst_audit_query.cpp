@@ -28,7 +28,7 @@ QList<AuditRecord> readInPages(Database &database, const AuditFilter &filter, in
     for (;;) {
         QList<AuditRecord> page;
         QString error;
-        if (!readAuditPage(database, filter, all.isEmpty() ? 0 : all.constLast().id, pageSize,
+        if (!readAuditPage(database, filter, all.isEmpty() ? nullptr : &all.constLast(), pageSize,
                            &page, &error))
             qFatal("cannot read a page: %s", qPrintable(error));
         if (page.size() > pageSize)
@@ -74,10 +74,17 @@ void AuditQueryTest::pagesRunNewestFirstWithoutGapOrRepeat_data()
 {
     QTest::addColumn<Backend>("backend");
     QTest::addColumn<int>("pageSize");
+    QTest::addColumn<AuditFilter>("filter");
+    // Days around today: the pages walk the index of times, through rows of the same second.
+    AuditFilter days;
+    days.from = QDate::currentDate().addDays(-1);
+    days.to = QDate::currentDate().addDays(1);
     for (const auto &[name, backend] : testing::backends()) {
         // Pages that end on the last row, and a last page that is short.
-        QTest::newRow(name + " pages of 5") << backend << 5;
-        QTest::newRow(name + " pages of 7") << backend << 7;
+        QTest::newRow(name + " pages of 5") << backend << 5 << AuditFilter{};
+        QTest::newRow(name + " pages of 7") << backend << 7 << AuditFilter{};
+        QTest::newRow(name + " pages of 5 of days") << backend << 5 << days;
+        QTest::newRow(name + " pages of 7 of days") << backend << 7 << days;
     }
 }
 
@@ -85,6 +92,7 @@ void AuditQueryTest::pagesRunNewestFirstWithoutGapOrRepeat()
 {
     QFETCH(Backend, backend);
     QFETCH(int, pageSize);
+    QFETCH(AuditFilter, filter);
     testing::TestStore store(backend);
     std::unique_ptr<Database> database = ledger(store);
     testing::writeAuditEvents(*database, 25, {u"张三"_s, u"李四"_s});
@@ -93,7 +101,7 @@ void AuditQueryTest::pagesRunNewestFirstWithoutGapOrRepeat()
     QVERIFY2(auditTable().readAll(*database, &stored, &error), qPrintable(error));
     QCOMPARE(stored.size(), 25);
 
-    const QList<AuditRecord> paged = readInPages(*database, {}, pageSize);
+    const QList<AuditRecord> paged = readInPages(*database, filter, pageSize);
 
     QCOMPARE(paged.size(), stored.size());
     for (qsizetype i = 0; i < paged.size(); ++i)
@@ -123,6 +131,9 @@ void AuditQueryTest::filtersChooseTheirRows_data()
                              << QList<int>{4, 3};
         row("up to a day") << filter([&](AuditFilter &f) { f.to = first.addDays(-1); })
                            << QList<int>{5, 0};
+        // Within a day range newest is by time: the row of the clock behind takes its place.
+        row("a range with a clock behind")
+            << filter([&](AuditFilter &f) { f.to = first; }) << QList<int>{2, 1, 5, 0};
         row("a range of no day") << filter([&](AuditFilter &f) {
             f.from = first.addDays(1);
             f.to = first;
