@@ -33,19 +33,20 @@ int columnWidth(const QTableView &view, AuditShownColumn column)
         return widthForText(view, u"2026-12-31 23:59:59"_s, 130);
     case AuditShownColumn::Operator:
     case AuditShownColumn::Action:
-    case AuditShownColumn::Count:
         return widthForText(view, u"汇款人更改"_s, 60);
+    case AuditShownColumn::Count:
+        return widthForText(view, u"1000000"_s, 50);
+    case AuditShownColumn::RecordIds:
+        return widthForText(view, u"1000000-1001000"_s, 110);
+    case AuditShownColumn::IssueNumber:
+        return widthForText(view, u"CD2026120001"_s, 90);
     case AuditShownColumn::Workstation:
     case AuditShownColumn::Table:
     case AuditShownColumn::Site:
-        return 100;
-    case AuditShownColumn::RecordIds:
-    case AuditShownColumn::IssueNumber:
-        return widthForText(view, u"CD2026120001"_s, 100);
     case AuditShownColumn::Changes:
         break;
     }
-    return 300;
+    return 90;
 }
 
 } // namespace
@@ -81,6 +82,10 @@ AuditTrailWindow::AuditTrailWindow(DataComponents &data, Prompter &prompter, QWi
     for (AuditAction action : auditActions())
         m_action->addItem(auditActionText(action));
     QPushButton *search = namedButton(u"按钮_查询"_s, u"查询"_s, this);
+    // Narrowed with the window, each box still shows a whole name or number.
+    const int boxWidth = fontMetrics().horizontalAdvance(u"CD2026120001"_s) + 16;
+    for (QLineEdit *box : {m_operator, m_site, m_issueNumber})
+        box->setMinimumWidth(boxWidth);
 
     auto *fields = new QHBoxLayout;
     const auto addField = [&](const QString &caption, QWidget *field, int stretch) {
@@ -101,7 +106,7 @@ AuditTrailWindow::AuditTrailWindow(DataComponents &data, Prompter &prompter, QWi
     setUpTableLook(*m_list);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    for (int column = 0; column < auditShownColumnCount; ++column)
+    for (int column = 0; column < int(AuditShownColumn::Changes); ++column)
         m_list->setColumnWidth(column, columnWidth(*m_list, AuditShownColumn(column)));
     m_list->horizontalHeader()->setStretchLastSection(true);
 
