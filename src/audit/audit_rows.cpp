@@ -15,13 +15,13 @@ AuditRows::AuditRows(Database &database, const AuditFilter &filter)
     // SQLite keeps one snapshot for a transaction's reads by itself; PostgreSQL's default gives
     // each statement its own, so a row committed between the count and the rows would be read
     // without being counted.
-    if (m_snapshot.isActive() && database.dialect().backend() == Backend::PostgreSql)
-        database.execute(u"SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"_s);
-    qint64 count = 0;
-    if (!m_snapshot.isActive()) {
+    const bool ownSnapshot = database.dialect().backend() == Backend::Sqlite ||
+                             database.execute(u"SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"_s);
+    if (!m_snapshot.isActive() || !ownSnapshot) {
         m_error = database.lastError();
         return;
     }
+    qint64 count = 0;
     if (!countAuditRecords(database, filter, &count, &m_error))
         return;
     const StoredTable &stored = auditTable().stored();

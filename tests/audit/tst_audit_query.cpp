@@ -1,4 +1,5 @@
 #include "audit/audit_query.h"
+#include "audit/audit_rows.h"
 #include "audit_fixture.h"
 #include "data/database.h"
 #include "test_store.h"
@@ -66,6 +67,8 @@ private slots:
     void pagesRunNewestFirstWithoutGapOrRepeat();
     void filtersChooseTheirRows_data();
     void filtersChooseTheirRows();
+    void exportRowsRunOldestFirst_data();
+    void exportRowsRunOldestFirst();
     void changesReadAsFieldsBeforeAndAfter_data();
     void changesReadAsFieldsBeforeAndAfter();
 };
@@ -182,6 +185,45 @@ void AuditQueryTest::filtersChooseTheirRows()
     QString error;
     QVERIFY2(countAuditRecords(*database, filter, &count, &error), qPrintable(error));
     QCOMPARE(count, qint64(expected.size()));
+}
+
+void AuditQueryTest::exportRowsRunOldestFirst_data()
+{
+    testing::addBackendRows();
+}
+
+// The rows an export writes: the filter's, oldest first, as many as were counted.
+void AuditQueryTest::exportRowsRunOldestFirst()
+{
+    QFETCH(Backend, backend);
+    testing::TestStore store(backend);
+    std::unique_ptr<Database> database = ledger(store);
+    testing::writeAuditEvents(*database, 7, {u"张三"_s, u"李四"_s});
+    AuditFilter filter;
+    filter.operatorAccount = u"张三"_s;
+    QList<AuditRecord> stored;
+    QString error;
+    QVERIFY2(
+        auditTable().readAll(*database, &stored, &error, {{int(AuditColumn::Operator), u"张三"_s}}),
+        qPrintable(error));
+
+    const AuditRows rows(*database, filter);
+    QVERIFY2(rows.isReady(), qPrintable(rows.error()));
+    // On SQLite a workstation's write waits for the export's read to end; on a server it goes
+    // ahead, and the export does not see it.
+    if (backend == Backend::PostgreSql) {
+        std::unique_ptr<Database> other = store.connect();
+        testing::writeAuditEvents(*other, 2, {u"张三"_s});
+    }
+
+    QCOMPARE(rows.rowCount(), 4);
+    QCOMPARE(rows.columnCount(), auditShownColumnCount);
+    for (int row = 0; row < rows.rowCount(); ++row) {
+        QStringList texts;
+        for (int column = 0; column < rows.columnCount(); ++column)
+            texts << rows.text(row, column);
+        QCOMPARE(texts, shown(stored.at(row)).mid(1));
+    }
 }
 
 void AuditQueryTest::changesReadAsFieldsBeforeAndAfter_data()
