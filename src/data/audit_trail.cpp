@@ -48,6 +48,7 @@ constexpr ActionName actionNames[] = {
     {AuditAction::RemitterChanged, u"汇款人更改"},
     {AuditAction::AccountAdded, u"账号添加"},
     {AuditAction::AccountRemoved, u"账号删除"},
+    {AuditAction::AccountRenamed, u"账号改名"},
     {AuditAction::PasswordChanged, u"密码更改"},
     {AuditAction::LoginFailed, u"登录失败"},
     {AuditAction::LoginLocked, u"登录锁定"},

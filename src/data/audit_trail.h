@@ -41,6 +41,7 @@ enum class AuditAction {
     RemitterChanged,
     AccountAdded,
     AccountRemoved,
+    AccountRenamed,
     PasswordChanged,
     LoginFailed,
     LoginLocked,
