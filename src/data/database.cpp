@@ -491,7 +491,7 @@ QString Database::failureText(const QSqlError &error) const
         .arg(m_config.description(), m_lostConnectionReason);
 }
 
-bool Database::execute(const QString &sql, const QVariantList &values)
+bool Database::execute(const QString &sql, const QVariantList &values, qint64 *rowsAffected)
 {
     if (!isOpen()) {
         m_lastError = QStringLiteral("数据库未连接");
@@ -502,6 +502,8 @@ bool Database::execute(const QString &sql, const QVariantList &values)
         m_lastError = failureText(query.lastError());
         return false;
     }
+    if (rowsAffected)
+        *rowsAffected = query.numRowsAffected();
     return true;
 }
 

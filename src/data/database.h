@@ -106,8 +106,10 @@ public:
     const ConnectionProblem &connectionProblem() const { return m_connectionProblem; }
     void setLastError(const QString &error) { m_lastError = error; }
 
-    // Runs one statement with bound values; true when it ran.
-    bool execute(const QString &sql, const QVariantList &values = {});
+    // Runs one statement with bound values; true when it ran. *rowsAffected, when given, receives
+    // how many rows it changed.
+    bool execute(const QString &sql, const QVariantList &values = {},
+                 qint64 *rowsAffected = nullptr);
 
     // The first column of the first row of a query, or an invalid QVariant when it failed.
     QVariant scalar(const QString &sql, const QVariantList &values = {});
