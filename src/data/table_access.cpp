@@ -113,15 +113,11 @@ bool indexedDistinctValues(Database &database, LedgerTable table, const QString 
     return true;
 }
 
-namespace {
-
 bool lockTable(Database &database, const QString &table)
 {
     const QString lock = database.dialect().lockTableStatement(table);
     return lock.isEmpty() || database.execute(lock);
 }
-
-} // namespace
 
 UniqueRowOutcome
 addUniqueRow(Database &database, const StoredTable &table, const ColumnCondition &unique,

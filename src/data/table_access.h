@@ -43,6 +43,11 @@ bool distinctValues(Database &database, LedgerTable table, const QString &column
 bool indexedDistinctValues(Database &database, LedgerTable table, const QString &column,
                            QStringList *values);
 
+// Takes the table's write lock for the rest of the open transaction: on PostgreSQL a lock that
+// keeps other connections from writing it; SQLite's transaction holds the whole file's already.
+// False when the store failed; its words are in the database's lastError().
+bool lockTable(Database &database, const QString &table);
+
 enum class UniqueRowOutcome { Stored, Taken, Failed };
 
 // Stores a row unless another row holds the unique value in its column, in one transaction that
