@@ -1,5 +1,6 @@
 #include "funds/remittance_store.h"
 
+#include "data/audited_change.h"
 #include "data/database.h"
 #include "data/running_number.h"
 #include "data/text_forms.h"
@@ -149,7 +150,11 @@ ChangeResult addRemittance(Database &database, const RemittanceInput &input, QSt
     remittance.number = number;
     writeInput(&remittance, input);
     QString error;
-    if (!remittanceTable().insert(database, remittance, &remittance.id, &error))
+    if (!remittanceTable().insert(database, remittance, &remittance.id, &error) ||
+        !recordAuditEvent(database,
+                          recordChangeEvent(actionEvent(AuditAction::RemittanceAdded),
+                                            remittanceTable(), Remittance{}, remittance),
+                          &error))
         return writeFailed(error);
     if (!transaction.commit())
         return writeFailed(database.lastError());
@@ -164,24 +169,17 @@ ChangeResult correctRemittance(Database &database, qint64 id, const RemittanceIn
     const QString refusal = amountRefusal(input.amount);
     if (!refusal.isEmpty())
         return ChangeResult::refused(refusal);
-    Remittance remittance;
-    QString error;
-    switch (remittanceTable().readByKey(database, id, &remittance, &error)) {
-    case RecordLookup::Found:
-        break;
-    case RecordLookup::Missing:
-        return goneResult(gone);
-    case RecordLookup::Failed:
-        return writeFailed(error);
-    }
-    writeInput(&remittance, input);
     const QList<int> written{at(RemittanceColumn::Date), at(RemittanceColumn::Remitter),
                              at(RemittanceColumn::Amount), at(RemittanceColumn::Remark)};
-    switch (remittanceTable().update(database, remittance, written, &error)) {
+    QString error;
+    switch (updateAudited<Remittance>(
+        database, remittanceTable(), {{at(RemittanceColumn::Id), id}},
+        [&input](Remittance *remittance) { writeInput(remittance, input); }, written,
+        actionEvent(AuditAction::RemittanceCorrected), &error)) {
     case RecordLookup::Found:
         break;
     case RecordLookup::Missing:
-        // Deleted on another workstation between the read and the write: nothing was written.
+        // Deleted on another workstation since the list was shown: nothing was written.
         return goneResult(gone);
     case RecordLookup::Failed:
         return writeFailed(error);
@@ -196,7 +194,9 @@ ChangeResult deleteRemittance(Database &database, qint64 id, const std::function
     if (!confirm())
         return ChangeResult::ignored();
     QString error;
-    switch (remittanceTable().remove(database, id, &error)) {
+    Remittance removed;
+    switch (removeAudited(database, remittanceTable(), {{at(RemittanceColumn::Id), id}},
+                          actionEvent(AuditAction::RemittanceDeleted), &removed, &error)) {
     case RecordLookup::Found:
         break;
     case RecordLookup::Missing:

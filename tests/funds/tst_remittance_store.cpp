@@ -1,7 +1,9 @@
 #include "data/text_forms.h"
 #include "funds/remittance_store.h"
 #include "ledger_fixture.h"
+#include "trail_rows.h"
 
+#include <functional>
 #include <memory>
 
 using namespace cxycg;
@@ -54,7 +56,41 @@ const QStringList twoYears{
     u"RMB00006|2025-05-15 00:00:00|王建国|abc|写错的金额"_s,
 };
 
+// A change to the remittances, made on the fixture, and what it came to.
+using RemittanceChange = std::function<ChangeResult(RemittanceFixture &)>;
+
+const QString accountant = u"会计"_s;
+// The one remittance the trail tests start from, its remark of two lines with quotes in it.
+const QString firstRemittance = u"RMB00001|2024-04-30 00:00:00|王建国|100|第一行\n\"第二行\""_s;
+
+ChangeResult addedRemittance(RemittanceFixture &fixture)
+{
+    QString number;
+    return addRemittance(fixture.data.shared,
+                         {QDate(2024, 5, 6), u" 李秀英 "_s, u"250.5"_s, u"备"_s}, &number);
+}
+
+ChangeResult correctedAmount(RemittanceFixture &fixture)
+{
+    bool gone = false;
+    return correctRemittance(fixture.data.shared, 1,
+                             {QDate(2024, 4, 30), u"王建国"_s, u"120"_s, u"第一行\n\"第二行\""_s},
+                             &gone);
+}
+
+ChangeResult deletedFirst(RemittanceFixture &fixture)
+{
+    return deleteRemittance(fixture.data.shared, 1, [] { return true; });
+}
+
+QString remittanceLine(AuditAction action, const QString &id, const AuditFields &fields)
+{
+    return trailLine(action, accountant, u"汇款明细库"_s, id, QString(), 1, fields);
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(RemittanceChange)
 
 class TestRemittanceStore : public QObject {
     Q_OBJECT
@@ -74,6 +110,10 @@ private slots:
     void correctionOfDeletedRowFails();
     void deleteTakesOnlyTheChosenRow_data();
     void deleteTakesOnlyTheChosenRow();
+    void trailKeepsEachChange_data();
+    void trailKeepsEachChange();
+    void changeFailsWithItsTrailRow_data();
+    void changeFailsWithItsTrailRow();
 };
 
 void TestRemittanceStore::filter_data()
@@ -387,6 +427,132 @@ void TestRemittanceStore::deleteTakesOnlyTheChosenRow()
         QCOMPARE(again.message, u"此条记录已不存在！！"_s);
         QCOMPARE(fixture.stored(), left);
     }
+}
+
+void TestRemittanceStore::trailKeepsEachChange_data()
+{
+    QTest::addColumn<Backend>("backend");
+    QTest::addColumn<RemittanceChange>("change");
+    QTest::addColumn<QStringList>("trail");
+
+    const QString remark = u"第一行\n\"第二行\""_s;
+    const auto bothBoxesEmpty = [](RemittanceFixture &fixture) {
+        QString number;
+        return addRemittance(fixture.data.shared, {QDate(2024, 5, 6), u" "_s, QString(), u"备"_s},
+                             &number);
+    };
+    const auto noAmount = [](RemittanceFixture &fixture) {
+        QString number;
+        return addRemittance(fixture.data.shared, {QDate(2024, 5, 6), u"李秀英"_s, u"abc"_s, {}},
+                             &number);
+    };
+    const auto everyBox = [](RemittanceFixture &fixture) {
+        bool gone = false;
+        return correctRemittance(fixture.data.shared, 1,
+                                 {QDate(2024, 5, 1), u"李秀英"_s, u"100"_s, QString()}, &gone);
+    };
+    const auto correctedMissing = [](RemittanceFixture &fixture) {
+        bool gone = false;
+        return correctRemittance(fixture.data.shared, 9,
+                                 {QDate(2024, 5, 1), u"李秀英"_s, u"100"_s, QString()}, &gone);
+    };
+    const auto correctionRefused = [](RemittanceFixture &fixture) {
+        fixture.refuse(u"UPDATE"_s, LedgerTable::Remittances);
+        return correctedAmount(fixture);
+    };
+    const auto deletedMissing = [](RemittanceFixture &fixture) {
+        return deleteRemittance(fixture.data.shared, 9, [] { return true; });
+    };
+    const auto deletionCancelled = [](RemittanceFixture &fixture) {
+        return deleteRemittance(fixture.data.shared, 1, [] { return false; });
+    };
+    for (const auto &[label, backend] : backends()) {
+        const char *l = label.constData();
+        QTest::addRow("%s: added", l)
+            << backend << RemittanceChange(addedRemittance)
+            << QStringList{remittanceLine(AuditAction::RemittanceAdded, u"2"_s,
+                                          {{u"人民币编号"_s, {}, u"RMB00002"_s},
+                                           {u"汇款日期"_s, {}, u"2024-05-06 00:00:00"_s},
+                                           {u"汇款人"_s, {}, u"李秀英"_s},
+                                           {u"现金"_s, {}, u"250.5"_s},
+                                           {u"备注"_s, {}, u"备"_s}})};
+        QTest::addRow("%s: corrected amount", l)
+            << backend << RemittanceChange(correctedAmount)
+            << QStringList{remittanceLine(AuditAction::RemittanceCorrected, u"1"_s,
+                                          {{u"现金"_s, u"100"_s, u"120"_s}})};
+        QTest::addRow("%s: corrected boxes", l)
+            << backend << RemittanceChange(everyBox)
+            << QStringList{remittanceLine(
+                   AuditAction::RemittanceCorrected, u"1"_s,
+                   {{u"汇款日期"_s, u"2024-04-30 00:00:00"_s, u"2024-05-01 00:00:00"_s},
+                    {u"汇款人"_s, u"王建国"_s, u"李秀英"_s},
+                    {u"备注"_s, remark, {}}})};
+        QTest::addRow("%s: deleted", l)
+            << backend << RemittanceChange(deletedFirst)
+            << QStringList{remittanceLine(AuditAction::RemittanceDeleted, u"1"_s,
+                                          {{u"人民币编号"_s, u"RMB00001"_s, {}},
+                                           {u"汇款日期"_s, u"2024-04-30 00:00:00"_s, {}},
+                                           {u"汇款人"_s, u"王建国"_s, {}},
+                                           {u"现金"_s, u"100"_s, {}},
+                                           {u"备注"_s, remark, {}}})};
+        QTest::addRow("%s: nothing to add", l)
+            << backend << RemittanceChange(bothBoxesEmpty) << QStringList();
+        QTest::addRow("%s: no amount", l) << backend << RemittanceChange(noAmount) << QStringList();
+        QTest::addRow("%s: correction of a missing row", l)
+            << backend << RemittanceChange(correctedMissing) << QStringList();
+        QTest::addRow("%s: correction the store refuses", l)
+            << backend << RemittanceChange(correctionRefused) << QStringList();
+        QTest::addRow("%s: deletion of a missing row", l)
+            << backend << RemittanceChange(deletedMissing) << QStringList();
+        QTest::addRow("%s: deletion cancelled", l)
+            << backend << RemittanceChange(deletionCancelled) << QStringList();
+    }
+}
+
+// Each change writes one row of the trail, under the operator of the connection, with the values
+// before and after as stored; a change refused or failed writes none.
+void TestRemittanceStore::trailKeepsEachChange()
+{
+    QFETCH(Backend, backend);
+    QFETCH(RemittanceChange, change);
+    QFETCH(QStringList, trail);
+    RemittanceFixture fixture(backend, {firstRemittance});
+    QCOMPARE(fixture.idOfRow(0), 1);
+    fixture.data.shared.setOperator(accountant);
+
+    change(fixture);
+
+    QCOMPARE(trailLines(fixture.data.shared), trail);
+}
+
+void TestRemittanceStore::changeFailsWithItsTrailRow_data()
+{
+    QTest::addColumn<Backend>("backend");
+    QTest::addColumn<RemittanceChange>("change");
+    for (const auto &[label, backend] : backends()) {
+        const char *l = label.constData();
+        QTest::addRow("%s: add", l) << backend << RemittanceChange(addedRemittance);
+        QTest::addRow("%s: correct", l) << backend << RemittanceChange(correctedAmount);
+        QTest::addRow("%s: delete", l) << backend << RemittanceChange(deletedFirst);
+    }
+}
+
+// A change and its row in the trail are one: where the row cannot be written, the change fails
+// with the store's words and the remittances stay as they were.
+void TestRemittanceStore::changeFailsWithItsTrailRow()
+{
+    QFETCH(Backend, backend);
+    QFETCH(RemittanceChange, change);
+    RemittanceFixture fixture(backend, {firstRemittance});
+    const QStringList before = fixture.stored();
+    refuseTrailRows(fixture.data.shared);
+
+    const ChangeResult result = change(fixture);
+
+    QCOMPARE(result.outcome, ChangeResult::Outcome::Failed);
+    QVERIFY2(result.message.contains(u"refused by the test"_s), qPrintable(result.message));
+    QCOMPARE(fixture.stored(), before);
+    QVERIFY(trailLines(fixture.data.shared).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestRemittanceStore)
