@@ -1,5 +1,6 @@
 #include "collection/expense_store.h"
 
+#include "data/audited_change.h"
 #include "data/database.h"
 #include "data/table_access.h"
 #include "data/text_forms.h"
@@ -91,8 +92,12 @@ ExpenseChange addExpense(Database &database, const Expense &expense, qint64 *id,
     *error = storeRefusal(stored, newExpenseRefusal(expense));
     if (!error->isEmpty())
         return ExpenseChange::Refused;
-    return expenseTable().insert(database, stored, id, error) ? ExpenseChange::Done
-                                                              : ExpenseChange::Failed;
+    Expense added = stored;
+    if (!insertAudited(database, expenseTable(), &added, actionEvent(AuditAction::ExpenseAdded),
+                       error))
+        return ExpenseChange::Failed;
+    *id = added.id;
+    return ExpenseChange::Done;
 }
 
 ExpenseChange correctExpense(Database &database, qint64 id, const Expense &expense, QString *error)
@@ -101,12 +106,17 @@ ExpenseChange correctExpense(Database &database, qint64 id, const Expense &expen
     *error = storeRefusal(stored, correctedExpenseRefusal(expense));
     if (!error->isEmpty())
         return ExpenseChange::Refused;
-    return changeOutcome(expenseTable().update(database, stored, error));
+    return changeOutcome(updateAudited<Expense>(
+        database, expenseTable(), {{at(ExpenseColumn::Id), id}},
+        [&stored](Expense *expense) { *expense = stored; }, expenseTable().stored().valueColumns(),
+        actionEvent(AuditAction::ExpenseCorrected), error));
 }
 
 ExpenseChange deleteExpense(Database &database, qint64 id, QString *error)
 {
-    return changeOutcome(expenseTable().remove(database, id, error));
+    Expense removed;
+    return changeOutcome(removeAudited(database, expenseTable(), {{at(ExpenseColumn::Id), id}},
+                                       actionEvent(AuditAction::ExpenseDeleted), &removed, error));
 }
 
 ExpenseChange readExpense(Database &database, qint64 id, Expense *expense, QString *error)

@@ -3,8 +3,10 @@
 #include "collection/expense_store.h"
 #include "data/text_forms.h"
 #include "purchasing_fixture.h"
+#include "trail_rows.h"
 
 #include <QTest>
+#include <functional>
 
 using namespace cxycg;
 using namespace cxycg::testing;
@@ -49,7 +51,45 @@ public:
     int recomputed = 0;
 };
 
+// A change to the living expenses, made on the fixture's connection, and what it came to.
+using ExpenseEdit = std::function<ExpenseChange(Database &)>;
+
+const Expense lunch{0, QDate(2026, 5, 1).startOfDay(), u"伙食费"_s, u" 12.345"_s, u"备"_s};
+
+ExpenseChange addedFuel(Database &database)
+{
+    qint64 id = 0;
+    QString error;
+    // Stored at midnight of its day.
+    return addExpense(
+        database,
+        {0, QDateTime(QDate(2026, 5, 2), QTime(10, 30)), u"车辆加油"_s, u"300"_s, QString()}, &id,
+        &error);
+}
+
+ExpenseChange correctedLunch(Database &database)
+{
+    Expense corrected = lunch;
+    corrected.amount = u"15"_s;
+    corrected.remark = u"午饭\n两份"_s;
+    QString error;
+    return correctExpense(database, 1, corrected, &error);
+}
+
+ExpenseChange deletedLunch(Database &database)
+{
+    QString error;
+    return deleteExpense(database, 1, &error);
+}
+
+QString expenseLine(AuditAction action, const QString &id, const AuditFields &fields)
+{
+    return trailLine(action, u"出纳"_s, u"生活开支明细"_s, id, QString(), 1, fields);
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(ExpenseEdit)
 
 class CollectionRulesTest : public QObject {
     Q_OBJECT
@@ -62,6 +102,8 @@ private slots:
     void remainingDays();
     void expensesStoredByIdAndSearched_data() { addBackendRows(); }
     void expensesStoredByIdAndSearched();
+    void expenseTrail_data();
+    void expenseTrail();
     void expenseTexts_data();
     void expenseTexts();
     void cashFlowLinkReachesOnlyAnOpenWindow();
@@ -289,6 +331,98 @@ void CollectionRulesTest::printTitleFromTheHeaderRow()
     QCOMPARE(title, u"合肥五金（回款明细）"_s);
     QVERIFY(collectionPrintTitle(fixture.data.shared, u"别的抬头"_s, &title, &error));
     QCOMPARE(title, QString());
+}
+
+void CollectionRulesTest::expenseTrail_data()
+{
+    QTest::addColumn<Backend>("backend");
+    QTest::addColumn<bool>("trailRefused");
+    QTest::addColumn<ExpenseEdit>("edit");
+    QTest::addColumn<ExpenseChange>("outcome");
+    QTest::addColumn<QStringList>("trail");
+
+    const auto nothingToAdd = [](Database &database) {
+        qint64 id = 0;
+        QString error;
+        return addExpense(database, {}, &id, &error);
+    };
+    const auto tooLongRemark = [](Database &database) {
+        Expense corrected = lunch;
+        corrected.remark = QString(256, u'长');
+        QString error;
+        return correctExpense(database, 1, corrected, &error);
+    };
+    const auto correctedMissing = [](Database &database) {
+        QString error;
+        return correctExpense(database, 9, lunch, &error);
+    };
+    const auto deletedMissing = [](Database &database) {
+        QString error;
+        return deleteExpense(database, 9, &error);
+    };
+    for (const auto &[label, backend] : backends()) {
+        const char *l = label.constData();
+        QTest::addRow("%s: added", l)
+            << backend << false << ExpenseEdit(addedFuel) << ExpenseChange::Done
+            << QStringList{expenseLine(AuditAction::ExpenseAdded, u"2"_s,
+                                       {{u"生活开支日期"_s, {}, u"2026-05-02 00:00:00"_s},
+                                        {u"开支事项"_s, {}, u"车辆加油"_s},
+                                        {u"生活开支现金"_s, {}, u"300"_s}})};
+        QTest::addRow("%s: corrected", l)
+            << backend << false << ExpenseEdit(correctedLunch) << ExpenseChange::Done
+            << QStringList{expenseLine(AuditAction::ExpenseCorrected, u"1"_s,
+                                       {{u"生活开支现金"_s, u" 12.345"_s, u"15"_s},
+                                        {u"生活备注"_s, u"备"_s, u"午饭\n两份"_s}})};
+        QTest::addRow("%s: deleted", l)
+            << backend << false << ExpenseEdit(deletedLunch) << ExpenseChange::Done
+            << QStringList{expenseLine(AuditAction::ExpenseDeleted, u"1"_s,
+                                       {{u"生活开支日期"_s, u"2026-05-01 00:00:00"_s, {}},
+                                        {u"开支事项"_s, u"伙食费"_s, {}},
+                                        {u"生活开支现金"_s, u" 12.345"_s, {}},
+                                        {u"生活备注"_s, u"备"_s, {}}})};
+        QTest::addRow("%s: nothing to add", l) << backend << false << ExpenseEdit(nothingToAdd)
+                                               << ExpenseChange::Refused << QStringList();
+        QTest::addRow("%s: a remark too long", l) << backend << false << ExpenseEdit(tooLongRemark)
+                                                  << ExpenseChange::Refused << QStringList();
+        QTest::addRow("%s: correction of a missing row", l)
+            << backend << false << ExpenseEdit(correctedMissing) << ExpenseChange::Missing
+            << QStringList();
+        QTest::addRow("%s: deletion of a missing row", l)
+            << backend << false << ExpenseEdit(deletedMissing) << ExpenseChange::Missing
+            << QStringList();
+        for (const auto &[kind, edit] : {std::pair{"add", ExpenseEdit(addedFuel)},
+                                         std::pair{"correct", ExpenseEdit(correctedLunch)},
+                                         std::pair{"delete", ExpenseEdit(deletedLunch)}}) {
+            QTest::addRow("%s: %s, the trail refusing its row", l, kind)
+                << backend << true << edit << ExpenseChange::Failed << QStringList();
+        }
+    }
+}
+
+// Each change to the living expenses writes one row of the trail, in its transaction: a change
+// refused writes none, and one whose row cannot be written is not kept.
+void CollectionRulesTest::expenseTrail()
+{
+    QFETCH(Backend, backend);
+    QFETCH(bool, trailRefused);
+    QFETCH(ExpenseEdit, edit);
+    QFETCH(ExpenseChange, outcome);
+    QFETCH(QStringList, trail);
+    PurchasingFixture fixture(backend);
+    Database &database = fixture.data.shared;
+    database.setOperator(u"出纳"_s);
+    const QStringList columns{u"生活开支日期"_s, u"开支事项"_s, u"生活开支现金"_s, u"生活备注"_s};
+    fixture.insert(LedgerTable::LivingExpenses, columns,
+                   {u"2026-05-01 00:00:00"_s, lunch.item, lunch.amount, lunch.remark});
+    const QStringList before = fixture.rows(LedgerTable::LivingExpenses, columns);
+    if (trailRefused)
+        refuseTrailRows(database);
+
+    QCOMPARE(edit(database), outcome);
+
+    QCOMPARE(trailLines(database), trail);
+    if (outcome != ExpenseChange::Done)
+        QCOMPARE(fixture.rows(LedgerTable::LivingExpenses, columns), before);
 }
 
 QTEST_GUILESS_MAIN(CollectionRulesTest)
