@@ -61,25 +61,4 @@ addUniqueRow(Database &database, const StoredTable &table, const ColumnCondition
              const std::function<bool(const QString &number, QString *error)> &insert,
              QString *error);
 
-// The same for a record: its unique column's value must be free, and the running number, if
-// any, goes into the number's column.
-template <typename Record>
-UniqueRowOutcome addUniqueRecord(Database &database, const RecordTable<Record> &table,
-                                 const Record &record, int uniqueColumn,
-                                 std::optional<RunningNumber> number, QString *error)
-{
-    const auto insert = [&](const QString &given, QString *insertError) {
-        Record stored = record;
-        if (number) {
-            const int column = table.definition().columnIndex(runningNumberRule(*number).column);
-            table.readValue(&stored, column, given);
-        }
-        qint64 key = 0;
-        return table.insert(database, stored, &key, insertError);
-    };
-    return addUniqueRow(database, table.stored(),
-                        {uniqueColumn, table.boundValue(record, uniqueColumn)}, number, insert,
-                        error);
-}
-
 } // namespace cxycg

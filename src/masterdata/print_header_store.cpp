@@ -1,5 +1,6 @@
 #include "masterdata/print_header_store.h"
 
+#include "data/audited_change.h"
 #include "data/data_components.h"
 #include "data/ledger_records.h"
 #include "data/table_access.h"
@@ -51,14 +52,12 @@ void writeHeader(PrintHeaderRow *row, HeaderKind kind, const PrintHeader &header
 }
 
 // The first row whose name of the kind is the given name.
-RecordLookup findHeader(Database &database, HeaderKind kind, const QString &name,
-                        PrintHeaderRow *row, QString *error)
+ColumnConditions headerNamed(HeaderKind kind, const QString &name)
 {
-    // An empty name names no row.
-    if (name.isEmpty())
-        return RecordLookup::Missing;
-    return printHeaderTable().readFirst(database, {{at(nameColumnOf(kind)), name}}, row, error);
+    return {{at(nameColumnOf(kind)), name}};
 }
+
+const AuditEvent headerChanged = actionEvent(AuditAction::HeaderChanged);
 
 } // namespace
 
@@ -112,7 +111,7 @@ ChangeResult addPrintHeader(DataComponents &data, HeaderKind kind, const PrintHe
     writeHeader(&row, kind, header);
     QString error;
     switch (addUniqueRecord(data.shared, printHeaderTable(), row, at(nameColumnOf(kind)),
-                            std::nullopt, &error)) {
+                            std::nullopt, headerChanged, &error)) {
     case UniqueRowOutcome::Stored:
         return ChangeResult::done();
     case UniqueRowOutcome::Taken:
@@ -128,21 +127,24 @@ ChangeResult changePrintHeader(DataComponents &data, HeaderKind kind, const QStr
 {
     if (header.name.isEmpty())
         return ChangeResult::refused(fillInContent);
-    PrintHeaderRow row;
+    // An empty name names no row.
     QString error;
-    switch (findHeader(data.shared, kind, selectedName, &row, &error)) {
+    const RecordLookup changed =
+        selectedName.isEmpty()
+            ? RecordLookup::Missing
+            : updateAudited<PrintHeaderRow>(
+                  data.shared, printHeaderTable(), headerNamed(kind, selectedName),
+                  [kind, &header](PrintHeaderRow *row) { writeHeader(row, kind, header); },
+                  headerColumns(kind), headerChanged, &error);
+    switch (changed) {
     case RecordLookup::Found:
-        break;
+        return ChangeResult::done();
     case RecordLookup::Missing:
         return ChangeResult::refused(u"修改错误！！"_s);
     case RecordLookup::Failed:
-        return writeFailed(error);
+        break;
     }
-    writeHeader(&row, kind, header);
-    if (printHeaderTable().update(data.shared, row, headerColumns(kind), &error) ==
-        RecordLookup::Failed)
-        return writeFailed(error);
-    return ChangeResult::done();
+    return writeFailed(error);
 }
 
 ChangeResult deletePrintHeader(DataComponents &data, HeaderKind kind, const QString &selectedName,
@@ -150,13 +152,16 @@ ChangeResult deletePrintHeader(DataComponents &data, HeaderKind kind, const QStr
 {
     if (!confirm())
         return ChangeResult::ignored();
-    PrintHeaderRow row;
+    PrintHeaderRow removed;
     QString error;
-    switch (findHeader(data.shared, kind, selectedName, &row, &error)) {
+    const RecordLookup gone =
+        selectedName.isEmpty()
+            ? RecordLookup::Missing
+            : removeAudited(data.shared, printHeaderTable(), headerNamed(kind, selectedName),
+                            headerChanged, &removed, &error);
+    switch (gone) {
     case RecordLookup::Found:
-        if (printHeaderTable().remove(data.shared, row.id, &error) != RecordLookup::Failed)
-            return ChangeResult::done();
-        break;
+        return ChangeResult::done();
     case RecordLookup::Missing:
         error = u"没有名为“%1”的抬头"_s.arg(selectedName);
         break;

@@ -1,5 +1,6 @@
 #include "masterdata/remitter_store.h"
 
+#include "data/audited_change.h"
 #include "data/data_components.h"
 #include "data/table_access.h"
 
@@ -42,7 +43,8 @@ ChangeResult addRemitter(DataComponents &data, const QString &typedName)
     Remitter remitter;
     remitter.name = name;
     switch (addUniqueRecord(data.shared, remitterTable(), remitter, at(RemitterColumn::Name),
-                            RunningNumber::RemitterNumber, &error)) {
+                            RunningNumber::RemitterNumber,
+                            actionEvent(AuditAction::RemitterChanged), &error)) {
     case UniqueRowOutcome::Stored:
         return ChangeResult::done(u"添录取成功！！"_s);
     case UniqueRowOutcome::Taken:
@@ -68,8 +70,10 @@ ChangeResult deleteRemitter(DataComponents &data, const Remitter &remitter,
     if (!confirm())
         return ChangeResult::ignored();
     QString error;
-    switch (remitterTable().stored().removeFirst(
-        data.shared, {{at(RemitterColumn::Number), remitter.number}}, &error)) {
+    Remitter removed;
+    switch (removeAudited(data.shared, remitterTable(),
+                          {{at(RemitterColumn::Number), remitter.number}},
+                          actionEvent(AuditAction::RemitterChanged), &removed, &error)) {
     case RecordLookup::Found:
         return ChangeResult::done(u"删除成功！！！"_s);
     case RecordLookup::Missing:

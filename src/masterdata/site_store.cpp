@@ -1,5 +1,6 @@
 #include "masterdata/site_store.h"
 
+#include "data/audited_change.h"
 #include "data/data_components.h"
 #include "data/purchase_line.h"
 #include "data/sql_dialect.h"
@@ -52,7 +53,8 @@ ChangeResult addSite(DataComponents &data, const QString &typedName)
     Site site;
     site.name = name;
     switch (addUniqueRecord(data.shared, siteTable(), site, at(SiteColumn::Name),
-                            RunningNumber::SiteNumber, &error)) {
+                            RunningNumber::SiteNumber, actionEvent(AuditAction::SiteAdded, name),
+                            &error)) {
     case UniqueRowOutcome::Stored:
         return ChangeResult::done(u"录取项目名称成功！"_s);
     case UniqueRowOutcome::Taken:
@@ -88,17 +90,27 @@ ChangeResult renameSite(DataComponents &data, const QString &oldName, const QStr
     case RecordLookup::Failed:
         return renameFailed(error);
     }
+    const Site before = site;
     site.name = newName;
     if (siteTable().update(database, site, {at(SiteColumn::Name)}, &error) == RecordLookup::Failed)
         return renameFailed(error);
     const QString lineSite = lineColumnName(LineColumn::Site);
+    AuditEvent event = recordChangeEvent(actionEvent(AuditAction::SiteRenamed, newName),
+                                         siteTable(), before, site);
+    event.count = 0;
     for (LedgerTable lines : lineTables) {
         const QString update =
             QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?")
                 .arg(SqlDialect::quoted(tableName(lines)), SqlDialect::quoted(lineSite));
-        if (!database.execute(update, {newName, oldName}))
+        qint64 renamed = 0;
+        if (!database.execute(update, {newName, oldName}, &renamed))
             return renameFailed(database.lastError());
+        event.count += renamed;
     }
+    // The lines' own column of the site name changed with the site's row.
+    event.fields.append({lineSite, oldName, newName});
+    if (!recordAuditEvent(database, event, &error))
+        return renameFailed(error);
     if (!transaction.commit())
         return renameFailed(database.lastError());
     return ChangeResult::done();
@@ -122,9 +134,11 @@ ChangeResult deleteSite(DataComponents &data, const Site &site,
     QString error = u"没有名为“%1”、编号为“%2”的仓库"_s.arg(site.name, site.number);
     if (site.name.isEmpty() || site.number.isEmpty())
         return deleteFailed(error);
-    switch (siteTable().stored().removeFirst(
-        data.shared, {{at(SiteColumn::Name), site.name}, {at(SiteColumn::Number), site.number}},
-        &error)) {
+    Site removed;
+    switch (
+        removeAudited(data.shared, siteTable(),
+                      {{at(SiteColumn::Name), site.name}, {at(SiteColumn::Number), site.number}},
+                      actionEvent(AuditAction::SiteDeleted, site.name), &removed, &error)) {
     case RecordLookup::Found:
         return ChangeResult::done();
     case RecordLookup::Missing:
