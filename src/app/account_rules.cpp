@@ -1,6 +1,7 @@
 #include "app/account_rules.h"
 
 #include "app/login_throttle.h"
+#include "data/audited_change.h"
 #include "data/data_components.h"
 #include "data/password.h"
 #include "data/settings_catalogue.h"
@@ -68,7 +69,7 @@ AccountChange addAccount(DataComponents &data, const QString &account, const QSt
         return {Outcome::Refused, u"密码不能为空"_s};
     OperatorTable table(data);
     if (!table.addNew() || !table.setAccount(account) || !table.setPassword(password) ||
-        !table.setLoginCount(0) || !table.save()) {
+        !table.setLoginCount(0) || !table.saveWithTrail(actionEvent(AuditAction::AccountAdded))) {
         return writeFailed();
     }
     return {Outcome::Done, u"添加成功"_s};
@@ -86,9 +87,18 @@ AccountChange changeAccount(DataComponents &data, qint64 id, const QString &acco
         return {Outcome::Refused, u"系统管理员名称不允许修改，只允许修改密码"_s};
     if (!table.isAdministratorRow() && account == administratorAccount())
         return administratorExists();
+    const bool renamed = account != table.account();
     const bool passwordSet =
         password.isEmpty() ? keepPasswordHashed(table) : table.setPassword(password);
-    if (!passwordSet || !table.setAccount(account) || !table.save())
+    if (!passwordSet || !table.setAccount(account))
+        return writeFailed();
+    // A new password is the change the trail names, with a new name if there is one; a stored
+    // form that was only hashed again changes no password.
+    const bool saved = !password.isEmpty()
+                           ? table.saveWithTrail(actionEvent(AuditAction::PasswordChanged))
+                       : renamed ? table.saveWithTrail(actionEvent(AuditAction::AccountRenamed))
+                                 : table.save();
+    if (!saved)
         return writeFailed();
     return {Outcome::Done, u"修改成功"_s};
 }
@@ -129,7 +139,10 @@ bool setFirstAdminPassword(DataComponents &data, SettingsFile &settings, const Q
         return false;
     }
     const QString stored = hashPassword(password);
-    if (password.isEmpty() || !table.setStoredPassword(stored) || !table.save()) {
+    // Chosen before anyone has logged in, by the administrator.
+    AuditEvent event = actionEvent(AuditAction::PasswordChanged);
+    event.operatorAccount = administratorAccount();
+    if (password.isEmpty() || !table.setStoredPassword(stored) || !table.saveWithTrail(event)) {
         *error = table.lastError();
         return false;
     }

@@ -50,6 +50,9 @@ bool logIn(DataComponents &data, const QString &account, const QString &typedPas
         return false;
     }
     throttle.clear(account);
+    // From now on the trail of changes names this account for what the program writes.
+    data.shared.setOperator(account);
+    data.second.setOperator(account);
     result->previousLogins = table.loginCount();
     const bool storedInPlainText = !isHashedPassword(table.storedPassword());
     if (!table.setLastLogin(QDateTime::currentDateTime()) ||

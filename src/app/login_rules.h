@@ -32,7 +32,8 @@ struct LoginResult {
 
 // Checks the account's password against the first row of `操作员` in table order with that
 // account name. On success records the login (date, count + 1), stores a password an older
-// version kept in plain text in its hashed form, clears the account's failed logins and fills
+// version kept in plain text in its hashed form, clears the account's failed logins, makes the
+// account the operator the trail of changes names for the program's connections and fills
 // *result. A wrong password is recorded against the account; an account that failed too often
 // is refused without a check until its wait is over (see LoginThrottle), and a store that cannot
 // be read refuses without counting anything.

@@ -1,5 +1,6 @@
 #include "app/login_throttle.h"
 
+#include "data/audited_change.h"
 #include "data/database.h"
 #include "data/ledger_records.h"
 #include "data/sql_dialect.h"
@@ -55,11 +56,32 @@ bool LoginThrottle::recordFailure(const QString &account, qint64 nowMs)
     const QString key = SqlDialect::quoted(table.columnName(LoginFailureColumn::Account));
     const QString failures = SqlDialect::quoted(table.columnName(LoginFailureColumn::Failures));
     const QString last = SqlDialect::quoted(table.columnName(LoginFailureColumn::LastFailure));
-    return m_database.execute(
-        QStringLiteral("%1 ON CONFLICT (%2) DO UPDATE SET %3 = %4.%3 + 1, %5 = excluded.%5")
-            .arg(table.stored().insertStatement(table.stored().valueColumns()), key, failures, name,
-                 last),
-        {keyOf(account), qint64(1), nowMs});
+    Transaction transaction(m_database);
+    if (!transaction.isActive() ||
+        !m_database.execute(
+            QStringLiteral("%1 ON CONFLICT (%2) DO UPDATE SET %3 = %4.%3 + 1, %5 = excluded.%5")
+                .arg(table.stored().insertStatement(table.stored().valueColumns()), key, failures,
+                     name, last),
+            {keyOf(account), qint64(1), nowMs})) {
+        return false;
+    }
+    // The count as this failure left it, the row being held by the statement above: the failure
+    // after which the account must wait is the one that locks it.
+    LoginFailure counted;
+    QString error;
+    if (table.readByKey(m_database, keyOf(account), &counted, &error) != RecordLookup::Found) {
+        m_database.setLastError(error);
+        return false;
+    }
+    // The account as it is kept here, so a text longer than the trail holds is still recorded.
+    AuditEvent event = actionEvent(waitAfter(counted.failures) > 0 ? AuditAction::LoginLocked
+                                                                   : AuditAction::LoginFailed);
+    event.operatorAccount = keyOf(account);
+    if (!recordAuditEvent(m_database, event, &error)) {
+        m_database.setLastError(error);
+        return false;
+    }
+    return transaction.commit();
 }
 
 bool LoginThrottle::clear(const QString &account)

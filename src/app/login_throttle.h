@@ -19,6 +19,9 @@ public:
     // when the count cannot be read: the password check still stands).
     int secondsToWait(const QString &account, qint64 nowMs);
 
+    // Counts a failed login against the account, together with its row in the trail of changes
+    // under the account that was tried: a failed login, or the account's locking for the failure
+    // after which it must wait. False when the store failed; nothing is counted then.
     bool recordFailure(const QString &account, qint64 nowMs);
     bool clear(const QString &account);
 

@@ -1,5 +1,6 @@
 #include "app/operator_table.h"
 
+#include "data/audited_change.h"
 #include "data/data_components.h"
 #include "data/password.h"
 
@@ -7,6 +8,38 @@ namespace cxycg {
 namespace {
 
 using namespace Qt::StringLiterals;
+
+// What the trail shows of a stored password: that there is one, never the password or its stored
+// form, from which a password can be guessed.
+QString passwordShown(const QString &stored)
+{
+    return stored.isEmpty() ? QString() : u"******"_s;
+}
+
+// The trail's fields of a change to an account: its name where the change wrote a new one, and
+// the password where the change wrote one. The login's date and count are the login's own
+// bookkeeping and stay out.
+AuditFields accountFields(const OperatorRecord &before, const OperatorRecord &after,
+                          const QList<int> &written)
+{
+    const RecordTable<OperatorRecord> &table = operatorTable();
+    AuditFields fields;
+    if (written.contains(at(OperatorColumn::Account)) && before.account != after.account)
+        fields.append({table.columnName(OperatorColumn::Account), before.account, after.account});
+    if (written.contains(at(OperatorColumn::Password))) {
+        fields.append({table.columnName(OperatorColumn::Password),
+                       passwordShown(before.storedPassword), passwordShown(after.storedPassword)});
+    }
+    return fields;
+}
+
+AuditEvent accountEvent(AuditEvent event, qint64 id, const AuditFields &fields)
+{
+    event.table = operatorTable().stored().name();
+    event.recordIds = {id};
+    event.fields = fields;
+    return event;
+}
 
 } // namespace
 
@@ -132,14 +165,46 @@ bool OperatorTable::save()
 {
     if (m_changed.isEmpty())
         return m_hasCurrent || m_adding;
+    if (!write())
+        return false;
+    markStored();
+    return true;
+}
+
+bool OperatorTable::write()
+{
     const RecordTable<OperatorRecord> &table = operatorTable();
-    if (m_adding) {
-        if (!table.insertColumns(m_database, m_current, m_changed, &m_current.id, &m_lastError))
-            return false;
-        m_adding = false;
-        m_hasCurrent = true;
-    } else {
-        switch (table.update(m_database, m_current, m_changed, &m_lastError)) {
+    if (m_adding)
+        return table.insertColumns(m_database, m_current, m_changed, &m_current.id, &m_lastError);
+    switch (table.update(m_database, m_current, m_changed, &m_lastError)) {
+    case RecordLookup::Found:
+        return true;
+    case RecordLookup::Missing:
+        return fail(u"这条记录已被删除"_s);
+    case RecordLookup::Failed:
+        break;
+    }
+    return false;
+}
+
+void OperatorTable::markStored()
+{
+    m_adding = false;
+    m_hasCurrent = true;
+    m_changed.clear();
+}
+
+bool OperatorTable::saveWithTrail(const AuditEvent &event)
+{
+    if (m_changed.isEmpty())
+        return save();
+    Transaction transaction(m_database);
+    if (!transaction.isActive() || !lockTable(m_database, operatorTable().stored().name()))
+        return fail(m_database.lastError());
+    // The row as stored now, under the lock: the trail's before is what this change replaces.
+    OperatorRecord before;
+    if (!m_adding) {
+        switch (operatorTable().readByKey(m_database, m_current.id, &before, &m_lastError)) {
         case RecordLookup::Found:
             break;
         case RecordLookup::Missing:
@@ -148,7 +213,13 @@ bool OperatorTable::save()
             return false;
         }
     }
-    m_changed.clear();
+    const AuditFields fields = accountFields(before, m_current, m_changed);
+    if (!write() ||
+        !recordAuditEvent(m_database, accountEvent(event, m_current.id, fields), &m_lastError))
+        return false;
+    if (!transaction.commit())
+        return fail(m_database.lastError());
+    markStored();
     return true;
 }
 
@@ -157,7 +228,28 @@ bool OperatorTable::deleteCurrent()
     if (!m_hasCurrent)
         return fail(u"当前没有记录"_s);
     m_changed.clear();
-    return operatorTable().remove(m_database, m_current.id, &m_lastError) != RecordLookup::Failed;
+    Transaction transaction(m_database);
+    if (!transaction.isActive() || !lockTable(m_database, operatorTable().stored().name()))
+        return fail(m_database.lastError());
+    OperatorRecord removed;
+    switch (operatorTable().readByKey(m_database, m_current.id, &removed, &m_lastError)) {
+    case RecordLookup::Found:
+        break;
+    case RecordLookup::Missing:
+        // Deleted already, on another workstation perhaps: nothing is left to delete.
+        return true;
+    case RecordLookup::Failed:
+        return false;
+    }
+    const QList<int> written{at(OperatorColumn::Account), at(OperatorColumn::Password)};
+    const AuditEvent event = accountEvent(actionEvent(AuditAction::AccountRemoved), removed.id,
+                                          accountFields(removed, OperatorRecord{}, written));
+    if (operatorTable().remove(m_database, removed.id, &m_lastError) == RecordLookup::Failed ||
+        !recordAuditEvent(m_database, event, &m_lastError))
+        return false;
+    if (!transaction.commit())
+        return fail(m_database.lastError());
+    return true;
 }
 
 } // namespace cxycg

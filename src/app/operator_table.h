@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/audit_trail.h"
 #include "data/ledger_records.h"
 
 #include <QDateTime>
@@ -63,12 +64,21 @@ public:
 
     // Starts a new account, stored by save() with the fields set since.
     bool addNew();
+    // Stores the changes; the trail of changes is not told (a login's date and count).
     bool save();
+    // Stores the changes with the trail's row of the event (its action, and the operator when it
+    // is not the connection's) in one transaction. The row names the account by its ID and keeps
+    // a changed name, and of the password only whether there is one.
+    bool saveWithTrail(const AuditEvent &event);
+    // Deletes the current account with the trail's row of its removal, in one transaction.
     bool deleteCurrent();
     QString lastError() const { return m_lastError; }
 
 private:
     bool find(const ColumnCondition &condition);
+    // Writes the changed columns; markStored() once they are kept.
+    bool write();
+    void markStored();
     bool change(OperatorColumn column);
     bool fail(const QString &error);
 

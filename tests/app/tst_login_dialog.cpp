@@ -180,6 +180,9 @@ void TestLoginDialog::logsIn()
     QCOMPARE(driver.shell.panels.value(1), u"clerk"_s);
     QCOMPARE(driver.shell.panels.value(2), u"系统登录操作：[ 0 ]"_s);
     QCOMPARE(driver.session.account, u"clerk"_s);
+    // What the windows write from now on, the trail of changes names under the account.
+    QCOMPARE(driver.fixture.data.shared.operatorAccount(), u"clerk"_s);
+    QCOMPARE(driver.fixture.data.second.operatorAccount(), u"clerk"_s);
     QCOMPARE(driver.fixture.column(driver.clerk, u"登录次数"_s).toInt(), 1);
     QCOMPARE(driver.setting(settings::rememberLogin(machineKey)), u"关闭"_s);
     QVERIFY(driver.prompter.prompts().isEmpty());

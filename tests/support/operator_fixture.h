@@ -4,14 +4,17 @@
 #include "data/data_components.h"
 #include "data/password.h"
 #include "data/settings_file.h"
+#include "test_store.h"
 
 #include <QHash>
 #include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
-// A new data directory for one test: the template store in a temporary directory, with "admin"
-// and the password below, and a settings file beside it.
+// A new data directory for one test: the template store in a temporary directory (or, when asked,
+// on the test PostgreSQL server), with "admin" and the password below, and a settings file beside
+// it.
 namespace cxycg::testing {
 
 inline const QString adminPassword = QStringLiteral("管理员的密码");
@@ -29,12 +32,15 @@ inline QString hashedOnce(const QString &plain)
 
 class OperatorFixture {
 public:
-    explicit OperatorFixture(const QString &adminStoredForm = hashedOnce(adminPassword))
+    explicit OperatorFixture(const QString &adminStoredForm = hashedOnce(adminPassword),
+                             Backend backend = Backend::Sqlite)
         : settings(m_directory.filePath(QStringLiteral("kz.ini")))
     {
-        if (!data.shared.open(
-                DatabaseConfig::sqlite(m_directory.filePath(QStringLiteral("cxycg.mdb"))), true) ||
-            !data.shared.createTemplate(adminStoredForm)) {
+        DatabaseConfig config =
+            DatabaseConfig::sqlite(m_directory.filePath(QStringLiteral("cxycg.mdb")));
+        if (backend != Backend::Sqlite)
+            config = m_server.emplace(backend).config();
+        if (!data.shared.open(config, true) || !data.shared.createTemplate(adminStoredForm)) {
             qFatal("cannot create the test store: %s", qPrintable(data.shared.lastError()));
         }
     }
@@ -70,6 +76,7 @@ public:
 
 private:
     QTemporaryDir m_directory; // first, for the members below live in it
+    std::optional<TestStore> m_server;
 
 public:
     DataComponents data;
