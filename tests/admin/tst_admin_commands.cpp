@@ -102,6 +102,8 @@ private slots:
     void writeFailuresInOurWords();
     void unreadableSettingsChooseNoOtherStore_data();
     void unreadableSettingsChooseNoOtherStore();
+    void theTrailNamesTheUserRunningTheTool_data();
+    void theTrailNamesTheUserRunningTheTool();
 };
 
 void AdminCommandsTest::initCreatesTheTemplateWithTheChosenPassword()
@@ -628,6 +630,54 @@ void AdminCommandsTest::unreadableSettingsChooseNoOtherStore()
     QCOMPARE(outcome.code, int(ExitFailed));
     QVERIFY2(outcome.err.contains(settingsPath), qPrintable(outcome.err));
     QVERIFY(!QFileInfo::exists(databaseFilePath(run)));
+}
+
+void AdminCommandsTest::theTrailNamesTheUserRunningTheTool_data()
+{
+    QTest::addColumn<QByteArray>("user");
+    QTest::addColumn<QByteArray>("logname");
+    QTest::addColumn<QString>("operatorAccount");
+    QTest::newRow("USER") << QByteArray("张三") << QByteArray("ignored")
+                          << QStringLiteral("cxycg-admin:张三");
+    QTest::newRow("LOGNAME where USER is empty")
+        << QByteArray() << QByteArray("li") << QStringLiteral("cxycg-admin:li");
+    QTest::newRow("neither") << QByteArray() << QByteArray() << QStringLiteral("cxycg-admin:?");
+}
+
+// What a command writes, the trail names under the tool and the user who ran it.
+void AdminCommandsTest::theTrailNamesTheUserRunningTheTool()
+{
+    QFETCH(QByteArray, user);
+    QFETCH(QByteArray, logname);
+    QFETCH(QString, operatorAccount);
+    QTemporaryDir directory;
+    const QString run = directory.path();
+    QCOMPARE(runAdmin({QStringLiteral("init"), run}, QStringLiteral("a")).code, int(ExitOk));
+    const QByteArray userBefore = qgetenv("USER");
+    const QByteArray lognameBefore = qgetenv("LOGNAME");
+    const auto setOrUnset = [](const char *name, const QByteArray &value) {
+        if (value.isEmpty())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    };
+    setOrUnset("USER", user);
+    setOrUnset("LOGNAME", logname);
+
+    QString out;
+    QString err;
+    QTextStream outStream(&out);
+    QTextStream errStream(&err);
+    AdminIo io{outStream, errStream, [](const QString &) {
+                   return QString();
+               }};
+    Database database;
+    const bool opened = openStore(run, database, StoreUse::Ledger, io);
+    setOrUnset("USER", userBefore);
+    setOrUnset("LOGNAME", lognameBefore);
+
+    QVERIFY2(opened, qPrintable(err));
+    QCOMPARE(database.operatorAccount(), operatorAccount);
 }
 
 QTEST_GUILESS_MAIN(AdminCommandsTest)
