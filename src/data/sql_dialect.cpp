@@ -301,6 +301,11 @@ QString SqlDialect::returningIdClause() const
     return m_backend == Backend::Sqlite ? QString() : QStringLiteral(" RETURNING \"ID\"");
 }
 
+QString SqlDialect::rowLockClause() const
+{
+    return m_backend == Backend::Sqlite ? QString() : QStringLiteral(" FOR UPDATE");
+}
+
 QVariant SqlDialect::boundValue(FieldType type, const QVariant &value) const
 {
     if (value.isNull())

@@ -63,6 +63,10 @@ public:
 
     // Appended to an INSERT so the statement yields the new row's ID.
     QString returningIdClause() const;
+    // Appended to a SELECT of rows the transaction goes on to change, so no other transaction
+    // changes them in between. Nothing on SQLite, where a transaction holds the write lock from
+    // its start.
+    QString rowLockClause() const;
 
     // How a value of the given type is bound and how a stored one is read back.
     QVariant boundValue(FieldType type, const QVariant &value) const;
