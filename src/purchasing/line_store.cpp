@@ -1,7 +1,9 @@
 #include "purchasing/line_store.h"
 
+#include "data/audit_trail.h"
 #include "data/conflict_retry.h"
 #include "data/database.h"
+#include "data/line_trail.h"
 #include "data/sql_dialect.h"
 #include "data/table_access.h"
 #include "data/text_forms.h"
@@ -9,6 +11,8 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <optional>
+#include <utility>
 
 namespace cxycg {
 namespace {
@@ -45,42 +49,152 @@ PurchaseLine enteredLine(const PurchaseLine &typed, ApprovalState state)
     return line;
 }
 
+namespace {
+
+// Runs a change to one line and writes its row into the trail, in one transaction: the change
+// gives its outcome and, when it changed the line, the trail's event; the row is written only
+// then, and a failure of either leaves nothing.
+template <typename Outcome, typename Change>
+Outcome changeWithTrail(Database &database, Outcome failed, QString *error, Change &&change)
+{
+    Transaction transaction(database);
+    if (!transaction.isActive()) {
+        *error = database.lastError();
+        return failed;
+    }
+    std::optional<AuditEvent> event;
+    const Outcome outcome = change(&event);
+    if (outcome == failed || !event)
+        return outcome;
+    if (!recordAuditEvent(database, *event, error))
+        return failed;
+    if (!transaction.commit()) {
+        *error = database.lastError();
+        return failed;
+    }
+    return outcome;
+}
+
+AuditEvent lineEvent(AuditAction action, LedgerTable table, const PurchaseLine &line,
+                     AuditFields fields)
+{
+    AuditEvent event;
+    event.action = action;
+    event.table = tableName(table);
+    event.recordIds = {line.id};
+    event.site = line.site;
+    event.fields = std::move(fields);
+    return event;
+}
+
+// Reads the whole line as stored, locked until the transaction ends where the store locks rows.
+LineLookup readWholeLine(Database &database, LedgerTable table, qint64 id, PurchaseLine *line,
+                         QString *error)
+{
+    LineColumns columns = storedLineColumns();
+    columns.prepend(LineColumn::Id);
+    QSqlQuery query(database.connection());
+    const QString sql = selectLinesStatement(table, columns) +
+                        QStringLiteral(" WHERE %1 = ?").arg(quotedLineColumn(LineColumn::Id)) +
+                        database.dialect().rowLockClause();
+    if (!run(query, sql, {id})) {
+        *error = errorText(query.lastError());
+        return LineLookup::Failed;
+    }
+    if (!query.next()) {
+        if (query.lastError().isValid()) {
+            *error = errorText(query.lastError());
+            return LineLookup::Failed;
+        }
+        return LineLookup::Missing;
+    }
+    *line = lineFromQuery(query, table, columns);
+    return LineLookup::Found;
+}
+
+} // namespace
+
 bool addPendingLine(Database &database, const PurchaseLine &typed, qint64 *id, QString *error)
 {
+    const LedgerTable table = LedgerTable::PendingLines;
     return retryingConflicts(database, [&] {
-        return insertLine(database, LedgerTable::PendingLines,
-                          enteredLine(typed, ApprovalState::Pending), enteredLineColumns(), id,
-                          error);
+        return changeWithTrail(database, false, error, [&](std::optional<AuditEvent> *event) {
+            PurchaseLine line = enteredLine(typed, ApprovalState::Pending);
+            if (!insertLine(database, table, line, enteredLineColumns(), id, error))
+                return false;
+            line.id = *id;
+            *event = lineEvent(AuditAction::Entry, table, line, addedLineFields(table, line));
+            return true;
+        });
     });
 }
 
 CorrectionOutcome correctLine(Database &database, LedgerTable table, qint64 id,
                               const PurchaseLine &typed, QString *error)
 {
-    PurchaseLine line = enteredLine(typed, lineTableState(table));
-    line.id = id;
-    LineUpdate update(database, table, enteredLineColumns());
-    bool found = false;
-    if (!update.write(line, &found, error))
-        return CorrectionOutcome::Failed;
-    return found ? CorrectionOutcome::Corrected : CorrectionOutcome::Missing;
+    return changeWithTrail(
+        database, CorrectionOutcome::Failed, error, [&](std::optional<AuditEvent> *event) {
+            // The line as it was, for the trail's before; read again once written, for its after
+            // as the store keeps it.
+            PurchaseLine before;
+            switch (readWholeLine(database, table, id, &before, error)) {
+            case LineLookup::Failed:
+                return CorrectionOutcome::Failed;
+            case LineLookup::Missing:
+                return CorrectionOutcome::Missing;
+            case LineLookup::Found:
+                break;
+            }
+            PurchaseLine line = enteredLine(typed, lineTableState(table));
+            line.id = id;
+            LineUpdate update(database, table, enteredLineColumns());
+            bool found = false;
+            if (!update.write(line, &found, error))
+                return CorrectionOutcome::Failed;
+            if (!found)
+                return CorrectionOutcome::Missing;
+            PurchaseLine after;
+            if (readWholeLine(database, table, id, &after, error) != LineLookup::Found)
+                return CorrectionOutcome::Failed;
+            *event = lineEvent(AuditAction::Correction, table, after,
+                               changedFields(lineRecordTable(table), before, after));
+            return CorrectionOutcome::Corrected;
+        });
 }
 
 RemovalOutcome removePendingLine(Database &database, qint64 id, const QString &goodsName,
                                  QString *error)
 {
-    // A line without a goods name shows an empty text, which binds as no value: on both sides
-    // of the comparison that counts as the empty text.
-    QSqlQuery remove(database.connection());
-    const QString sql =
-        QStringLiteral("DELETE FROM %1 WHERE %2 = ? AND COALESCE(%3, '') = COALESCE(?, '')")
-            .arg(SqlDialect::quoted(tableName(LedgerTable::PendingLines)),
-                 quotedLineColumn(LineColumn::Id), quotedLineColumn(LineColumn::GoodsName));
-    if (!run(remove, sql, {id, goodsName})) {
-        *error = errorText(remove.lastError());
-        return RemovalOutcome::Failed;
-    }
-    return remove.numRowsAffected() == 1 ? RemovalOutcome::Removed : RemovalOutcome::Gone;
+    const LedgerTable table = LedgerTable::PendingLines;
+    return changeWithTrail(
+        database, RemovalOutcome::Failed, error, [&](std::optional<AuditEvent> *event) {
+            // A line without a goods name shows an empty text, which binds as no value: on both
+            // sides of the comparison that counts as the empty text. The statement gives back the
+            // line it deleted, as it was, for the trail.
+            LineColumns columns = storedLineColumns();
+            columns.prepend(LineColumn::Id);
+            QSqlQuery remove(database.connection());
+            const QString sql =
+                QStringLiteral("DELETE FROM %1 WHERE %2 = ? AND COALESCE(%3, '') = COALESCE(?, '') "
+                               "RETURNING %4")
+                    .arg(SqlDialect::quoted(tableName(table)), quotedLineColumn(LineColumn::Id),
+                         quotedLineColumn(LineColumn::GoodsName), lineColumnList(columns));
+            if (!run(remove, sql, {id, goodsName})) {
+                *error = errorText(remove.lastError());
+                return RemovalOutcome::Failed;
+            }
+            if (!remove.next()) {
+                if (remove.lastError().isValid()) {
+                    *error = errorText(remove.lastError());
+                    return RemovalOutcome::Failed;
+                }
+                return RemovalOutcome::Gone;
+            }
+            const PurchaseLine removed = lineFromQuery(remove, table, columns);
+            *event =
+                lineEvent(AuditAction::Deletion, table, removed, removedLineFields(table, removed));
+            return RemovalOutcome::Removed;
+        });
 }
 
 LineLookup readLine(Database &database, LedgerTable table, qint64 id, PurchaseLine *line,

@@ -25,6 +25,10 @@ class Database;
 // their day.
 PurchaseLine enteredLine(const PurchaseLine &typed, ApprovalState state);
 
+// Each change below writes its row into the trail of changes in the same transaction: the line's
+// ID and site with the values it changed, before and after, as the store keeps them. A change
+// refused or failed writes none, and a row the trail cannot take undoes the change.
+
 // Stores a new pending line with one insert and answers its ID, as the store assigned it to that
 // insert. On failure nothing is stored and *error holds the store's words.
 bool addPendingLine(Database &database, const PurchaseLine &typed, qint64 *id, QString *error);

@@ -2,6 +2,7 @@
 #include "purchasing/goods_search.h"
 #include "purchasing/line_store.h"
 #include "purchasing_fixture.h"
+#include "trail_rows.h"
 #include "widgets/sound.h"
 
 #include <QSignalSpy>
@@ -13,6 +14,44 @@ using namespace cxycg::testing;
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(cxycg::RemovalOutcome)
+Q_DECLARE_METATYPE(cxycg::LedgerTable)
+
+namespace {
+
+// The line already stored before a change: 铁钉, two of them, with a remark.
+qint64 storedNails(PurchasingFixture &ledger, LedgerTable table)
+{
+    return ledger.insertLine(
+        table, {u"仓库名称=甲"_s, u"商品名称=铁钉"_s, u"商品数量=2"_s, u"备注=旧"_s,
+                u"审批签名="_s + stateText(lineTableState(table)), u"CD编号=CD000007"_s});
+}
+
+// The entry window's boxes for 铜线, as typed.
+PurchaseLine typedWire()
+{
+    PurchaseLine boxes;
+    boxes.site = u"甲"_s;
+    boxes.stockInDate = QDateTime(QDate(2024, 5, 6), QTime(10, 30));
+    boxes.deliveryNumber = u"88"_s;
+    boxes.goodsName = u" 铜线 "_s;
+    boxes.unit = u"卷"_s;
+    boxes.quantity = u"9"_s;
+    boxes.purchasePrice = u"2"_s;
+    boxes.purchaseAmount = u"18.00"_s;
+    boxes.changeDate = QDateTime(QDate(2024, 5, 3), QTime(8, 0));
+    return boxes;
+}
+
+// Both line tables, row by row, to show a refused change left them as they were.
+QStringList bothTables(PurchasingFixture &ledger)
+{
+    QStringList all;
+    for (LedgerTable table : {LedgerTable::PendingLines, LedgerTable::ApprovedLines})
+        all << ledger.rows(table, lineColumnNames(storedLineColumns()));
+    return all;
+}
+
+} // namespace
 
 class PurchasingRulesTest : public QObject {
     Q_OBJECT
@@ -322,6 +361,137 @@ private slots:
         QCOMPARE(word(40), quint32(wav.size() - 44));
         const double seconds = (wav.size() - 44) / 2.0 / 22050;
         QVERIFY2(seconds > 0.2 && seconds < 0.5, qPrintable(QString::number(seconds)));
+    }
+    // Each change to a line writes one row into the trail with it: the line's ID, site and the
+    // values it changed as the store keeps them, before and after.
+    void lineChangeWritesOneTrailRow_data()
+    {
+        QTest::addColumn<Backend>("backend");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<LedgerTable>("table");
+        QTest::addColumn<QString>("expectedRow");
+        QTest::addColumn<QStringList>("expectedFields");
+        const LedgerTable pending = LedgerTable::PendingLines;
+        const LedgerTable approved = LedgerTable::ApprovedLines;
+        const auto expected = [](AuditAction action, LedgerTable table, const QString &id) {
+            return expectedTrailRow(u"录入员"_s, action, tableName(table), id, {}, u"甲"_s, 1);
+        };
+        const QStringList corrected = {u"入库日期||2024-05-06 00:00:00"_s,
+                                       u"CD单号||CD88"_s,
+                                       u"商品名称|铁钉|铜线"_s,
+                                       u"商品单位||卷"_s,
+                                       u"商品数量|2|9"_s,
+                                       u"采购单价||2"_s,
+                                       u"采购金额||18.00"_s,
+                                       u"备注|旧|"_s,
+                                       u"变更日期||2024-05-03 00:00:00"_s};
+        for (const auto &[name, backend] : backends()) {
+            const auto row = [&, name = name, backend = backend](const char *change,
+                                                                 LedgerTable table) -> QTestData & {
+                return QTest::newRow((name + ' ' + change).constData())
+                       << backend << QString::fromLatin1(change).section(u' ', 0, 0) << table;
+            };
+            row("entry of a pending line", pending)
+                << expected(AuditAction::Entry, pending, u"2"_s)
+                << QStringList{u"仓库名称||甲"_s,     u"入库日期||2024-05-06 00:00:00"_s,
+                               u"CD单号||CD88"_s,     u"商品名称||铜线"_s,
+                               u"商品单位||卷"_s,     u"商品数量||9"_s,
+                               u"采购单价||2"_s,      u"采购金额||18.00"_s,
+                               u"审批签名||未审批"_s, u"变更日期||2024-05-03 00:00:00"_s};
+            row("correction of a pending line", pending)
+                << expected(AuditAction::Correction, pending, u"1"_s) << corrected;
+            row("correction of an approved line", approved)
+                << expected(AuditAction::Correction, approved, u"1"_s) << corrected;
+            row("removal of a pending line", pending)
+                << expected(AuditAction::Deletion, pending, u"1"_s)
+                << QStringList{u"仓库名称|甲|"_s, u"CD编号|CD000007|"_s, u"商品名称|铁钉|"_s,
+                               u"商品数量|2|"_s,  u"备注|旧|"_s,         u"审批签名|未审批|"_s};
+        }
+    }
+    void lineChangeWritesOneTrailRow()
+    {
+        QFETCH(Backend, backend);
+        QFETCH(QString, change);
+        QFETCH(LedgerTable, table);
+        QFETCH(QString, expectedRow);
+        QFETCH(QStringList, expectedFields);
+        PurchasingFixture ledger(backend);
+        Database &database = ledger.data.shared;
+        const qint64 id = storedNails(ledger, table);
+        database.setOperator(u"录入员"_s);
+
+        QString error;
+        if (change == u"entry"_s) {
+            qint64 added = 0;
+            QVERIFY2(addPendingLine(database, typedWire(), &added, &error), qPrintable(error));
+        } else if (change == u"correction"_s) {
+            QCOMPARE(correctLine(database, table, id, typedWire(), &error),
+                     CorrectionOutcome::Corrected);
+        } else {
+            QCOMPARE(removePendingLine(database, id, u"铁钉"_s, &error), RemovalOutcome::Removed);
+        }
+
+        const QList<AuditRecord> trail = trailRows(database);
+        QCOMPARE(trail.size(), 1);
+        QCOMPARE(trailRowText(trail.first()), expectedRow);
+        QCOMPARE(trailFieldTexts(trail.first()), expectedFields);
+    }
+
+    // A change refused or failed writes no row, and a row the trail refuses undoes the change.
+    void refusedLineChangeWritesNoTrailRow_data()
+    {
+        QTest::addColumn<Backend>("backend");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("refusedStatement"); // "INSERT 审计记录", "UPDATE 采购出入库"
+        for (const auto &[name, backend] : backends()) {
+            const auto row = [&, name = name, backend = backend](
+                                 const char *label, const char *change) -> QTestData & {
+                return QTest::newRow((name + ' ' + label).constData())
+                       << backend << QString::fromLatin1(change);
+            };
+            row("correction of a missing line", "correct missing") << QString();
+            row("removal of a line changed meanwhile", "remove changed") << QString();
+            row("entry too long for the table", "enter too long") << QString();
+            row("correction the store refuses", "correct") << u"UPDATE 采购出入库"_s;
+            row("removal the store refuses", "remove") << u"DELETE 采购出入库"_s;
+            row("entry whose trail row is refused", "enter") << u"INSERT 审计记录"_s;
+            row("correction whose trail row is refused", "correct") << u"INSERT 审计记录"_s;
+            row("removal whose trail row is refused", "remove") << u"INSERT 审计记录"_s;
+        }
+    }
+    void refusedLineChangeWritesNoTrailRow()
+    {
+        QFETCH(Backend, backend);
+        QFETCH(QString, change);
+        QFETCH(QString, refusedStatement);
+        PurchasingFixture ledger(backend);
+        Database &database = ledger.data.shared;
+        const qint64 id = storedNails(ledger, LedgerTable::PendingLines);
+        if (!refusedStatement.isEmpty())
+            ledger.refuse(refusedStatement.section(u' ', 0, 0), refusedStatement.section(u' ', 1));
+        const QStringList before = bothTables(ledger);
+
+        QString error;
+        PurchaseLine typed = typedWire();
+        if (change == u"enter too long"_s)
+            typed.remark = QString(300, u'长');
+        if (change.startsWith(u"enter"_s)) {
+            qint64 added = 0;
+            QVERIFY(!addPendingLine(database, typed, &added, &error));
+        } else if (change.startsWith(u"correct"_s)) {
+            QCOMPARE(correctLine(database, LedgerTable::PendingLines,
+                                 change.endsWith(u"missing"_s) ? id + 1 : id, typed, &error),
+                     change.endsWith(u"missing"_s) ? CorrectionOutcome::Missing
+                                                   : CorrectionOutcome::Failed);
+        } else {
+            QCOMPARE(removePendingLine(database, id,
+                                       change.endsWith(u"changed"_s) ? u"铜线"_s : u"铁钉"_s,
+                                       &error),
+                     change.endsWith(u"changed"_s) ? RemovalOutcome::Gone : RemovalOutcome::Failed);
+        }
+        QCOMPARE(error.contains(u"refused by the test"_s), !refusedStatement.isEmpty());
+        QCOMPARE(bothTables(ledger), before);
+        QCOMPARE(trailRows(database).size(), 0);
     }
 };
 

@@ -69,7 +69,12 @@ public:
     // that says "refused by the test", as a store that fails half way through a change would.
     void refuse(const QString &statement, LedgerTable table)
     {
-        const QString quotedTable = SqlDialect::quoted(tableName(table));
+        refuse(statement, tableName(table));
+    }
+    // The same for a table by its stored name.
+    void refuse(const QString &statement, const QString &table)
+    {
+        const QString quotedTable = SqlDialect::quoted(table);
         QStringList sql;
         if (store.backend() == Backend::Sqlite) {
             sql << QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE %1 ON %2 "

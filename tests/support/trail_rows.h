@@ -4,7 +4,10 @@
 #include "data/database.h"
 #include "data/sql_dialect.h"
 
+#include <QList>
+#include <QString>
 #include <QStringList>
+#include <QSysInfo>
 
 // Reading the trail of changes in tests: each row as one line of text, so a test compares the
 // rows a change wrote with the ones it expects and a difference shows which column differs.
@@ -71,6 +74,41 @@ inline void refuseTrailRows(Database &database)
         if (!database.execute(statement))
             qFatal("cannot make the trail refuse: %s", qPrintable(database.lastError()));
     }
+}
+
+// "operator|workstation|action|table|IDs|issue number|site|count": every column but the ID,
+// the time and the fields.
+inline QString trailRowText(const AuditRecord &record)
+{
+    return QStringList{
+        record.operatorAccount, record.workstation, record.action, record.table,
+        record.recordIds,       record.issueNumber, record.site,   QString::number(record.count)}
+        .join(u'|');
+}
+
+// The row a change on this workstation should write, as trailRowText() gives it.
+inline QString expectedTrailRow(const QString &operatorAccount, AuditAction action,
+                                const QString &table, const QString &ids,
+                                const QString &issueNumber, const QString &site, qint64 count)
+{
+    return QStringList{operatorAccount,
+                       QSysInfo::machineHostName(),
+                       auditActionText(action),
+                       table,
+                       ids,
+                       issueNumber,
+                       site,
+                       QString::number(count)}
+        .join(u'|');
+}
+
+// The row's fields as "name|before|after", in the order written.
+inline QStringList trailFieldTexts(const AuditRecord &record)
+{
+    QStringList texts;
+    for (const AuditField &field : auditFieldsFromText(record.changes))
+        texts << field.name + u'|' + field.before + u'|' + field.after;
+    return texts;
 }
 
 } // namespace cxycg::testing
