@@ -2,13 +2,16 @@
 
 #include "approval/approval_queries.h"
 #include "approval/split_store.h"
+#include "data/audit_trail.h"
 #include "data/conflict_retry.h"
 #include "data/database.h"
+#include "data/line_trail.h"
 #include "data/running_number.h"
 #include "data/stored_values.h"
 #include "data/text_forms.h"
 
 #include <QHash>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
@@ -178,12 +181,43 @@ bool carriedColumn(Database &database, const ColumnDefinition &from, const Colum
     return true;
 }
 
+// The lines a move took out of one table and wrote into the other: their IDs in each (in no set
+// order, but the new IDs follow the old ones' order) and their sites.
+struct MovedLines {
+    QList<qint64> oldIds;
+    QList<qint64> newIds;
+    QList<QString> sites;
+};
+
+// Runs a statement that gives back rows of IDs, and of sites when it selects two columns, and
+// reads them all, so the statement has run to its end before the next one.
+bool runReturning(QSqlQuery &query, const QString &sql, const QVariantList &values,
+                  QList<qint64> *ids, QList<QString> *sites, QString *error)
+{
+    query.setForwardOnly(true);
+    if (!run(query, sql, values)) {
+        *error = errorText(query.lastError());
+        return false;
+    }
+    while (query.next()) {
+        *ids << query.value(0).toLongLong();
+        if (sites)
+            *sites << query.value(1).toString();
+    }
+    if (query.lastError().isValid()) {
+        *error = errorText(query.lastError());
+        return false;
+    }
+    return true;
+}
+
 // Moves every line of the run's source table in the run's state into the target table, in table
 // order, with new IDs: one INSERT ... SELECT, then one DELETE of the same lines, in one
 // transaction (a savepoint of the run's). No other transaction writes either table meanwhile
 // (SQLite's transaction holds the write lock; on PostgreSQL the run holds both tables' locks),
-// and the two counts must agree, so exactly the lines written are the lines taken out.
-bool moveLines(Database &database, const RunKind &kind, int *moved, QString *error)
+// and the two counts must agree, so exactly the lines written are the lines taken out. Both
+// statements give back the IDs they wrote and took out, for the run's row in the trail.
+bool moveLines(Database &database, const RunKind &kind, MovedLines *moved, QString *error)
 {
     Transaction transaction(database);
     if (!transaction.isActive()) {
@@ -208,35 +242,90 @@ bool moveLines(Database &database, const RunKind &kind, int *moved, QString *err
         columns << SqlDialect::quoted(target.columns.at(i).name);
         expressions << expression;
     }
+    const QString id = SqlDialect::quoted(lineColumnName(LineColumn::Id));
+    MovedLines lines;
     QSqlQuery insert(database.connection());
-    if (!run(insert,
-             QStringLiteral("INSERT INTO %1 (%2) SELECT %3")
-                     .arg(SqlDialect::quoted(target.name), columns.join(QStringLiteral(", ")),
-                          expressions.join(QStringLiteral(", "))) +
-                 moving + QStringLiteral(" ORDER BY ") +
-                 SqlDialect::quoted(lineColumnName(LineColumn::Id)),
-             values + movingValues)) {
-        *error = errorText(insert.lastError());
+    if (!runReturning(insert,
+                      QStringLiteral("INSERT INTO %1 (%2) SELECT %3")
+                              .arg(SqlDialect::quoted(target.name),
+                                   columns.join(QStringLiteral(", ")),
+                                   expressions.join(QStringLiteral(", "))) +
+                          moving + QStringLiteral(" ORDER BY ") + id +
+                          QStringLiteral(" RETURNING %1, %2")
+                              .arg(id, SqlDialect::quoted(lineColumnName(LineColumn::Site))),
+                      values + movingValues, &lines.newIds, &lines.sites, error)) {
         return false;
     }
-    const int written = insert.numRowsAffected();
     QSqlQuery remove(database.connection());
-    if (!run(remove, QStringLiteral("DELETE") + moving, movingValues)) {
-        *error = errorText(remove.lastError());
+    if (!runReturning(remove,
+                      QStringLiteral("DELETE") + moving + QStringLiteral(" RETURNING ") + id,
+                      movingValues, &lines.oldIds, nullptr, error)) {
         return false;
     }
-    if (remove.numRowsAffected() != written) {
+    if (lines.oldIds.size() != lines.newIds.size()) {
         *error = QStringLiteral("移动的行数不符：写入 %1 行，删除 %2 行")
-                     .arg(written)
-                     .arg(remove.numRowsAffected());
+                     .arg(lines.newIds.size())
+                     .arg(lines.oldIds.size());
         return false;
     }
     if (!transaction.commit()) {
         *error = database.lastError();
         return false;
     }
-    *moved = written;
+    *moved = std::move(lines);
     return true;
+}
+
+// The issue numbers the lines hold, each once, in order: a reversal clears them, and its row in
+// the trail keeps them.
+bool readIssueNumbers(Database &database, LedgerTable table, const QList<qint64> &ids,
+                      QStringList *numbers, QSqlError *failure)
+{
+    IdListStatement read(database,
+                         QStringLiteral("SELECT DISTINCT %1 FROM %2 WHERE %3")
+                             .arg(SqlDialect::quoted(lineColumnName(LineColumn::IssueNumber)),
+                                  SqlDialect::quoted(tableName(table)),
+                                  database.dialect().idListCondition(
+                                      SqlDialect::quoted(lineColumnName(LineColumn::Id)))));
+    QSet<QString> found;
+    for (qsizetype first = 0; first < ids.size(); first += lineIdsPerStatement) {
+        if (!read.exec({}, ids.mid(first, lineIdsPerStatement), failure))
+            return false;
+        QSqlQuery &rows = read.query();
+        while (rows.next()) {
+            const QString number = rows.value(0).toString();
+            if (!number.isEmpty())
+                found.insert(number);
+        }
+        if (rows.lastError().isValid()) {
+            *failure = rows.lastError();
+            return false;
+        }
+    }
+    *numbers = QStringList(found.cbegin(), found.cend());
+    numbers->sort();
+    return true;
+}
+
+// The run's one row in the trail: the lines' new IDs in the table they came to, the run's issue
+// number (a reversal's when all its lines held the same one) and site (when all share one), how
+// many moved, and as fields the old and new IDs, the states the run changed, and for a reversal
+// the issue numbers it cleared. Per line values stay out of it: a run writes a thousand lines.
+AuditEvent runEvent(const RunKind &kind, const RunResult &result, const MovedLines &moved,
+                    const LineStateChanges &states, const QStringList &clearedIssueNumbers)
+{
+    AuditEvent event;
+    event.action = kind.approve ? AuditAction::Approval : AuditAction::Reversal;
+    event.table = tableName(kind.target());
+    event.recordIds = moved.newIds;
+    event.issueNumber = kind.approve ? result.issueNumber : sharedText(clearedIssueNumbers);
+    event.site = sharedText(moved.sites);
+    event.fields << movedIdsField(moved.oldIds, moved.newIds) << states.fields();
+    if (!clearedIssueNumbers.isEmpty()) {
+        event.fields << AuditField{lineColumnName(LineColumn::IssueNumber),
+                                   clearedIssueNumbers.join(u'/'), QString()};
+    }
+    return event;
 }
 
 bool recordIssueNumber(Database &database, const QString &issueNumber, QString *error)
@@ -324,10 +413,24 @@ RunResult runSteps(Database &database, const SplitStore *splits, const QList<Pur
         written << cells;
         writtenStates << *next;
     }
+    // A reversal clears the lines' issue numbers; the trail keeps which they were.
+    QStringList clearedIssueNumbers;
+    if (!kind.approve) {
+        QList<qint64> writtenIds;
+        for (const PurchaseLine &cells : std::as_const(written))
+            writtenIds << cells.id;
+        if (!readIssueNumbers(database, kind.source(), writtenIds, &clearedIssueNumbers,
+                              &failure)) {
+            result.outcome = RunOutcome::Failed;
+            result.error = errorText(failure);
+            return result;
+        }
+    }
     // The split rows are settled against the quantities stored before the lines are written.
     if (splits) {
         Reinsertion reinsertion;
-        if (!splits->reinsert(database, written, boxes.changeDate, &reinsertion, &result.error)) {
+        if (!splits->reinsert(database, written, boxes.changeDate, result.issueNumber, &reinsertion,
+                              &result.error)) {
             result.outcome = RunOutcome::Failed;
             return result;
         }
@@ -336,6 +439,7 @@ RunResult runSteps(Database &database, const SplitStore *splits, const QList<Pur
     }
 
     std::optional<LineUpdate> update;
+    LineStateChanges states;
     for (qsizetype i = 0; i < written.size(); ++i) {
         const PurchaseLine &cells = written.at(i);
         const LineWrite write =
@@ -354,12 +458,25 @@ RunResult runSteps(Database &database, const SplitStore *splits, const QList<Pur
             result.outcome = RunOutcome::LineMissing;
             return result;
         }
-        result.linesWritten += found ? 1 : 0;
+        if (found) {
+            ++result.linesWritten;
+            states.add(stored.value(cells.id), writtenStates.at(i));
+        }
     }
+    MovedLines moved;
     if ((kind.approve && !recordIssueNumber(database, result.issueNumber, &result.error)) ||
-        !moveLines(database, kind, &result.linesMoved, &result.error)) {
+        !moveLines(database, kind, &moved, &result.error)) {
+        result.outcome = RunOutcome::Failed;
+        return result;
+    }
+    // An approval always records its issue number; a reversal that moved no line changed
+    // nothing, and leaves no row.
+    if ((kind.approve || !moved.newIds.isEmpty()) &&
+        !recordAuditEvent(database, runEvent(kind, result, moved, states, clearedIssueNumbers),
+                          &result.error)) {
         result.outcome = RunOutcome::Failed;
     }
+    result.linesMoved = int(moved.newIds.size());
     return result;
 }
 

@@ -10,8 +10,9 @@
 // approval fields, marks it approved, records the run's issue number and moves the approved
 // lines from the pending table into the approved one; reversal clears the approval fields and
 // moves the lines back. Each run is one transaction: the split re-insertion, the writes, the
-// issue-number record and the moves commit together or not at all, so a line is always in
-// exactly one of the two tables, whatever happens to the process.
+// issue-number record, the moves and the run's one row in the trail of changes commit together
+// or not at all, so a line is always in exactly one of the two tables, whatever happens to the
+// process, and the trail holds a row for every run that committed a change and for no other.
 namespace cxycg {
 
 class Database;

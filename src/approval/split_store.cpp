@@ -1,6 +1,8 @@
 #include "approval/split_store.h"
 
+#include "data/audit_trail.h"
 #include "data/database.h"
+#include "data/line_trail.h"
 #include "data/purchase_line.h"
 #include "data/text_forms.h"
 
@@ -91,7 +93,8 @@ PurchaseLine lineOfRemainder(const PurchaseLine &approved, const PurchaseLine &s
 } // namespace
 
 bool SplitStore::reinsert(Database &database, const QList<PurchaseLine> &approved,
-                          const QDateTime &changeDate, Reinsertion *done, QString *error) const
+                          const QDateTime &changeDate, const QString &issueNumber,
+                          Reinsertion *done, QString *error) const
 {
     *done = {};
     if (!m_reinsertionDue)
@@ -141,13 +144,23 @@ bool SplitStore::reinsert(Database &database, const QList<PurchaseLine> &approve
         }
     }
     const QDateTime changeDay(changeDate.date(), QTime(0, 0));
+    AuditEvent event;
+    event.action = AuditAction::Split;
+    event.table = tableName(LedgerTable::PendingLines);
+    event.issueNumber = issueNumber;
+    QList<QString> sites;
     for (PurchaseLine &line : added) {
         line.changeDate = changeDay;
         qint64 id = 0;
         if (!insertLine(database, LedgerTable::PendingLines, line, enteredLineColumns(), &id,
                         error))
             return false;
+        event.recordIds << id;
+        sites << line.site;
     }
+    event.site = sharedText(sites);
+    if (!added.isEmpty() && !recordAuditEvent(database, event, error))
+        return false;
     if (!transaction.commit()) {
         *error = database.lastError();
         return false;

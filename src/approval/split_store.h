@@ -59,11 +59,13 @@ public:
     // the grid shows the stored quantity once more), one pending line of the missing quantity is
     // written from the approved line's cells, or none when nothing is missing. The rows of lines
     // this approval does not approve stay. The change date is the day the approval window was
-    // opened. The store itself is left as it was, so a run that rolls back keeps its split
-    // rows: call forget() once the transaction has committed. False when the store failed;
-    // *error holds its words.
+    // opened. The lines written back are one row of the trail of changes, with their IDs and
+    // the issue number of the approval that settled them. The store itself is left as it was, so
+    // a run that rolls back keeps its split rows: call forget() once the transaction has
+    // committed. False when the store failed; *error holds its words.
     bool reinsert(Database &database, const QList<PurchaseLine> &approved,
-                  const QDateTime &changeDate, Reinsertion *done, QString *error) const;
+                  const QDateTime &changeDate, const QString &issueNumber, Reinsertion *done,
+                  QString *error) const;
 
     // Drops the rows a committed re-insertion settled; the rows left move up, so recording
     // goes on after them.

@@ -2,6 +2,7 @@
 #include "approval/split_store.h"
 #include "data/running_number.h"
 #include "purchasing_fixture.h"
+#include "trail_rows.h"
 
 #include <QSqlQuery>
 #include <QTest>
@@ -35,6 +36,8 @@ private slots:
     void failureLeavesEverythingAsItWas();
     void concurrentApprovals_data() { addBackendRows(); }
     void concurrentApprovals();
+    void runWritesOneTrailRow_data();
+    void runWritesOneTrailRow();
 };
 
 namespace {
@@ -152,7 +155,8 @@ QStringList reversedColumns(const QString &quantity, const QString &amounts)
             QStringLiteral("变更日期=2024-05-01")};
 }
 
-// Every row of both tables and of the issue record, for comparing a store before and after.
+// Every row of both tables, of the issue record and of the trail, for comparing a store before
+// and after.
 QStringList everything(PurchasingFixture &fixture)
 {
     QStringList all;
@@ -160,6 +164,8 @@ QStringList everything(PurchasingFixture &fixture)
         for (qint64 id : ids(fixture, table))
             all << fixture.storedLine(table, id).join(u';');
     }
+    for (const AuditRecord &record : trailRows(fixture.data.shared))
+        all << trailRowText(record) + u'|' + record.changes;
     return all + issueNumbers(fixture);
 }
 
@@ -425,6 +431,7 @@ void ApprovalRunTest::splitLinesAreReinserted()
     QFETCH(bool, approvedInThisRun);
     QFETCH(QStringList, addedLines);
     PurchasingFixture fixture(backend);
+    fixture.data.shared.setOperator(u"审批员"_s);
     const qint64 line = fixture.insertLine(pending, pendingLine(u"螺丝"_s, u"3"_s));
     const qint64 other = fixture.insertLine(pending, pendingLine(u"垫片"_s, u"3"_s));
     SplitStore splits;
@@ -453,9 +460,11 @@ void ApprovalRunTest::splitLinesAreReinserted()
     QCOMPARE(result.outcome, RunOutcome::Done);
     QCOMPARE(result.splitLinesAdded, addedLines.size());
     QStringList added;
+    QList<qint64> addedIds;
     for (qint64 id : ids(fixture, pending)) {
         if (id == (approvedInThisRun ? other : line))
             continue;
+        addedIds << id;
         const QStringList stored = fixture.storedLine(pending, id);
         QVERIFY(stored.contains(u"仓库名称=一号库"_s) && stored.contains(u"CD单号=CD88"_s) &&
                 stored.contains(u"审批签名=未审批"_s) && stored.contains(u"变更日期=2024-05-03"_s));
@@ -465,6 +474,17 @@ void ApprovalRunTest::splitLinesAreReinserted()
         added << value(u"商品数量"_s) + u'|' + value(u"采购金额"_s) + u'|' + value(u"销售金额"_s);
     }
     QCOMPARE(added, addedLines);
+    // The lines written back are one row of the trail, before the approval's.
+    const QList<AuditRecord> trail = trailRows(fixture.data.shared);
+    QCOMPARE(trail.size(), addedLines.isEmpty() ? 1 : 2);
+    if (!addedLines.isEmpty()) {
+        QCOMPARE(trailRowText(trail.first()),
+                 expectedTrailRow(u"审批员"_s, AuditAction::Split, tableName(pending),
+                                  idRangesText(addedIds), u"CD000001"_s, u"一号库"_s,
+                                  addedLines.size()));
+        QCOMPARE(trailFieldTexts(trail.first()), QStringList());
+    }
+    QCOMPARE(trail.last().action, auditActionText(AuditAction::Approval));
     // The rows of the approved line are settled; a line not yet approved keeps its rows.
     QCOMPARE(splits.usedRowCount(), approvedInThisRun ? 0 : int(changes.size()));
     QCOMPARE(splits.isReinsertionDue(), !approvedInThisRun);
@@ -474,21 +494,26 @@ void ApprovalRunTest::failureLeavesEverythingAsItWas_data()
 {
     QTest::addColumn<Backend>("backend");
     QTest::addColumn<QString>("statement");
-    QTest::addColumn<LedgerTable>("table");
+    QTest::addColumn<QString>("table");
     QTest::addColumn<bool>("approve");
+    const QString pendingTable = tableName(pending);
+    const QString approvedTable = tableName(approved);
+    const QString trail = auditTable().stored().name();
     for (const auto &[name, backend] : backends()) {
         const auto row = [&, name = name, backend = backend](const char *step) -> QTestData & {
             return QTest::newRow((name + ' ' + step).constData()) << backend;
         };
-        row("approval: split line") << QStringLiteral("INSERT") << pending << true;
-        row("approval: line write") << QStringLiteral("UPDATE") << pending << true;
+        row("approval: split line") << u"INSERT"_s << pendingTable << true;
+        row("approval: line write") << u"UPDATE"_s << pendingTable << true;
         row("approval: issue record")
-            << QStringLiteral("INSERT") << LedgerTable::IssueNumbers << true;
-        row("approval: move in") << QStringLiteral("INSERT") << approved << true;
-        row("approval: move out") << QStringLiteral("DELETE") << pending << true;
-        row("reversal: line write") << QStringLiteral("UPDATE") << approved << false;
-        row("reversal: move in") << QStringLiteral("INSERT") << pending << false;
-        row("reversal: move out") << QStringLiteral("DELETE") << approved << false;
+            << u"INSERT"_s << tableName(LedgerTable::IssueNumbers) << true;
+        row("approval: move in") << u"INSERT"_s << approvedTable << true;
+        row("approval: move out") << u"DELETE"_s << pendingTable << true;
+        row("approval: trail") << u"INSERT"_s << trail << true;
+        row("reversal: line write") << u"UPDATE"_s << approvedTable << false;
+        row("reversal: move in") << u"INSERT"_s << pendingTable << false;
+        row("reversal: move out") << u"DELETE"_s << approvedTable << false;
+        row("reversal: trail") << u"INSERT"_s << trail << false;
     }
 }
 
@@ -496,7 +521,7 @@ void ApprovalRunTest::failureLeavesEverythingAsItWas()
 {
     QFETCH(Backend, backend);
     QFETCH(QString, statement);
-    QFETCH(LedgerTable, table);
+    QFETCH(QString, table);
     QFETCH(bool, approve);
     PurchasingFixture fixture(backend);
     const qint64 a = fixture.insertLine(pending, pendingLine(QStringLiteral("螺丝"), {}));
@@ -577,6 +602,103 @@ void ApprovalRunTest::concurrentApprovals()
     QCOMPARE(numbers.size(), 2 * rounds);
     QCOMPARE(QSet<QString>(numbers.cbegin(), numbers.cend()).size(), 2 * rounds);
     QCOMPARE(numbers.last(), QStringLiteral("CD0000") + QString::number(2 * rounds));
+}
+
+// Each run, single or batch, writes one row into the trail with its transaction: the lines' new
+// IDs in the table they came to, the issue number, the site, how many moved, and as fields the old
+// and new IDs, the states the run changed and the issue numbers a reversal cleared. Where the
+// lines differ (two sites, two issue numbers, two asset classes) the row names none, or them all.
+void ApprovalRunTest::runWritesOneTrailRow_data()
+{
+    QTest::addColumn<Backend>("backend");
+    // Batch approvals before the run, of the pending lines 1 to 3 (lines 1 and 2 of 一号库, 3 of
+    // 二号库): the first as fixed assets, the next as consumables.
+    QTest::addColumn<QList<QList<qint64>>>("earlierApprovals");
+    QTest::addColumn<bool>("approve");
+    QTest::addColumn<bool>("batch");
+    QTest::addColumn<QList<qint64>>("grid");
+    QTest::addColumn<QString>("expectedRow");
+    QTest::addColumn<QStringList>("expectedFields");
+    const QString pendingTable = tableName(pending);
+    const QString approvedTable = tableName(approved);
+    const QStringList approvalStates = {u"审批签名|未审批|已审批"_s, u"变更资产||固定资产"_s,
+                                        u"回款情况||未收款"_s};
+    const auto expected = [](AuditAction action, const QString &table, const QString &ids,
+                             const QString &issueNumber, const QString &site, int count) {
+        return expectedTrailRow(u"审批员"_s, action, table, ids, issueNumber, site, count);
+    };
+    for (const auto &[name, backend] : backends()) {
+        const auto row = [&, name = name, backend = backend](const char *kind) -> QTestData & {
+            return QTest::newRow((name + ' ' + kind).constData()) << backend;
+        };
+        row("single approval") << QList<QList<qint64>>{} << true << false << QList<qint64>{2}
+                               << expected(AuditAction::Approval, approvedTable, u"1"_s,
+                                           u"CD000001"_s, u"一号库"_s, 1)
+                               << QStringList{u"ID|2|1"_s} + approvalStates;
+        row("batch approval over two sites")
+            << QList<QList<qint64>>{} << true << true << QList<qint64>{1, 2, 3}
+            << expected(AuditAction::Approval, approvedTable, u"1-3"_s, u"CD000001"_s, {}, 3)
+            << QStringList{u"ID|1-3|1-3"_s} + approvalStates;
+        row("single reversal") << QList<QList<qint64>>{{1, 2, 3}} << false << false
+                               << QList<qint64>{2}
+                               << expected(AuditAction::Reversal, pendingTable, u"4"_s,
+                                           u"CD000001"_s, u"一号库"_s, 1)
+                               << QStringList{u"ID|2|4"_s, u"审批签名|已审批|未审批"_s,
+                                              u"变更资产|固定资产|"_s, u"回款情况|未收款|"_s,
+                                              u"CD编号|CD000001|"_s};
+        row("batch reversal of two approvals")
+            << QList<QList<qint64>>{{1}, {2, 3}} << false << true << QList<qint64>{1, 2, 3}
+            << expected(AuditAction::Reversal, pendingTable, u"4-6"_s, {}, {}, 3)
+            << QStringList{u"ID|1-3|4-6"_s, u"审批签名|已审批|未审批"_s,
+                           u"变更资产|固定资产/耗材资产|"_s, u"回款情况|未收款|"_s,
+                           u"CD编号|CD000001/CD000002|"_s};
+    }
+}
+
+void ApprovalRunTest::runWritesOneTrailRow()
+{
+    QFETCH(Backend, backend);
+    QFETCH(QList<QList<qint64>>, earlierApprovals);
+    QFETCH(bool, approve);
+    QFETCH(bool, batch);
+    QFETCH(QList<qint64>, grid);
+    QFETCH(QString, expectedRow);
+    QFETCH(QStringList, expectedFields);
+    PurchasingFixture fixture(backend);
+    Database &database = fixture.data.shared;
+    fixture.insertLine(pending, pendingLine(u"螺丝"_s, u"3"_s));
+    fixture.insertLine(pending, pendingLine(u"垫片"_s, u"3"_s));
+    fixture.insertLine(pending, pendingLine(u"螺母"_s, u"3"_s)
+                                    .replaceInStrings(u"仓库名称=一号库"_s, u"仓库名称=二号库"_s));
+    SplitStore splits;
+    ApprovalBoxes runBoxes = boxes();
+    for (const QList<qint64> &lines : std::as_const(earlierApprovals)) {
+        QList<PurchaseLine> cells;
+        for (qint64 id : lines)
+            cells << gridLine(id, u"3"_s);
+        QCOMPARE(approveLines(database, splits, cells, runBoxes).outcome, RunOutcome::Done);
+        runBoxes.fixedAsset = false;
+    }
+    const qsizetype earlierRows = trailRows(database).size();
+    database.setOperator(u"审批员"_s);
+
+    QList<PurchaseLine> cells;
+    for (qint64 id : std::as_const(grid))
+        cells << gridLine(id, u"3"_s);
+    RunResult result;
+    if (approve) {
+        result = batch ? approveLines(database, splits, cells, boxes())
+                       : approveLine(database, splits, cells.constFirst(), boxes());
+    } else {
+        result = batch ? reverseLines(database, cells, boxes())
+                       : reverseLine(database, cells.constFirst(), boxes());
+    }
+    QCOMPARE(result.outcome, RunOutcome::Done);
+
+    const QList<AuditRecord> trail = trailRows(database);
+    QCOMPARE(trail.size(), earlierRows + 1);
+    QCOMPARE(trailRowText(trail.last()), expectedRow);
+    QCOMPARE(trailFieldTexts(trail.last()), expectedFields);
 }
 
 QTEST_MAIN(ApprovalRunTest)

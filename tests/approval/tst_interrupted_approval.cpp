@@ -1,5 +1,6 @@
 #include "approval/approval_run.h"
 #include "approval/split_store.h"
+#include "data/audit_trail.h"
 #include "data/bulk_insert.h"
 #include "data/database.h"
 #include "data/purchase_line.h"
@@ -8,10 +9,12 @@
 #include "data/stored_values.h"
 #include "data/text_forms.h"
 #include "test_store.h"
+#include "trail_rows.h"
 
 #include <QDeadlineTimer>
 #include <QMap>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
@@ -135,10 +138,10 @@ QList<PurchaseLine> gridLines(Database &database, LedgerTable table, QRandomGene
 
 // The child's work until it is killed: batch approvals and reversals over changing grids, one
 // byte to the parent once connected ('c'), one before each run ('a' or 'r') and one after it
-// ('e'). It stops on its own only when a run did not do what it should, with an exit code that
-// says which. It opens a connection of its own: a connection carried over the fork would be one
-// PostgreSQL session for two processes, and SQLite's file locks belong to the process that took
-// them.
+// ('e', or 'n' after a reversal that found no line to move). It stops on its own only when a run
+// did not do what it should, with an exit code that says which. It opens a connection of its own: a
+// connection carried over the fork would be one PostgreSQL session for two processes, and SQLite's
+// file locks belong to the process that took them.
 [[noreturn]] void approveAndReverseUntilKilled(const DatabaseConfig &config, quint32 seed,
                                                int report)
 {
@@ -193,7 +196,8 @@ QList<PurchaseLine> gridLines(Database &database, LedgerTable table, QRandomGene
         } else {
             tell('r');
             const RunResult result = reverseLines(database, lines, boxes);
-            tell('e');
+            // A reversal that moved no line changed nothing and has no row in the trail.
+            tell(result.linesMoved > 0 ? 'e' : 'n');
             if (result.outcome != RunOutcome::Done || result.linesWritten != lines.size())
                 _exit(5);
         }
@@ -332,9 +336,113 @@ bool killedSessionGone(Database &database)
     }
 }
 
+// The IDs of a table's lines as they are now.
+QSet<qint64> lineIds(Database &database, const QString &table)
+{
+    QSet<qint64> ids;
+    for (const QString &id : firstColumn(database, u"SELECT \"ID\" FROM "_s + table))
+        ids.insert(id.toLongLong());
+    return ids;
+}
+
+// The IDs the rows of the trail say each table's lines came by and went with, from the ledger's
+// first lines on (1 to ledgerLines, written without the trail).
+struct IdTrail {
+    QList<qint64> added[2];   // pending, approved
+    QList<qint64> removed[2]; // pending, approved
+};
+
+// What is wrong with the trail a killed run left behind. Every committed run wrote its one row
+// and no rolled-back run left one: the approvals' rows name the recorded issue numbers, once
+// each (and so do the split lines' rows when every approval wrote one back), and following the
+// rows' IDs from the first lines on (each approval taking its old IDs out of the pending table
+// and adding its new ones to the approved, each reversal the other way round, each split adding
+// pending lines) gives exactly the lines both tables hold now. A run committed without its row
+// leaves lines no row added; a row without its run names lines that are not there.
+QStringList trailProblems(Database &database, const QStringList &issueNumbers,
+                          bool splitLinePerIssue)
+{
+    QList<AuditRecord> records;
+    QString error;
+    if (!auditTable().readAll(database, &records, &error))
+        return {u"cannot read the trail: "_s + error};
+    QStringList problems;
+    QStringList approvals;
+    QStringList splits;
+    IdTrail ids;
+    for (int id = 1; id <= ledgerLines; ++id)
+        ids.added[0] << id;
+    for (const AuditRecord &record : std::as_const(records)) {
+        const std::optional<AuditAction> action = auditActionFromText(record.action);
+        const QList<qint64> recordIds = idsFromRanges(record.recordIds);
+        if (recordIds.size() != record.count)
+            problems << u"row %1 names %2 IDs for %3 lines"_s.arg(record.id)
+                            .arg(recordIds.size())
+                            .arg(record.count);
+        QList<qint64> oldIds;
+        for (const AuditField &field : auditFieldsFromText(record.changes)) {
+            if (field.name == u"ID"_s)
+                oldIds = idsFromRanges(field.before);
+        }
+        if (action == AuditAction::Approval || action == AuditAction::Reversal) {
+            const int from = action == AuditAction::Approval ? 0 : 1;
+            ids.removed[from] << oldIds;
+            ids.added[1 - from] << recordIds;
+            if (action == AuditAction::Approval)
+                approvals << record.issueNumber;
+        } else if (action == AuditAction::Split) {
+            ids.added[0] << recordIds;
+            splits << record.issueNumber;
+        } else {
+            problems << u"row %1 is a %2"_s.arg(record.id).arg(record.action);
+        }
+    }
+    // Runs of several workstations take their numbers and write their rows one after the other,
+    // but the numbers are compared as sets: the order of the rows is not what is checked here.
+    QStringList recorded = issueNumbers;
+    recorded.sort();
+    approvals.sort();
+    splits.sort();
+    if (approvals != recorded)
+        problems << u"the approvals' rows name %1, the issue record %2"_s.arg(approvals.join(u','),
+                                                                              recorded.join(u','));
+    if (splitLinePerIssue && splits != recorded)
+        problems << u"the split lines' rows name %1, the issue record %2"_s.arg(
+            splits.join(u','), recorded.join(u','));
+    const QString tables[2] = {pendingTable, approvedTable};
+    for (int table = 0; table < 2; ++table) {
+        const QSet<qint64> added(ids.added[table].cbegin(), ids.added[table].cend());
+        if (added.size() != ids.added[table].size())
+            problems << tables[table] + u": a row adds an ID another added before"_s;
+        QSet<qint64> expected = added;
+        for (qint64 id : std::as_const(ids.removed[table])) {
+            if (!expected.remove(id))
+                problems << tables[table] + u": a row takes out %1, which no row added"_s.arg(id);
+        }
+        const QSet<qint64> held = lineIds(database, tables[table]);
+        for (qint64 id : held - expected)
+            problems << tables[table] + u": line %1 came without a row of the trail"_s.arg(id);
+        for (qint64 id : expected - held)
+            problems << tables[table] + u": the trail names line %1, which is not there"_s.arg(id);
+    }
+    return problems;
+}
+
+// How many rows of the trail are of the action.
+int trailRowsOf(const DatabaseConfig &config, AuditAction action)
+{
+    Database database;
+    if (!database.open(config))
+        return -1;
+    const QList<AuditRecord> records = testing::trailRows(database);
+    return int(std::count_if(records.cbegin(), records.cend(), [&](const AuditRecord &record) {
+        return record.action == auditActionText(action);
+    }));
+}
+
 // What is wrong with the ledger a killed run left behind: the store's own check, the issue
-// numbers, every line once over both tables, and each line in the state of the table that
-// holds it.
+// numbers, every line once over both tables, each line in the state of the table that holds it,
+// and the trail of the runs.
 QStringList ledgerProblems(const DatabaseConfig &config, bool splitLinePerIssue = true)
 {
     Database database;
@@ -385,7 +493,7 @@ QStringList ledgerProblems(const DatabaseConfig &config, bool splitLinePerIssue 
             "WHERE \"审批签名\" IS DISTINCT FROM '已审批' OR \"销售单价\" IS NULL "
             "OR \"CD编号\" IS NULL OR \"CD编号\" NOT IN (SELECT \"CD编号\" FROM \"出库_记录\")")
             .arg(pendingTable, approvedTable));
-    return problems;
+    return problems + trailProblems(database, numbers, splitLinePerIssue);
 }
 
 } // namespace
@@ -433,6 +541,7 @@ void InterruptedApprovalTest::killedRunsLeaveEveryLineOnce()
     QCOMPARE(ledgerProblems(store.config()), QStringList());
     QRandomGenerator random(seed);
     Kills &kills = m_kills[backend];
+    int reversalRows = 0; // the rows of the reversals committed so far
 
     // Each round carries on from the ledger the last kill left.
     for (int round = 0; round < roundsPerRow; ++round) {
@@ -456,11 +565,20 @@ void InterruptedApprovalTest::killedRunsLeaveEveryLineOnce()
                                       .arg(WEXITSTATUS(status))));
 
         ++kills.kills;
-        kills.runsCompleted += static_cast<int>(told.count('e'));
-        if (!told.isEmpty() && !told.endsWith('e'))
+        kills.runsCompleted += static_cast<int>(told.count('e') + told.count('n'));
+        if (!told.isEmpty() && !told.endsWith('e') && !told.endsWith('n'))
             ++kills.insideRun;
         const QStringList problems = ledgerProblems(store.config());
         QVERIFY2(problems.isEmpty(), qPrintable(problems.mid(0, 12).join(u'\n')));
+        // Each reversal the child saw through wrote its row; one killed on its way may have.
+        const int reversalsDone = static_cast<int>(told.count("re"));
+        const int rows = trailRowsOf(store.config(), AuditAction::Reversal);
+        QVERIFY2(rows >= reversalRows + reversalsDone &&
+                     rows <= reversalRows + reversalsDone + (told.endsWith('r') ? 1 : 0),
+                 qPrintable(u"%1 reversal rows after %2, %3 reversals done since"_s.arg(rows)
+                                .arg(reversalRows)
+                                .arg(reversalsDone)));
+        reversalRows = rows;
     }
 }
 
