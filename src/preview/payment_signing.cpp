@@ -1,8 +1,10 @@
 #include "preview/payment_signing.h"
 
 #include "approval/approval_queries.h"
+#include "data/audit_trail.h"
 #include "data/conflict_retry.h"
 #include "data/database.h"
+#include "data/line_trail.h"
 #include "data/purchase_line.h"
 #include "data/short_lock_wait.h"
 #include "data/sql_dialect.h"
@@ -47,6 +49,14 @@ struct Move {
     QList<qint64> ids;
 };
 
+// What a signing changed, for its one row in the trail: the lines it wrote, their sites and the
+// states it moved them through.
+struct Signed {
+    QList<qint64> ids;
+    QList<QString> sites;
+    LineStateChanges states;
+};
+
 // The statements of one signing, each prepared once: the read of a chunk's states, and a write
 // for each set of columns a move writes.
 class SigningStatements {
@@ -61,8 +71,10 @@ public:
     }
 
     // Writes the move into its lines by their IDs, only while they are still approved (another
-    // workstation may have reversed one since its state was read); *written counts the lines.
-    bool write(const Move &move, int *written, QSqlError *failure)
+    // workstation may have reversed one since its state was read); the statement gives back the
+    // IDs and sites of the lines it wrote, which go into *done.
+    bool write(const Move &move, const QHash<qint64, LineState> &before, Signed *done,
+               QSqlError *failure)
     {
         IdListStatement &update = writeOf(move.columns);
         QVariantList values;
@@ -73,7 +85,17 @@ public:
         values << stateText(ApprovalState::Approved);
         if (!update.exec(values, move.ids, failure))
             return false;
-        *written = update.query().numRowsAffected();
+        QSqlQuery &rows = update.query();
+        while (rows.next()) {
+            const qint64 id = rows.value(0).toLongLong();
+            done->ids << id;
+            done->sites << rows.value(1).toString();
+            done->states.add(before.value(id), move.to);
+        }
+        if (rows.lastError().isValid()) {
+            *failure = rows.lastError();
+            return false;
+        }
         return true;
     }
 
@@ -87,11 +109,12 @@ private:
         QStringList assignments;
         for (LineColumn column : columns)
             assignments << SqlDialect::quoted(lineColumnName(column)) + u" = ?"_s;
-        const QString update = u"UPDATE %1 SET %2 WHERE %3 = ? AND %4"_s.arg(
+        const QString id = SqlDialect::quoted(lineColumnName(LineColumn::Id));
+        const QString update = u"UPDATE %1 SET %2 WHERE %3 = ? AND %4 RETURNING %5, %6"_s.arg(
             SqlDialect::quoted(tableName(signedTable)), assignments.join(u", "_s),
             SqlDialect::quoted(lineColumnName(LineColumn::Approval)),
-            m_database.dialect().idListCondition(
-                SqlDialect::quoted(lineColumnName(LineColumn::Id))));
+            m_database.dialect().idListCondition(id), id,
+            SqlDialect::quoted(lineColumnName(LineColumn::Site)));
         m_writes.emplace_back(columns, std::make_unique<IdListStatement>(m_database, update));
         return *m_writes.back().second;
     }
@@ -101,9 +124,10 @@ private:
     std::vector<std::pair<LineColumns, std::unique_ptr<IdListStatement>>> m_writes;
 };
 
-// Moves the chunk's lines by the command; *changed counts those that now hold what it gives.
+// Moves the chunk's lines by the command; *changed counts those that now hold what it gives,
+// *done keeps those it wrote.
 bool signChunk(SigningStatements &statements, LineCommand command, const QList<qint64> &chunk,
-               int *changed, QSqlError *failure)
+               int *changed, Signed *done, QSqlError *failure)
 {
     QHash<qint64, LineState> states;
     if (!statements.read(chunk, &states, failure))
@@ -130,12 +154,38 @@ bool signChunk(SigningStatements &statements, LineCommand command, const QList<q
             alike->ids << id;
     }
     for (const Move &move : std::as_const(moves)) {
-        int written = 0;
-        if (!statements.write(move, &written, failure))
+        const qsizetype writtenBefore = done->ids.size();
+        if (!statements.write(move, states, done, failure))
             return false;
-        *changed += written;
+        *changed += int(done->ids.size() - writtenBefore);
     }
     return true;
+}
+
+AuditAction signingAction(LineCommand command)
+{
+    switch (command) {
+    case LineCommand::SignPaid:
+        return AuditAction::SignedPaid;
+    case LineCommand::SignUnpaid:
+        return AuditAction::SignedUnpaid;
+    default:
+        return AuditAction::AssetClass;
+    }
+}
+
+// The signing's one row in the trail: the lines it wrote (not those that held the value
+// already), their site when they share one, and the value it set with what the lines held
+// before.
+AuditEvent signingEvent(LineCommand command, const Signed &done)
+{
+    AuditEvent event;
+    event.action = signingAction(command);
+    event.table = tableName(signedTable);
+    event.recordIds = done.ids;
+    event.site = sharedText(done.sites);
+    event.fields = done.states.fields();
+    return event;
 }
 
 } // namespace
@@ -246,13 +296,19 @@ bool signListedLinesOnce(Database &database, LineCommand command, const QList<qi
     if (!transaction.isActive())
         return failed(database.lastError());
     int changed = 0;
+    Signed done;
     SigningStatements statements(database);
     for (qsizetype first = 0; first < distinct.size(); first += signingChunkSize) {
         QSqlError failure;
-        if (!signChunk(statements, command, distinct.mid(first, signingChunkSize), &changed,
+        if (!signChunk(statements, command, distinct.mid(first, signingChunkSize), &changed, &done,
                        &failure))
             return failed(errorText(failure), failure);
     }
+    // A signing that found every line holding the value already changed nothing to keep.
+    QString trailError;
+    if (!done.ids.isEmpty() &&
+        !recordAuditEvent(database, signingEvent(command, done), &trailError))
+        return failed(trailError);
     if (!transaction.commit())
         return failed(database.lastError());
     outcome->changed = changed;

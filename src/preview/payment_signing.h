@@ -52,9 +52,10 @@ constexpr int signingChunkSize = 500;
 // written into the lines it changes, by their IDs and only while they are still approved. A
 // listed line the command does not apply to (gone, or no longer approved) changes nothing and
 // stops nothing; one that already holds what the command gives counts as changed. *outcome
-// counts both. False when the store failed or the command is no signing: nothing is changed
-// and *error says why; outcome->busy says it was a lock held by another program or workstation
-// beyond signingLockWait.
+// counts both. The lines written are one row of the trail of changes, in the same transaction;
+// a signing that wrote no line leaves none. False when the store failed or the command is no
+// signing: nothing is changed and *error says why; outcome->busy says it was a lock held by
+// another program or workstation beyond signingLockWait.
 bool signListedLines(Database &database, LineCommand command, const QList<qint64> &ids,
                      SigningOutcome *outcome, QString *error);
 

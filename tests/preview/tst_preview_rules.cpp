@@ -2,11 +2,13 @@
 #include "preview/preview_query.h"
 #include "preview/preview_templates.h"
 #include "purchasing_fixture.h"
+#include "trail_rows.h"
 
 #include <QTest>
 
 Q_DECLARE_METATYPE(cxycg::PreviewTemplate)
 Q_DECLARE_METATYPE(cxycg::LineCommand)
+Q_DECLARE_METATYPE(cxycg::AuditAction)
 
 using namespace cxycg;
 using namespace cxycg::testing;
@@ -149,28 +151,34 @@ void PreviewRulesTest::signsTheListedApprovedLines_data()
     QTest::addColumn<LineCommand>("command");
     QTest::addColumn<QString>("column");
     QTest::addColumn<QString>("value");
+    QTest::addColumn<AuditAction>("action");
     for (const auto &[label, backend] : backends()) {
         const char *l = label.constData();
         QTest::addRow("%s: fixed asset", l)
-            << backend << LineCommand::SignFixedAsset << u"变更资产"_s << u"固定资产"_s;
+            << backend << LineCommand::SignFixedAsset << u"变更资产"_s << u"固定资产"_s
+            << AuditAction::AssetClass;
         QTest::addRow("%s: consumable", l)
-            << backend << LineCommand::SignConsumable << u"变更资产"_s << u"耗材资产"_s;
-        QTest::addRow("%s: paid", l)
-            << backend << LineCommand::SignPaid << u"回款情况"_s << u"已收款"_s;
-        QTest::addRow("%s: unpaid", l)
-            << backend << LineCommand::SignUnpaid << u"回款情况"_s << u"未收款"_s;
+            << backend << LineCommand::SignConsumable << u"变更资产"_s << u"耗材资产"_s
+            << AuditAction::AssetClass;
+        QTest::addRow("%s: paid", l) << backend << LineCommand::SignPaid << u"回款情况"_s
+                                     << u"已收款"_s << AuditAction::SignedPaid;
+        QTest::addRow("%s: unpaid", l) << backend << LineCommand::SignUnpaid << u"回款情况"_s
+                                       << u"未收款"_s << AuditAction::SignedUnpaid;
     }
 }
 
 // Every listed approved line takes the value, across several chunks of IDs; a line that is not
-// listed, or listed but no longer approved, keeps what it holds.
+// listed, or listed but no longer approved, keeps what it holds. The signing is one row of the
+// trail, naming the lines it changed and the value it gave them.
 void PreviewRulesTest::signsTheListedApprovedLines()
 {
     QFETCH(Backend, backend);
     QFETCH(LineCommand, command);
     QFETCH(QString, column);
     QFETCH(QString, value);
+    QFETCH(AuditAction, action);
     PurchasingFixture fixture(backend);
+    fixture.data.shared.setOperator(u"会计"_s);
     QList<qint64> listed;
     {
         Transaction transaction(fixture.data.shared);
@@ -202,6 +210,13 @@ void PreviewRulesTest::signsTheListedApprovedLines()
         QCOMPARE(stored(fixture, id, column), value);
     QCOMPARE(stored(fixture, notListed, column), other);
     QCOMPARE(stored(fixture, notApproved, column), other);
+    const QList<AuditRecord> trail = trailRows(fixture.data.shared);
+    QCOMPARE(trail.size(), 1);
+    QCOMPARE(trailRowText(trail.first()),
+             expectedTrailRow(u"会计"_s, action, tableName(approved),
+                              u"%1-%2"_s.arg(listed.first()).arg(listed.at(listed.size() - 2)), {},
+                              u"一号库"_s, 2 * signingChunkSize + 3));
+    QCOMPARE(trailFieldTexts(trail.first()), QStringList{column + u'|' + other + u'|' + value});
 }
 
 // Each line moves from its own stored state: one that holds what the command gives already
@@ -231,6 +246,11 @@ void PreviewRulesTest::signingWritesOnlyWhatMoves()
     QCOMPARE(outcome.gone, 0);
     QCOMPARE(fixture.rows(approved, {u"商品名称"_s, u"变更资产"_s, u"回款情况"_s}),
              (QStringList{u"甲|耗材资产|已收款"_s, u"乙|旧分类|已收款"_s}));
+    // The trail names the line written, not the one that held the value already.
+    const QList<AuditRecord> trail = trailRows(fixture.data.shared);
+    QCOMPARE(trail.size(), 1);
+    QCOMPARE(trail.first().recordIds, QString::number(moves));
+    QCOMPARE(trailFieldTexts(trail.first()), QStringList{u"回款情况|未收款|已收款"_s});
 }
 
 // The signing moves the asset class and the payment state only: an approval or a reversal given
@@ -251,6 +271,7 @@ void PreviewRulesTest::onlySigningCommandsSign()
         QCOMPARE(outcome.changed, 0);
     }
     QCOMPARE(fixture.rows(approved, {u"审批签名"_s, u"变更资产"_s, u"回款情况"_s}), before);
+    QCOMPARE(trailRows(fixture.data.shared).size(), 0);
 }
 
 // Lines reversed on another workstation since the list was read: the others change, and the
@@ -307,6 +328,7 @@ void PreviewRulesTest::aFailureChangesNothing()
 
     QVERIFY2(error.contains(u"refused by the test"_s), qPrintable(error));
     QVERIFY(!outcome.busy);
+    QCOMPARE(trailRows(fixture.data.shared).size(), 0);
     QCOMPARE(fixture.data.shared
                  .scalar(u"SELECT COUNT(*) FROM %1 WHERE \"回款情况\" = '已收款'"_s.arg(
                      SqlDialect::quoted(tableName(approved))))
@@ -354,12 +376,14 @@ void PreviewRulesTest::databaseHeldByAnotherProgram()
     QCOMPARE(outcome.changed, 0);
     QVERIFY(other.execute(u"ROLLBACK"_s));
     QCOMPARE(fixture.rows(approved, {u"回款情况"_s}), QStringList(3, u"未收款"_s));
+    QCOMPARE(trailRows(fixture.data.shared).size(), 0);
     QCOMPARE(fixture.data.shared.scalar(usualWaitQuery), usualWait);
 
     QVERIFY2(signListedLines(fixture.data.shared, LineCommand::SignPaid, listed, &outcome, &error),
              qPrintable(error));
     QVERIFY(!outcome.busy);
     QCOMPARE(fixture.rows(approved, {u"回款情况"_s}), QStringList(3, u"已收款"_s));
+    QCOMPARE(trailRows(fixture.data.shared).size(), 1);
 }
 
 void PreviewRulesTest::filterListsAreTheSitesApprovedValues()
