@@ -94,6 +94,8 @@ bool BulkInsert::writeSqliteRow(const QVariantList &row, bool *bound)
     const int stepped = sqlite3_step(m_sqliteRow);
     if (stepped != SQLITE_DONE)
         m_lastError = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_sqliteRow)));
+    else if (m_keptIds)
+        m_keptIds->append(sqlite3_last_insert_rowid(sqlite3_db_handle(m_sqliteRow)));
     sqlite3_reset(m_sqliteRow);
     sqlite3_clear_bindings(m_sqliteRow);
     return stepped == SQLITE_DONE;
@@ -122,9 +124,25 @@ QString BulkInsert::statement(int rows) const
     const QString oneRow = QLatin1Char('(') +
                            QStringList(m_columns.size(), QStringLiteral("?")).join(u", ") +
                            QLatin1Char(')');
+    // The rows' IDs come back with the statement where the store can give them (PostgreSQL);
+    // SQLite tells the one row's ID after it.
     return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-        .arg(SqlDialect::quoted(m_table), quotedColumns.join(u", "),
-             QStringList(rows, oneRow).join(u", "));
+               .arg(SqlDialect::quoted(m_table), quotedColumns.join(u", "),
+                    QStringList(rows, oneRow).join(u", ")) +
+           (m_keptIds ? m_database.dialect().returningIdClause() : QString());
+}
+
+bool BulkInsert::takeIds(QSqlQuery &query)
+{
+    if (!m_keptIds)
+        return true;
+    if (!query.isSelect()) {
+        m_keptIds->append(query.lastInsertId().toLongLong());
+        return true;
+    }
+    while (query.next())
+        m_keptIds->append(query.value(0).toLongLong());
+    return !query.lastError().isValid();
 }
 
 bool BulkInsert::flush()
@@ -139,10 +157,15 @@ bool BulkInsert::flush()
         if (m_fullBatchPrepared) {
             for (int i = 0; i < m_pending.size(); ++i)
                 m_fullBatch.bindValue(i, storableValue(m_pending.at(i)));
-            written = m_fullBatch.exec();
+            written = m_fullBatch.exec() && takeIds(m_fullBatch);
         }
         if (!written)
             m_lastError = errorText(m_fullBatch.lastError());
+    } else if (m_keptIds) {
+        QSqlQuery rest(m_database.connection());
+        written = run(rest, statement(m_pendingRows), m_pending) && takeIds(rest);
+        if (!written)
+            m_lastError = errorText(rest.lastError());
     } else {
         written = m_database.execute(statement(m_pendingRows), m_pending);
         if (!written)

@@ -32,6 +32,10 @@ public:
     // Writes the rows not yet written.
     bool flush();
 
+    // Appends the ID the store gives each row written from now on to *ids, in the order written:
+    // the table's key must be its "ID" column. Call it before the first row is added.
+    void keepIds(QList<qint64> *ids) { m_keptIds = ids; }
+
     QString lastError() const { return m_lastError; }
 
 private:
@@ -40,6 +44,8 @@ private:
     // a value is of a kind bound here the way Qt's driver would not, which the caller then
     // writes through the driver.
     bool writeSqliteRow(const QVariantList &row, bool *bound);
+    // Takes the IDs of the rows the statement just written gave, when they are kept.
+    bool takeIds(QSqlQuery &query);
 
     Database &m_database;
     QString m_table;
@@ -50,6 +56,7 @@ private:
     QVariantList m_pending;
     int m_pendingRows = 0;
     QString m_lastError;
+    QList<qint64> *m_keptIds = nullptr;
     sqlite3_stmt *m_sqliteRow = nullptr;
     // SQLite: the texts of the row being written, one buffer a column, reused row after row.
     QList<QByteArray> m_utf8Values;

@@ -1,5 +1,6 @@
 #include "exchange/history_import.h"
 
+#include "data/audit_trail.h"
 #include "data/bulk_insert.h"
 #include "data/conflict_retry.h"
 #include "data/database.h"
@@ -150,6 +151,7 @@ bool ImportedRowStore::begin()
     }
     m_insert = std::make_unique<BulkInsert>(m_database, tableName(LedgerTable::PendingLines),
                                             lineColumnNames(importedLineColumns()));
+    m_insert->keepIds(&m_ids);
     return true;
 }
 
@@ -160,8 +162,9 @@ bool ImportedRowStore::add(int index, const ImportRow &row)
     if (isBlank(row.cells))
         return true;
     QString reason;
-    if (!boundLineValues(lineOfCells(row.cells, m_stockInTime), LedgerTable::PendingLines,
-                         importedLineColumns(), &m_values, &reason)) {
+    const PurchaseLine line = lineOfCells(row.cells, m_stockInTime);
+    if (!boundLineValues(line, LedgerTable::PendingLines, importedLineColumns(), &m_values,
+                         &reason)) {
         m_report.refused.append({index, reason});
         m_refusedRows.append(row);
         return true;
@@ -171,7 +174,22 @@ bool ImportedRowStore::add(int index, const ImportRow &row)
         return false;
     }
     ++m_report.stored;
+    m_sites.insert(line.site);
     return true;
+}
+
+bool ImportedRowStore::recordInTrail()
+{
+    if (m_report.stored == 0)
+        return true; // nothing changed
+    AuditEvent event;
+    event.action = AuditAction::Import;
+    event.table = tableName(LedgerTable::PendingLines);
+    event.recordIds = m_ids;
+    event.count = m_report.stored;
+    if (m_sites.size() == 1)
+        event.site = *m_sites.cbegin();
+    return recordAuditEvent(m_database, event, &m_report.storeError);
 }
 
 ImportReport ImportedRowStore::finish()
@@ -179,6 +197,8 @@ ImportReport ImportedRowStore::finish()
     if (m_report.storeError.isEmpty() && m_insert && !m_insert->flush())
         m_report.storeError = m_insert->lastError();
     m_insert.reset();
+    if (m_report.storeError.isEmpty() && m_transaction)
+        recordInTrail();
     if (m_report.storeError.isEmpty() && m_transaction && !m_transaction->commit())
         m_report.storeError = m_database.lastError();
     m_transaction.reset();

@@ -79,7 +79,8 @@ struct ImportReport {
 
 // Checks every row, then stores the rows that passed as pending lines in one transaction: the
 // store holds either all of them or, when it fails or the process dies part way, none. Wholly
-// empty rows are skipped.
+// empty rows are skipped. The stored rows are one row of the trail of changes, written by the
+// same transaction: their IDs, how many, and their site when they all have the same one.
 ImportReport storeImportedRows(Database &database, const QList<ImportRow> &rows,
                                const QDate &stockInDate);
 
@@ -101,13 +102,17 @@ public:
     // The next row, the index-th given; a wholly empty row is skipped, a row the table cannot
     // hold refused and kept for its message. False once writing failed: then nothing is stored.
     bool add(int index, const ImportRow &row);
-    // Writes the rows not yet written and commits.
+    // Writes the rows not yet written, records them in the trail of changes and commits.
     ImportReport finish();
 
     // The refused rows themselves, in the order of the report's refusals.
     const QList<ImportRow> &refusedRows() const { return m_refusedRows; }
 
 private:
+    // The run's one row in the trail, when it stored any row; false (with the report's
+    // storeError) when it could not be written.
+    bool recordInTrail();
+
     Database &m_database;
     QDateTime m_stockInTime;
     std::unique_ptr<Transaction> m_transaction;
@@ -115,6 +120,8 @@ private:
     QVariantList m_values;
     ImportReport m_report;
     QList<ImportRow> m_refusedRows;
+    QList<qint64> m_ids;   // of the rows stored
+    QSet<QString> m_sites; // of the rows stored
 };
 
 // "写入数据失败，原因为：" with the row and the reason.

@@ -8,6 +8,7 @@
 #include "exchange/workbook_reader.h"
 #include "import_fixtures.h"
 #include "ledger_fixture.h"
+#include "trail_rows.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -282,6 +283,8 @@ private slots:
     void storesRowsAsPendingLines();
     void aFailingStoreStoresNothing_data();
     void aFailingStoreStoresNothing();
+    void importIsOneTrailRow_data();
+    void importIsOneTrailRow();
 };
 
 void HistoryImportTest::readsWhatASpreadsheetProgramWrote_data()
@@ -1002,6 +1005,11 @@ void HistoryImportTest::storesRowsAsPendingLines()
              }));
     for (const QString &date : ledger.rows(LedgerTable::PendingLines, {u"入库日期"_s}))
         QCOMPARE(date.left(10), u"2024-05-06"_s);
+    // The rows of two sites: the trail's one row names none.
+    const QList<AuditRecord> trail = trailRows(ledger.data.shared);
+    QCOMPARE(trail.size(), 1);
+    QCOMPARE(trailRowText(trail.first()),
+             expectedTrailRow({}, AuditAction::Import, u"采购出入库"_s, u"1-2"_s, {}, {}, 2));
 }
 
 void HistoryImportTest::aFailingStoreStoresNothing_data()
@@ -1036,6 +1044,47 @@ void HistoryImportTest::aFailingStoreStoresNothing()
     QCOMPARE(report.stored, 0);
     QVERIFY(!report.complete());
     QCOMPARE(ledger.rows(LedgerTable::PendingLines, {u"仓库名称"_s}), QStringList{u"原有"_s});
+    QCOMPARE(trailRows(ledger.data.shared).size(), 0);
+}
+
+void HistoryImportTest::importIsOneTrailRow_data()
+{
+    QTest::addColumn<Backend>("backend");
+    QTest::addColumn<bool>("trailRefused");
+    for (const auto &[name, backend] : backends()) {
+        QTest::newRow((name + " stored").constData()) << backend << false;
+        QTest::newRow((name + " trail refused").constData()) << backend << true;
+    }
+}
+
+// An import of a few batches of rows of one site is one row of the trail, with every new line's
+// ID; when the trail refuses its row, nothing of the import is kept.
+void HistoryImportTest::importIsOneTrailRow()
+{
+    QFETCH(Backend, backend);
+    QFETCH(bool, trailRefused);
+    LedgerFixture ledger(backend);
+    ledger.insert(LedgerTable::PendingLines, {u"仓库名称"_s}, {u"原有"_s});
+    if (trailRefused)
+        ledger.refuse(u"INSERT"_s, auditTable().stored().name());
+    ledger.data.shared.setOperator(u"导入员"_s);
+    QList<QStringList> many;
+    for (int i = 0; i < 250; ++i)
+        many << QStringList{u"一号工地"_s, u"第%1件"_s.arg(i), QString(), QString(), u"1"_s};
+
+    const ImportReport report =
+        storeImportedRows(ledger.data.shared, importRows(many), QDate(2024, 5, 6));
+
+    QCOMPARE(report.storeError.contains(u"refused by the test"_s), trailRefused);
+    QCOMPARE(report.stored, trailRefused ? 0 : 250);
+    QCOMPARE(ledger.rows(LedgerTable::PendingLines, {u"ID"_s}).size(), trailRefused ? 1 : 251);
+    const QList<AuditRecord> trail = trailRows(ledger.data.shared);
+    QCOMPARE(trail.size(), trailRefused ? 0 : 1);
+    if (!trailRefused) {
+        QCOMPARE(trailRowText(trail.first()),
+                 expectedTrailRow(u"导入员"_s, AuditAction::Import, u"采购出入库"_s, u"2-251"_s, {},
+                                  u"一号工地"_s, 250));
+    }
 }
 
 QTEST_GUILESS_MAIN(HistoryImportTest)
