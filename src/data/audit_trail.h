@@ -116,6 +116,17 @@ const RecordTable<AuditRecord> &auditTable();
 // caller's, so the change and its row commit or roll back together). False with *error.
 bool recordAuditEvent(Database &database, const AuditEvent &event, QString *error);
 
+// For the approval bench alone, which times the same run with and without its row in the trail:
+// while an object of this class lives, recordAuditEvent() writes nothing and answers true, on
+// every thread. Nothing in the program makes one.
+class AuditTrailSkippedForBenchmark {
+public:
+    AuditTrailSkippedForBenchmark();
+    ~AuditTrailSkippedForBenchmark();
+    AuditTrailSkippedForBenchmark(const AuditTrailSkippedForBenchmark &) = delete;
+    AuditTrailSkippedForBenchmark &operator=(const AuditTrailSkippedForBenchmark &) = delete;
+};
+
 // The fields whose stored values differ between two records of a table, with the values as texts;
 // the key is left out. A record that did not exist before (or after) is compared with an empty
 // one, so every field it holds appears.
