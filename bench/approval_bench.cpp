@@ -7,7 +7,14 @@
 // one after the other, copy each field by field into a new row of the approved table, and walk
 // the pending table again to delete them; every statement commits on its own.
 //
-//   approval_bench [--lines N] [--batch N] [--rounds N] [--pg-host DIR --pg-port PORT]
+// What the trail of changes costs the run: "ours" again with the run's row left out of the trail
+// (recordAuditEvent() skipped while the bench holds an AuditTrailSkippedForBenchmark, a switch the
+// program never sets), alternated with the run that writes it. The floor still reads back the
+// moved lines' IDs the row is made of, so the difference is the row's own cost; the reading back
+// is a few thousand small values beside the move of a thousand lines.
+//
+//   approval_bench [--lines N] [--batch N] [--rounds N] [--without-row-by-row]
+//                  [--pg-host DIR --pg-port PORT]
 //
 // The ledger is generated once with the batch added to it, and every run starts from a fresh copy
 // of it (a copy of the SQLite file, or a PostgreSQL database made from the prepared one as a
@@ -19,6 +26,7 @@
 #include "approval/approval_run.h"
 #include "approval/split_store.h"
 #include "bench_support.h"
+#include "data/audit_trail.h"
 #include "data/database.h"
 #include "data/purchase_line.h"
 #include "data/record_set.h"
@@ -68,6 +76,7 @@ struct Options {
     int batch = 1000;
     int rounds = 3;
     int sites = 12;
+    bool rowByRow = true;
     PostgresServer postgres;
 };
 
@@ -373,6 +382,10 @@ struct Outcome {
     qint64 approvedLeftPending = 0;
     double saleSum = 0;
     QList<QStringList> moved; // the run's approved lines in table order, every column but ID
+    QString movedIds;         // the IDs of the run's approved lines, as ranges
+    // The trail's rows, "action|issue number|IDs|count" each: not compared between the ways, for
+    // only ours writes them.
+    QStringList trail;
 
     bool sameAs(const Outcome &other) const
     {
@@ -412,17 +425,29 @@ Outcome outcomeOf(Database &database, const QString &issueNumber)
     QStringList quoted;
     for (const QString &name : names)
         quoted << SqlDialect::quoted(name);
-    QSqlQuery query = select(database,
-                             QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY \"ID\"")
-                                 .arg(quoted.join(u", "), SqlDialect::quoted(approvedTable),
-                                      SqlDialect::quoted(issueColumn)),
-                             {issueNumber});
+    QSqlQuery query =
+        select(database,
+               QStringLiteral("SELECT %1, \"ID\" FROM %2 WHERE %3 = ? ORDER BY \"ID\"")
+                   .arg(quoted.join(u", "), SqlDialect::quoted(approvedTable),
+                        SqlDialect::quoted(issueColumn)),
+               {issueNumber});
+    QList<qint64> ids;
     while (query.next()) {
         QStringList row;
         for (int i = 0; i < quoted.size(); ++i)
             row << storedForm(query.value(i));
+        ids << query.value(int(quoted.size())).toLongLong();
         outcome.saleSum += numberFromText(query.value(static_cast<int>(saleAmount)).toString());
         outcome.moved << row;
+    }
+    outcome.movedIds = idRangesText(ids);
+    QList<AuditRecord> trail;
+    QString error;
+    require(auditTable().readAll(database, &trail, &error), auditTable().stored().name(), error);
+    for (const AuditRecord &record : std::as_const(trail)) {
+        outcome.trail << QStringList{record.action, record.issueNumber, record.recordIds,
+                                     QString::number(record.count)}
+                             .join(u'|');
     }
     return outcome;
 }
@@ -438,19 +463,25 @@ QString described(const Outcome &outcome)
 
 // --- the runs --------------------------------------------------------------------------------
 
+// The median of the figures.
+double medianOf(QList<double> sorted)
+{
+    std::sort(sorted.begin(), sorted.end());
+    const qsizetype middle = sorted.size() / 2;
+    return sorted.size() % 2 ? sorted.at(middle)
+                             : (sorted.at(middle - 1) + sorted.at(middle)) / 2.0;
+}
+
 struct Timed {
     QList<double> times;
+    // The CPU time of this thread in each run: on SQLite the store's work too, which the wall
+    // clock of a shared machine mixes with others' work; on PostgreSQL the client's share only.
+    QList<double> cpuTimes;
     QList<Outcome> outcomes;
     Phases lastPhases;
 
-    double median() const
-    {
-        QList<double> sorted = times;
-        std::sort(sorted.begin(), sorted.end());
-        const qsizetype middle = sorted.size() / 2;
-        return sorted.size() % 2 ? sorted.at(middle)
-                                 : (sorted.at(middle - 1) + sorted.at(middle)) / 2.0;
-    }
+    double median() const { return medianOf(times); }
+    double cpuMedian() const { return medianOf(cpuTimes); }
     QString list() const
     {
         QStringList texts;
@@ -467,9 +498,11 @@ void runOnce(StoreCopies &copies, const Prepared &prepared, Timed *timed,
     Database database;
     require(database.open(copies.round()), copies.round().description(), database.lastError());
     QElapsedTimer timer;
+    const double cpuStart = threadCpuMs();
     timer.start();
     work(database);
     timed->times << elapsedMs(timer);
+    timed->cpuTimes << threadCpuMs() - cpuStart;
     timed->outcomes << outcomeOf(database, prepared.issueNumber);
     database.close();
 }
@@ -485,6 +518,23 @@ QString tableLine(const QString &store, const QString &lines, const QString &our
            ratio.rightJustified(figureWidth - 4);
 }
 
+// The one row the run writes into the trail, as outcomeOf() gives it: the approval, its issue
+// number, the IDs its lines have in the approved table and their count.
+QString expectedTrailRow(const Outcome &outcome, const Prepared &prepared)
+{
+    return QStringList{auditActionText(AuditAction::Approval), prepared.issueNumber,
+                       outcome.movedIds, QString::number(prepared.lines.size())}
+        .join(u'|');
+}
+
+bool allAlike(const QList<const Timed *> &ways, const Outcome &reference)
+{
+    return std::all_of(ways.cbegin(), ways.cend(), [&](const Timed *way) {
+        return std::all_of(way->outcomes.cbegin(), way->outcomes.cend(),
+                           [&](const Outcome &o) { return o.sameAs(reference); });
+    });
+}
+
 void benchStore(QTextStream &out, const QString &label, StoreCopies &copies, const Options &options)
 {
     const Prepared prepared = prepare(copies, options);
@@ -493,13 +543,32 @@ void benchStore(QTextStream &out, const QString &label, StoreCopies &copies, con
         expectedSales += numberFromText(line.saleAmount);
 
     Timed ours;
+    Timed withoutTrail;
     Timed rowByRow;
-    for (int round = 0; round < options.rounds; ++round) {
+    const auto withTrail = [&] {
         runOnce(copies, prepared, &ours,
                 [&](Database &database) { approveOurs(database, prepared); });
-        runOnce(copies, prepared, &rowByRow, [&](Database &database) {
-            rowByRow.lastPhases = approveRowByRow(database, prepared);
+    };
+    const auto withoutItsRow = [&] {
+        runOnce(copies, prepared, &withoutTrail, [&](Database &database) {
+            const AuditTrailSkippedForBenchmark skipped;
+            approveOurs(database, prepared);
         });
+    };
+    for (int round = 0; round < options.rounds; ++round) {
+        // Each goes first in every other round, so neither always follows the other's writes.
+        if (round % 2 == 0) {
+            withTrail();
+            withoutItsRow();
+        } else {
+            withoutItsRow();
+            withTrail();
+        }
+        if (options.rowByRow) {
+            runOnce(copies, prepared, &rowByRow, [&](Database &database) {
+                rowByRow.lastPhases = approveRowByRow(database, prepared);
+            });
+        }
     }
 
     const Outcome &reference = ours.outcomes.constFirst();
@@ -507,36 +576,57 @@ void benchStore(QTextStream &out, const QString &label, StoreCopies &copies, con
     const bool moved = reference.moved.size() == batch && reference.approvedLeftPending == 0 &&
                        reference.pending == prepared.pendingLines - batch &&
                        std::abs(reference.saleSum - expectedSales) <= amountTolerance;
-    const bool alike = std::all_of(ours.outcomes.cbegin(), ours.outcomes.cend(),
-                                   [&](const Outcome &o) { return o.sameAs(reference); }) &&
-                       std::all_of(rowByRow.outcomes.cbegin(), rowByRow.outcomes.cend(),
-                                   [&](const Outcome &o) { return o.sameAs(reference); });
+    const bool alike = allAlike({&ours, &withoutTrail, &rowByRow}, reference);
+    const QStringList oneRow = {expectedTrailRow(reference, prepared)};
+    const bool trailed = std::all_of(ours.outcomes.cbegin(), ours.outcomes.cend(),
+                                     [&](const Outcome &o) { return o.trail == oneRow; }) &&
+                         std::all_of(withoutTrail.outcomes.cbegin(), withoutTrail.outcomes.cend(),
+                                     [](const Outcome &o) { return o.trail.isEmpty(); });
 
     out << tableLine(label, grouped(options.lines), milliseconds(ours.median()),
-                     milliseconds(rowByRow.median()),
-                     QString::number(rowByRow.median() / ours.median(), 'f', 1))
+                     options.rowByRow ? milliseconds(rowByRow.median()) : QStringLiteral("-"),
+                     options.rowByRow ? QString::number(rowByRow.median() / ours.median(), 'f', 1)
+                                      : QStringLiteral("-"))
         << '\n';
+    const auto cost = [](double with, double without) {
+        return QString::number(100.0 * (with / without - 1.0), 'f', 1);
+    };
+    out << QStringLiteral("  trail: with its row %1 ms, without %2 ms: the row costs %3 %; "
+                          "CPU of this thread %4 ms against %5 ms: %6 %\n")
+               .arg(milliseconds(ours.median()), milliseconds(withoutTrail.median()),
+                    cost(ours.median(), withoutTrail.median()), milliseconds(ours.cpuMedian()),
+                    milliseconds(withoutTrail.cpuMedian()),
+                    cost(ours.cpuMedian(), withoutTrail.cpuMedian()));
     out << QStringLiteral("  ledger generated in %1 s; batch: %2 pending lines of %3, %4 %5, "
                           "issue number %6\n")
                .arg(prepared.generatedSeconds, 0, 'f', 1)
                .arg(grouped(batch), prepared.site, deliveryColumn, batchDeliveryNumber,
                     prepared.issueNumber);
-    out << QStringLiteral("  rounds: ours %1 ms; row by row %2 ms\n")
-               .arg(ours.list(), rowByRow.list());
-    const Phases &phases = rowByRow.lastPhases;
-    out << QStringLiteral("  row by row, last round: writes %1 ms, issue record %2 ms, copies %3 "
-                          "ms, delete walk %4 ms\n")
-               .arg(milliseconds(phases.writes), milliseconds(phases.issueRecord),
-                    milliseconds(phases.copies), milliseconds(phases.deletes));
-    out << QStringLiteral("  check: ours ") << described(reference)
-        << QStringLiteral("\n         row by row ") << described(rowByRow.outcomes.constLast())
-        << QStringLiteral("\n         every run left the same lines, every column but ID alike: ")
-        << (alike ? QStringLiteral("yes") : QStringLiteral("NO")) << '\n';
+    out << QStringLiteral("  rounds: ours %1 ms; without the trail's row %2 ms; row by row %3 ms\n")
+               .arg(ours.list(), withoutTrail.list(),
+                    options.rowByRow ? rowByRow.list() : QStringLiteral("-"));
+    if (options.rowByRow) {
+        const Phases &phases = rowByRow.lastPhases;
+        out << QStringLiteral("  row by row, last round: writes %1 ms, issue record %2 ms, copies "
+                              "%3 ms, delete walk %4 ms\n")
+                   .arg(milliseconds(phases.writes), milliseconds(phases.issueRecord),
+                        milliseconds(phases.copies), milliseconds(phases.deletes));
+    }
+    out << QStringLiteral("  check: ours ") << described(reference);
+    if (options.rowByRow)
+        out << QStringLiteral("\n         row by row ") << described(rowByRow.outcomes.constLast());
+    out << QStringLiteral("\n         every run left the same lines, every column but ID alike: ")
+        << (alike ? QStringLiteral("yes") : QStringLiteral("NO"))
+        << QStringLiteral("\n         trail: ") << oneRow.constFirst()
+        << QStringLiteral(" after each run of ours, nothing after those without: ")
+        << (trailed ? QStringLiteral("yes") : QStringLiteral("NO")) << '\n';
     out.flush();
     if (!moved)
         fail(label + QStringLiteral(": the batch was not moved whole"));
     if (!alike)
-        fail(label + QStringLiteral(": the two ways left different lines"));
+        fail(label + QStringLiteral(": the ways left different lines"));
+    if (!trailed)
+        fail(label + QStringLiteral(": the trail does not hold the one row of each run of ours"));
 }
 
 Options parseOptions(const QCoreApplication &application)
@@ -554,8 +644,11 @@ Options parseOptions(const QCoreApplication &application)
     const QCommandLineOption roundsOption(QStringLiteral("rounds"),
                                           QStringLiteral("Runs of each way; the median is shown."),
                                           QStringLiteral("N"));
+    const QCommandLineOption withoutRowByRowOption(
+        QStringLiteral("without-row-by-row"),
+        QStringLiteral("Times ours with and without the trail only."));
     const PostgresOptions postgresOptions;
-    parser.addOptions({linesOption, batchOption, roundsOption});
+    parser.addOptions({linesOption, batchOption, roundsOption, withoutRowByRowOption});
     postgresOptions.addTo(parser);
     parser.process(application);
 
@@ -563,6 +656,7 @@ Options parseOptions(const QCoreApplication &application)
     options.lines = positiveNumber(parser, linesOption, options.lines);
     options.batch = positiveNumber(parser, batchOption, options.batch);
     options.rounds = positiveNumber(parser, roundsOption, options.rounds);
+    options.rowByRow = !parser.isSet(withoutRowByRowOption);
     options.postgres = postgresOptions.read(parser);
     return options;
 }
