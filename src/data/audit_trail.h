@@ -127,14 +127,16 @@ public:
     AuditTrailSkippedForBenchmark &operator=(const AuditTrailSkippedForBenchmark &) = delete;
 };
 
-// The fields whose stored values differ between two records of a table, with the values as texts;
-// the key is left out. A record that did not exist before (or after) is compared with an empty
-// one, so every field it holds appears.
+// The fields whose stored values differ between two records of a table, with the values as
+// texts; the key is left out.
 template <typename Record>
 AuditFields changedFields(const RecordTable<Record> &table, const Record &before,
                           const Record &after);
 
-// Every field a new record holds, or a removed one held.
+// Every value a new record holds, with an empty before, or a removed one held, with an empty
+// after; the key and the values that are empty left out. A record is not compared with a
+// default one: a default's values (a line's pending state, a count of 0) are values a record
+// holds like any other.
 template <typename Record>
 AuditFields addedFields(const RecordTable<Record> &table, const Record &added);
 template <typename Record>
@@ -186,16 +188,31 @@ AuditFields changedFields(const RecordTable<Record> &table, const Record &before
     return fields;
 }
 
+// Every value the record holds, in before (held) or after (not held).
+template <typename Record>
+AuditFields heldFields(const RecordTable<Record> &table, const Record &record, bool added)
+{
+    AuditFields fields;
+    for (int column : table.stored().valueColumns()) {
+        const QString value = auditValueText(table.boundValue(record, column));
+        if (value.isEmpty())
+            continue;
+        const QString name = table.columnName(column);
+        fields.append(added ? AuditField{name, {}, value} : AuditField{name, value, {}});
+    }
+    return fields;
+}
+
 template <typename Record>
 AuditFields addedFields(const RecordTable<Record> &table, const Record &added)
 {
-    return changedFields(table, Record{}, added);
+    return heldFields(table, added, true);
 }
 
 template <typename Record>
 AuditFields removedFields(const RecordTable<Record> &table, const Record &removed)
 {
-    return changedFields(table, removed, Record{});
+    return heldFields(table, removed, false);
 }
 
 } // namespace cxycg

@@ -6,22 +6,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The values the line holds in the table, each as one field; the value goes into after for an
-// added line, before for a removed one.
-AuditFields heldLineFields(LedgerTable table, const PurchaseLine &line, bool added)
-{
-    const RecordTable<PurchaseLine> &lines = lineRecordTable(table);
-    AuditFields fields;
-    for (int column : lines.stored().valueColumns()) {
-        const QString value = auditValueText(lines.boundValue(line, column));
-        if (value.isEmpty())
-            continue;
-        const QString name = lines.columnName(column);
-        fields.append(added ? AuditField{name, {}, value} : AuditField{name, value, {}});
-    }
-    return fields;
-}
-
 // The stored text of the column's value at a place of its vocabulary (None, or the first state,
 // first).
 QString stateValueText(LineColumn column, int place)
@@ -59,16 +43,6 @@ QString valuesText(LineColumn column, const std::array<bool, 3> &held)
 }
 
 } // namespace
-
-AuditFields addedLineFields(LedgerTable table, const PurchaseLine &line)
-{
-    return heldLineFields(table, line, true);
-}
-
-AuditFields removedLineFields(LedgerTable table, const PurchaseLine &line)
-{
-    return heldLineFields(table, line, false);
-}
 
 void LineStateChanges::add(const LineState &before, const LineState &after)
 {

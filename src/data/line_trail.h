@@ -12,12 +12,6 @@
 // move between the two tables gave its lines.
 namespace cxycg {
 
-// Every value a new line holds in the table, with an empty before; and every value a removed line
-// held, with an empty after. A new line's pending state is a value it holds like any other, so the
-// line is not compared with an empty one (whose state would be pending too).
-AuditFields addedLineFields(LedgerTable table, const PurchaseLine &line);
-AuditFields removedLineFields(LedgerTable table, const PurchaseLine &line);
-
 // The state columns (审批签名, 变更资产, 回款情况) that a run over many lines changed, one field
 // each, so the run's one row says what it did to all of them. A field's before and after are the
 // stored texts; where the lines changed held, or were given, different texts, those texts joined

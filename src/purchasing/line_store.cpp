@@ -123,7 +123,8 @@ bool addPendingLine(Database &database, const PurchaseLine &typed, qint64 *id, Q
             if (!insertLine(database, table, line, enteredLineColumns(), id, error))
                 return false;
             line.id = *id;
-            *event = lineEvent(AuditAction::Entry, table, line, addedLineFields(table, line));
+            *event = lineEvent(AuditAction::Entry, table, line,
+                               addedFields(lineRecordTable(table), line));
             return true;
         });
     });
@@ -191,8 +192,8 @@ RemovalOutcome removePendingLine(Database &database, qint64 id, const QString &g
                 return RemovalOutcome::Gone;
             }
             const PurchaseLine removed = lineFromQuery(remove, table, columns);
-            *event =
-                lineEvent(AuditAction::Deletion, table, removed, removedLineFields(table, removed));
+            *event = lineEvent(AuditAction::Deletion, table, removed,
+                               removedFields(lineRecordTable(table), removed));
             return RemovalOutcome::Removed;
         });
 }
