@@ -216,9 +216,28 @@ AuditTrailSkippedForBenchmark::~AuditTrailSkippedForBenchmark()
     --benchmarkSkips;
 }
 
+namespace {
+
+// A correction saved without a changed value changed nothing: it leaves no row, as a run that
+// moved no line leaves none.
+bool changedNothing(const AuditEvent &event)
+{
+    switch (event.action) {
+    case AuditAction::Correction:
+    case AuditAction::RemittanceCorrected:
+    case AuditAction::ExpenseCorrected:
+    case AuditAction::HeaderChanged:
+        return event.fields.isEmpty();
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 bool recordAuditEvent(Database &database, const AuditEvent &event, QString *error)
 {
-    if (benchmarkSkips.load(std::memory_order_relaxed) > 0)
+    if (benchmarkSkips.load(std::memory_order_relaxed) > 0 || changedNothing(event))
         return true;
     static const QString workstation = QSysInfo::machineHostName();
     AuditRecord record;

@@ -113,7 +113,8 @@ enum class AuditColumn {
 const RecordTable<AuditRecord> &auditTable();
 
 // Writes the event into the trail on the connection, within the transaction open there (the
-// caller's, so the change and its row commit or roll back together). False with *error.
+// caller's, so the change and its row commit or roll back together). False with *error. A
+// correction that changed no field writes nothing.
 bool recordAuditEvent(Database &database, const AuditEvent &event, QString *error);
 
 // For the approval bench alone, which times the same run with and without its row in the trail:

@@ -11,6 +11,8 @@
 using namespace cxycg;
 using namespace Qt::StringLiterals;
 
+Q_DECLARE_METATYPE(cxycg::AuditAction)
+
 namespace {
 
 std::unique_ptr<Database> ledger(const testing::TestStore &store)
@@ -53,6 +55,8 @@ private slots:
     void keepsFieldsAsWritten();
     void recordsTheChangeWithItsOperatorAndWorkstation_data();
     void recordsTheChangeWithItsOperatorAndWorkstation();
+    void leavesNoRowOfACorrectionThatChangedNothing_data();
+    void leavesNoRowOfACorrectionThatChangedNothing();
     void leavesNoRowOfAChangeRolledBack_data();
     void leavesNoRowOfAChangeRolledBack();
     void refusesToChangeOrDeleteARow_data();
@@ -145,6 +149,33 @@ void AuditTrailTest::recordsTheChangeWithItsOperatorAndWorkstation()
     QCOMPARE(records.at(1).operatorAccount, u"李四"_s);
     QCOMPARE(records.at(1).action, u"登录失败"_s);
     QCOMPARE(records.at(1).count, 0);
+}
+
+void AuditTrailTest::leavesNoRowOfACorrectionThatChangedNothing_data()
+{
+    QTest::addColumn<AuditAction>("action");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("line corrected") << AuditAction::Correction << false;
+    QTest::newRow("remittance corrected") << AuditAction::RemittanceCorrected << false;
+    QTest::newRow("expense corrected") << AuditAction::ExpenseCorrected << false;
+    QTest::newRow("header changed") << AuditAction::HeaderChanged << false;
+    // What happened without fields of its own is still a change.
+    QTest::newRow("login failed") << AuditAction::LoginFailed << true;
+    QTest::newRow("initialise") << AuditAction::Initialise << true;
+}
+
+void AuditTrailTest::leavesNoRowOfACorrectionThatChangedNothing()
+{
+    QFETCH(AuditAction, action);
+    QFETCH(bool, written);
+    testing::TestStore store(Backend::Sqlite);
+    std::unique_ptr<Database> database = ledger(store);
+    AuditEvent event = remittanceCorrection();
+    event.action = action;
+    event.fields.clear();
+    QString error;
+    QVERIFY2(recordAuditEvent(*database, event, &error), qPrintable(error));
+    QCOMPARE(trail(*database).size(), written ? 1 : 0);
 }
 
 void AuditTrailTest::leavesNoRowOfAChangeRolledBack_data()
