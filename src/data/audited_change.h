@@ -24,7 +24,8 @@ inline AuditEvent actionEvent(AuditAction action, const QString &site = {})
 }
 
 // The trail's row of a change to one record: its table, its ID and the fields that differ between
-// the record before and after (an empty record for one added or removed). The event brings the
+// the record before and after, or every value of one added or removed (given as an empty record
+// on the other side). The event brings the
 // action and whatever else the change names (a site).
 template <typename Record>
 AuditEvent recordChangeEvent(AuditEvent event, const RecordTable<Record> &table,
@@ -32,7 +33,12 @@ AuditEvent recordChangeEvent(AuditEvent event, const RecordTable<Record> &table,
 {
     event.table = table.stored().name();
     event.recordIds = {after.id != 0 ? after.id : before.id};
-    event.fields = changedFields(table, before, after);
+    if (before.id == 0)
+        event.fields = addedFields(table, after);
+    else if (after.id == 0)
+        event.fields = removedFields(table, before);
+    else
+        event.fields = changedFields(table, before, after);
     return event;
 }
 
